@@ -1,0 +1,24 @@
+#include "app/app_paths.h"
+
+#include "app/settings_file.h"
+#include "app/working_folder.h"
+#include "platform/run_directory.h"
+
+namespace tessellon {
+namespace fs = std::filesystem;
+
+AppPaths ResolveAppPaths(const fs::path& runDirectory) {
+  fs::path configDir = runDirectory;
+  fs::path cacheDir = runDirectory;
+  if (!IsWritableFolder(runDirectory)) {
+    fs::path config = UserConfigFolder();
+    fs::path cache = UserCacheFolder();
+    if (!config.empty()) configDir = config / "tessellon";
+    if (!cache.empty()) cacheDir = cache / "tessellon";
+    std::error_code ec;
+    fs::create_directories(configDir, ec);
+  }
+  return AppPaths{configDir / kSettingsFileName, cacheDir / kWorkingFolderName};
+}
+
+}  // namespace tessellon

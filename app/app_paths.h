@@ -1,0 +1,25 @@
+// Where the program keeps its settings file and its working folder.
+//
+// Both live beside the program's own file, as a program run from its build or
+// unpacked folder expects. When that folder cannot be written (a copy installed
+// system-wide), they live in the user's folders instead:
+// $XDG_CONFIG_HOME/tessellon/qnconfig.ini and $XDG_CACHE_HOME/tessellon/temp.
+
+#ifndef TESSELLON_APP_APP_PATHS_H_
+#define TESSELLON_APP_APP_PATHS_H_
+
+#include <filesystem>
+
+namespace tessellon {
+
+struct AppPaths {
+  std::filesystem::path settingsFile;
+  std::filesystem::path workingFolder;
+};
+
+// The paths for a program whose file lives in `runDirectory`.
+AppPaths ResolveAppPaths(const std::filesystem::path& runDirectory);
+
+}  // namespace tessellon
+
+#endif  // TESSELLON_APP_APP_PATHS_H_

@@ -1,0 +1,47 @@
+// The settings file qnconfig.ini: the storage account's four fields on one line of
+// code page 936 text, joined by "|", with no byte-order mark and no line break.
+// Fields are written as they stand, so a "|" typed into a field splits it when the
+// file is read back; files written by earlier versions read the same.
+
+#ifndef TESSELLON_APP_SETTINGS_FILE_H_
+#define TESSELLON_APP_SETTINGS_FILE_H_
+
+#include <filesystem>
+#include <string>
+
+#include "codec/text.h"
+
+namespace tessellon {
+
+inline constexpr char kSettingsFileName[] = "qnconfig.ini";
+
+struct Settings {
+  Text accessKey;
+  Text secretKey;
+  Text bucket;
+  Text site;
+
+  bool operator==(const Settings&) const = default;
+};
+
+// Splits the file's bytes (taken up to the first zero byte) into the four fields.
+// Each "|" ends one field; the text after the last one is a field only when it is
+// not empty; missing fields are empty and fields after the fourth are ignored.
+Settings ParseSettings(const std::string& content);
+
+// The file's content for `settings`: the four fields joined by "|".
+std::string FormatSettings(const Settings& settings);
+
+// Reads `path`. A missing or unreadable file gives four empty fields.
+Settings LoadSettingsFile(const std::filesystem::path& path);
+
+// Replaces `path` with the settings, atomically: the bytes go to a temporary file
+// in the same folder, which is then renamed over the old file, so a crash leaves
+// either the old file or the new one. Returns false, with a reason in Chinese (UTF-8) in
+// `*error` when given, if the file could not be written.
+bool SaveSettingsFile(const std::filesystem::path& path, const Settings& settings,
+                      std::string* error = nullptr);
+
+}  // namespace tessellon
+
+#endif  // TESSELLON_APP_SETTINGS_FILE_H_

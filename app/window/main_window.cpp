@@ -1,0 +1,222 @@
+#include "app/window/main_window.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+
+#include "app/settings_file.h"
+#include "app/window/qt_text.h"
+#include "app/working_folder.h"
+
+namespace tessellon {
+namespace {
+
+// The window's client area. The frame that the window manager adds brings the
+// outer size close to 308 x 616.
+constexpr int kClientWidth = 300;
+constexpr int kClientHeight = 578;
+constexpr int kStatusCaptionWidth = 50;
+
+template <typename Widget>
+Widget* Place(Widget* widget, const char* name, int x, int y, int width, int height) {
+  widget->setObjectName(QString::fromUtf8(name));
+  widget->setGeometry(x, y, width, height);
+  return widget;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QiniuClient& client, WindowEnvironment environment)
+    : client_(client), environment_(std::move(environment)) {
+  BuildControls();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::BuildControls() {
+  setWindowTitle(QString::fromUtf8("七牛Tessellon- By:Orvane"));
+  QFont font = this->font();
+  font.setPointSize(9);
+  setFont(font);
+
+  auto* client = new QWidget(this);
+  client->setObjectName("clientArea");
+  setCentralWidget(client);
+
+  auto label = [client](const char* name, const char* text, int x, int y, int w, int h) {
+    return Place(new QLabel(QString::fromUtf8(text), client), name, x, y, w, h);
+  };
+  auto field = [client](const char* name, int x, int y, int w, int h) {
+    return Place(new QLineEdit(client), name, x, y, w, h);
+  };
+  auto button = [client](const char* name, const char* text, int x, int y, int w, int h) {
+    return Place(new QPushButton(QString::fromUtf8(text), client), name, x, y, w, h);
+  };
+
+  label("标签4", "ID:", 8, 8, 40, 24);
+  idField_ = field("编辑框_id", 54, 13, 240, 24);
+  label("标签5", "Secret:", 8, 35, 40, 24);
+  secretField_ = field("编辑框_sec", 54, 39, 240, 24);
+  label("Bucket", "Bucket:", 8, 63, 40, 24);
+  bucketField_ = field("编辑框_Bucket", 54, 65, 240, 24);
+  label("标签7", "Site:", 8, 89, 40, 24);
+  siteField_ = field("编辑框_site", 54, 91, 240, 24);
+
+  pictureBox_ = Place(new QLabel(client), "图片框_原图", 3, 128, 285, 160);
+  pictureBox_->setFrameShape(QFrame::StyledPanel);
+  pictureBox_->setAlignment(Qt::AlignCenter);
+
+  label("标签1", "宽度", 8, 297, 32, 16);
+  widthField_ = field("编辑框_宽度", 45, 292, 72, 24);
+  label("标签2", "高度", 8, 321, 24, 16);
+  heightField_ = field("编辑框_高度", 45, 317, 72, 24);
+  resizeButton_ = button("按钮_改尺寸", "改尺寸", 123, 293, 64, 48);
+  uploadButton_ = button("按钮_上传", "上  传", 221, 293, 64, 48);
+
+  // Both radio buttons share one parent, which makes them exclusive.
+  proportionalRadio_ = Place(new QRadioButton(QString::fromUtf8("等比"), client), "单选框1", 11,
+                             346, 69, 24);
+  freeRadio_ = Place(new QRadioButton(QString::fromUtf8("自由"), client), "单选框2", 89, 346, 64,
+                     24);
+  proportionalRadio_->setChecked(true);
+
+  label("标签3", "分割数：", 168, 346, 51, 24);
+  sliceCountField_ = field("编辑框_切图数量", 230, 346, 48, 22);
+
+  outputBox_ = Place(new QPlainTextEdit(client), "编辑框_输出框", 3, 376, 287, 144);
+  outputBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  outputBox_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+
+  copyButton_ = button("按钮_复制", "复制单图链接", 8, 529, 101, 35);
+  clearButton_ = button("按钮_清空", "清空", 184, 528, 101, 35);
+
+  // The status bar lines up along the window's bottom edge: panel 0 holds the
+  // fixed caption, panel 1 every status message.
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QString::fromUtf8("状态条1"));
+  bar->setSizeGripEnabled(false);
+  statusCaption_ = new QLabel(QString::fromUtf8("状态："), bar);
+  statusCaption_->setObjectName("statusPanel0");
+  statusCaption_->setFixedWidth(kStatusCaptionWidth);
+  statusMessage_ = new QLabel(bar);
+  statusMessage_->setObjectName("statusPanel1");
+  bar->addWidget(statusCaption_);
+  bar->addWidget(statusMessage_, 1);
+
+  setAcceptDrops(true);
+  setFixedSize(kClientWidth, kClientHeight);
+  move(50, 50);
+}
+
+bool MainWindow::OnWindowCreated() {
+  EnsureFolderPath(environment_.paths.workingFolder);
+  LoadSettings();
+  ApplyCredentials();
+
+  instanceLock_ = std::make_unique<SingleInstanceLock>(environment_.instanceLockName,
+                                                       environment_.instanceLockFolder);
+  if (!instanceLock_->IsFirstInstance()) {
+    // A second copy ends here, leaving the first copy's settings and working
+    // folder alone.
+    shutDown_ = true;
+    if (environment_.inform) {
+      environment_.inform(QString::fromUtf8("友情提醒:"), QString::fromUtf8("请不要多开"));
+    }
+    return false;
+  }
+  return true;
+}
+
+void MainWindow::LoadSettings() {
+  Settings settings = LoadSettingsFile(environment_.paths.settingsFile);
+  idField_->setText(TextToQString(settings.accessKey));
+  secretField_->setText(TextToQString(settings.secretKey));
+  bucketField_->setText(TextToQString(settings.bucket));
+  siteField_->setText(TextToQString(settings.site));
+}
+
+void MainWindow::ApplyCredentials() {
+  // A field the settings file could not hold would never have been written, so
+  // every field read here converts; the fallback only guards against surprises.
+  auto read = [](QLineEdit* field) { return QStringToText(field->text()).value_or(Text()); };
+  siteAddress_ = read(siteField_);
+  client_.SetAccount(read(idField_), read(secretField_), read(bucketField_), "");
+}
+
+void MainWindow::SaveSettings() {
+  struct Field {
+    QLineEdit* edit;
+    const char* caption;
+    Text* into;
+  };
+  Settings settings;
+  const Field fields[] = {{idField_, "ID", &settings.accessKey},
+                          {secretField_, "Secret", &settings.secretKey},
+                          {bucketField_, "Bucket", &settings.bucket},
+                          {siteField_, "Site", &settings.site}};
+  for (const Field& f : fields) {
+    std::optional<Text> text = QStringToText(f.edit->text());
+    if (!text) {
+      if (environment_.warn) {
+        environment_.warn(QString::fromUtf8("提示"),
+                          QString::fromUtf8("设置未保存：%1 中含有无法保存的字符（只能保存简体中文编码"
+                                            "GBK 中的字符），原来的设置文件保持不变。")
+                              .arg(QString::fromUtf8(f.caption)));
+      }
+      return;
+    }
+    *f.into = *text;
+  }
+  std::string error;
+  if (!SaveSettingsFile(environment_.paths.settingsFile, settings, &error) && environment_.warn) {
+    environment_.warn(QString::fromUtf8("提示"), QString::fromStdString(error));
+  }
+}
+
+void MainWindow::ResetTempFolder() {
+  EmptyFolder(environment_.paths.workingFolder);
+  AppendOutput(QString::fromUtf8(kResetNotice));
+}
+
+void MainWindow::OnWindowDestroying() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  setAcceptDrops(false);
+  ResetTempFolder();
+  SaveSettings();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  OnWindowDestroying();
+  event->accept();
+}
+
+void MainWindow::AppendOutput(const QString& text) {
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QTextCursor cursor = outputBox_->textCursor();
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(shown);
+  outputBox_->setTextCursor(cursor);
+  outputBox_->ensureCursorVisible();
+}
+
+void MainWindow::ShowStatus(const QString& text) { statusMessage_->setText(text); }
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  // Pictures are taken from the drop once the picture commands exist.
+  event->ignore();
+}
+
+}  // namespace tessellon

@@ -1,0 +1,109 @@
+// The program's one window: the account fields, the picture box, the size and
+// slice-count fields with their buttons, the output box and the status bar.
+//
+// The window only reads its fields and shows results; the work lives in the app
+// library. It runs on the GUI thread.
+
+#ifndef TESSELLON_APP_WINDOW_MAIN_WINDOW_H_
+#define TESSELLON_APP_WINDOW_MAIN_WINDOW_H_
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+#include "app/app_paths.h"
+#include "codec/text.h"
+#include "platform/single_instance.h"
+#include "storage/qiniu_client.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace tessellon {
+
+// What the window needs from its surroundings; tests replace each part.
+struct WindowEnvironment {
+  AppPaths paths;
+  // The lock that marks the running copy, and the folder its file lives in
+  // (empty: the user's runtime folder).
+  std::string instanceLockName = "tessellon2.0";
+  std::filesystem::path instanceLockFolder;
+  // Shows an information box (caption, text) and returns when it is dismissed.
+  std::function<void(const QString&, const QString&)> inform;
+  // Shows a warning box (caption, text) and returns when it is dismissed.
+  std::function<void(const QString&, const QString&)> warn;
+};
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  MainWindow(QiniuClient& client, WindowEnvironment environment);
+  ~MainWindow() override;
+
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
+
+  // The start-up steps: creates the working folder, loads the settings, hands the
+  // account to the client and runs the single-instance guard. Returns false in a
+  // second copy, after its notice was dismissed: the caller then ends the process
+  // without showing the window, and no shutdown step runs.
+  bool OnWindowCreated();
+
+  // The shutdown steps, run once when the window closes: the drop target is
+  // withdrawn, the working folder emptied and the settings file written.
+  void OnWindowDestroying();
+
+  // Appends text to the end of the output box ("\r\n" line breaks).
+  void AppendOutput(const QString& text);
+  // Writes a message to status panel 1.
+  void ShowStatus(const QString& text);
+
+  // The site address as it was when the window was created.
+  const Text& siteAddress() const { return siteAddress_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void BuildControls();
+  void LoadSettings();
+  void ApplyCredentials();
+  void SaveSettings();
+  void ResetTempFolder();
+
+  QiniuClient& client_;
+  WindowEnvironment environment_;
+  std::unique_ptr<SingleInstanceLock> instanceLock_;
+  bool shutDown_ = false;
+
+  // Application state shared by the commands.
+  Text siteAddress_;
+
+  QLineEdit* idField_ = nullptr;
+  QLineEdit* secretField_ = nullptr;
+  QLineEdit* bucketField_ = nullptr;
+  QLineEdit* siteField_ = nullptr;
+  QLabel* pictureBox_ = nullptr;
+  QLineEdit* widthField_ = nullptr;
+  QLineEdit* heightField_ = nullptr;
+  QPushButton* resizeButton_ = nullptr;
+  QPushButton* uploadButton_ = nullptr;
+  QRadioButton* proportionalRadio_ = nullptr;
+  QRadioButton* freeRadio_ = nullptr;
+  QLineEdit* sliceCountField_ = nullptr;
+  QPlainTextEdit* outputBox_ = nullptr;
+  QPushButton* copyButton_ = nullptr;
+  QPushButton* clearButton_ = nullptr;
+  QLabel* statusCaption_ = nullptr;
+  QLabel* statusMessage_ = nullptr;
+};
+
+}  // namespace tessellon
+
+#endif  // TESSELLON_APP_WINDOW_MAIN_WINDOW_H_

@@ -1,0 +1,68 @@
+// tessellon-cli: the window's work without the window, for scripts and tests.
+//
+//   tessellon-cli [--config FILE] [--upload-host HOST] [--rs-host HOST]
+//                 [--rsf-host HOST] COMMAND [ARGS]
+//
+// Arguments arrive in UTF-8 and are converted to Text; results go to standard
+// output in UTF-8 and errors to standard error. Exit status: 0 success, 1 failure,
+// 2 usage error.
+
+#ifndef TESSELLON_CLI_CLI_H_
+#define TESSELLON_CLI_CLI_H_
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/settings_file.h"
+#include "codec/text.h"
+#include "storage/qiniu_client.h"
+
+namespace tessellon {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// What every command is handed.
+struct CliContext {
+  CliContext(std::ostream& output, std::ostream& errors) : out(output), err(errors) {}
+
+  std::filesystem::path settingsPath;
+  bool settingsFileFound = false;
+  Settings settings;
+  QiniuClient client;  // holds the account and hosts in force
+  std::ostream& out;
+  std::ostream& err;
+  bool errIsTerminal = false;  // progress may be drawn on standard error
+};
+
+struct CliCommand {
+  const char* name;
+  const char* arguments;  // usage after the name, e.g. "FILE KEY [--form]"
+  const char* summary;
+  int (*run)(CliContext& context, const std::vector<std::string>& args);
+};
+
+// Every command, in the order --help lists them.
+const std::vector<CliCommand>& CliCommands();
+
+// Runs one command line. `programFolder` is where the default settings file is
+// looked for.
+int RunCli(const std::vector<std::string>& args, const std::filesystem::path& programFolder,
+           std::ostream& out, std::ostream& err, bool errIsTerminal = false);
+
+// An argument (UTF-8) as Text; nothing when code page 936 cannot hold it.
+std::optional<Text> ArgumentToText(const std::string& argument);
+
+// A Text as UTF-8 for printing.
+std::string TextToOutput(const Text& text);
+
+// Reports a usage error for `command` and returns kExitUsage.
+int UsageError(CliContext& context, const CliCommand& command, const std::string& problem);
+
+}  // namespace tessellon
+
+#endif  // TESSELLON_CLI_CLI_H_

@@ -1,0 +1,16 @@
+// The table of tessellon-cli's commands. Each command lives in its own file under
+// commands/ and is listed here once.
+
+#include "cli/cli.h"
+#include "cli/commands/commands.h"
+
+namespace tessellon {
+
+const std::vector<CliCommand>& CliCommands() {
+  static const std::vector<CliCommand> commands = {
+      {"config", "", "显示读到的账号设置（Secret 不显示）和设置文件的位置", RunConfigCommand},
+  };
+  return commands;
+}
+
+}  // namespace tessellon

@@ -1,0 +1,18 @@
+// The entry points of tessellon-cli's commands; the table in command_table.cpp
+// names each one.
+
+#ifndef TESSELLON_CLI_COMMANDS_COMMANDS_H_
+#define TESSELLON_CLI_COMMANDS_COMMANDS_H_
+
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+
+namespace tessellon {
+
+int RunConfigCommand(CliContext& context, const std::vector<std::string>& args);
+
+}  // namespace tessellon
+
+#endif  // TESSELLON_CLI_COMMANDS_COMMANDS_H_

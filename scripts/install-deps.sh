@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package Tessellon needs to build, run and test.
+# Idempotent: it asks apt only for the packages that are missing.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build pkg-config python3 git
+  # window
+  qt6-base-dev libgl-dev
+  # image files
+  libpng-dev libjpeg-dev libgif-dev libtiff-dev zlib1g-dev
+  # scripts and HTTP
+  duktape-dev libcurl4-openssl-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev python3-pil
+  # the window test on a real display, and readable Chinese texts
+  xvfb xauth fonts-noto-cjk
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,18 @@
+// The storage service's public host names. Every one can be overridden per client
+// (the command-line tool points them at a local emulator in tests).
+
+#ifndef TESSELLON_STORAGE_SERVICE_HOSTS_H_
+#define TESSELLON_STORAGE_SERVICE_HOSTS_H_
+
+namespace tessellon {
+
+// Upload endpoint: mkblk, bput, mkfile and form upload.
+inline constexpr char kDefaultUploadHost[] = "upload.qiniup.com";
+// Resource-management endpoint: delete.
+inline constexpr char kResourceManagementHost[] = "rs.qiniu.com";
+// Listing endpoint: list.
+inline constexpr char kListingHost[] = "rsf.qiniu.com";
+
+}  // namespace tessellon
+
+#endif  // TESSELLON_STORAGE_SERVICE_HOSTS_H_
