@@ -18,10 +18,10 @@
 namespace tessellon {
 namespace {
 
-// The window's client area. The frame that the window manager adds brings the
-// outer size close to 308 x 616.
-constexpr int kClientWidth = 300;
-constexpr int kClientHeight = 578;
+// The window's client area, status bar included. With the thin frame and title
+// bar a window manager adds, the outer size comes close to 308 x 616.
+constexpr int kClientWidth = 302;
+constexpr int kClientHeight = 592;
 constexpr int kStatusCaptionWidth = 50;
 
 template <typename Widget>
@@ -42,8 +42,13 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::BuildControls() {
   setWindowTitle(QString::fromUtf8("七牛Tessellon- By:Orvane"));
+  // The controls have fixed sizes, so the font must be small and narrow enough
+  // for every caption to fit: 12 pixels of a CJK face whose Latin letters are
+  // narrow too.
   QFont font = this->font();
-  font.setPointSize(9);
+  font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                    QStringLiteral("WenQuanYi Micro Hei"), font.family()});
+  font.setPixelSize(12);
   setFont(font);
 
   auto* client = new QWidget(this);
@@ -60,13 +65,22 @@ void MainWindow::BuildControls() {
     return Place(new QPushButton(QString::fromUtf8(text), client), name, x, y, w, h);
   };
 
-  label("标签4", "ID:", 8, 8, 40, 24);
+  // The account captions are 40 pixels wide; one pixel less of type keeps
+  // "Bucket:" whole.
+  auto caption = [&label](const char* name, const char* text, int x, int y, int w, int h) {
+    QLabel* l = label(name, text, x, y, w, h);
+    QFont smaller = l->font();
+    smaller.setPixelSize(11);
+    l->setFont(smaller);
+    return l;
+  };
+  caption("标签4", "ID:", 8, 8, 40, 24);
   idField_ = field("编辑框_id", 54, 13, 240, 24);
-  label("标签5", "Secret:", 8, 35, 40, 24);
+  caption("标签5", "Secret:", 8, 35, 40, 24);
   secretField_ = field("编辑框_sec", 54, 39, 240, 24);
-  label("Bucket", "Bucket:", 8, 63, 40, 24);
+  caption("Bucket", "Bucket:", 8, 63, 40, 24);
   bucketField_ = field("编辑框_Bucket", 54, 65, 240, 24);
-  label("标签7", "Site:", 8, 89, 40, 24);
+  caption("标签7", "Site:", 8, 89, 40, 24);
   siteField_ = field("编辑框_site", 54, 91, 240, 24);
 
   pictureBox_ = Place(new QLabel(client), "图片框_原图", 3, 128, 285, 160);

@@ -1,0 +1,226 @@
+// The window on Qt's offscreen platform: its controls, the start-up and shutdown
+// steps, and the single-instance guard.
+
+#include "app/window/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <fstream>
+#include <iterator>
+
+#include "app/settings_file.h"
+#include "storage/service_hosts.h"
+#include "tests/app/temp_dir.h"
+
+namespace tessellon {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  WindowEnvironment Environment() {
+    WindowEnvironment env;
+    env.paths = {dir_.path() / "qnconfig.ini", dir_.path() / "temp"};
+    env.instanceLockFolder = dir_.path();
+    env.inform = [this](const QString& caption, const QString& text) {
+      informed_.push_back(caption + "|" + text);
+    };
+    env.warn = [this](const QString& caption, const QString& text) {
+      warned_.push_back(caption + "|" + text);
+    };
+    return env;
+  }
+
+  template <typename T>
+  T* Find(MainWindow& window, const char* name) {
+    T* widget = window.findChild<T*>(U(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+
+  TempDir dir_;
+  QiniuClient client_;
+  std::vector<QString> informed_;
+  std::vector<QString> warned_;
+};
+
+TEST_F(MainWindowTest, ControlsHaveTheirTextsPlacesAndSizes) {
+  MainWindow window(client_, Environment());
+  EXPECT_EQ(window.windowTitle(), U("七牛Tessellon- By:Orvane"));
+
+  struct Control {
+    const char* name;
+    const char* className;
+    const char* text;
+    QRect geometry;
+  } controls[] = {
+      {"标签4", "QLabel", "ID:", {8, 8, 40, 24}},
+      {"编辑框_id", "QLineEdit", "", {54, 13, 240, 24}},
+      {"标签5", "QLabel", "Secret:", {8, 35, 40, 24}},
+      {"编辑框_sec", "QLineEdit", "", {54, 39, 240, 24}},
+      {"Bucket", "QLabel", "Bucket:", {8, 63, 40, 24}},
+      {"编辑框_Bucket", "QLineEdit", "", {54, 65, 240, 24}},
+      {"标签7", "QLabel", "Site:", {8, 89, 40, 24}},
+      {"编辑框_site", "QLineEdit", "", {54, 91, 240, 24}},
+      {"图片框_原图", "QLabel", "", {3, 128, 285, 160}},
+      {"标签1", "QLabel", "宽度", {8, 297, 32, 16}},
+      {"编辑框_宽度", "QLineEdit", "", {45, 292, 72, 24}},
+      {"标签2", "QLabel", "高度", {8, 321, 24, 16}},
+      {"编辑框_高度", "QLineEdit", "", {45, 317, 72, 24}},
+      {"按钮_改尺寸", "QPushButton", "改尺寸", {123, 293, 64, 48}},
+      {"按钮_上传", "QPushButton", "上  传", {221, 293, 64, 48}},
+      {"单选框1", "QRadioButton", "等比", {11, 346, 69, 24}},
+      {"单选框2", "QRadioButton", "自由", {89, 346, 64, 24}},
+      {"标签3", "QLabel", "分割数：", {168, 346, 51, 24}},
+      {"编辑框_切图数量", "QLineEdit", "", {230, 346, 48, 22}},
+      {"编辑框_输出框", "QPlainTextEdit", "", {3, 376, 287, 144}},
+      {"按钮_复制", "QPushButton", "复制单图链接", {8, 529, 101, 35}},
+      {"按钮_清空", "QPushButton", "清空", {184, 528, 101, 35}},
+  };
+  for (const Control& c : controls) {
+    QWidget* widget = Find<QWidget>(window, c.name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_STREQ(widget->metaObject()->className(), c.className) << c.name;
+    EXPECT_EQ(widget->geometry(), c.geometry) << c.name;
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(widget)) text = label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) text = edit->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) text = button->text();
+    if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) text = box->toPlainText();
+    EXPECT_EQ(text, U(c.text)) << c.name;
+  }
+
+  auto* output = Find<QPlainTextEdit>(window, "编辑框_输出框");
+  EXPECT_EQ(output->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+  auto* bar = Find<QStatusBar>(window, "状态条1");
+  auto* panel0 = bar->findChild<QLabel*>("statusPanel0");
+  auto* panel1 = bar->findChild<QLabel*>("statusPanel1");
+  ASSERT_NE(panel0, nullptr);
+  ASSERT_NE(panel1, nullptr);
+  EXPECT_EQ(panel0->text(), U("状态："));
+  EXPECT_EQ(panel0->width(), 50);
+  EXPECT_EQ(panel1->text(), "");
+  EXPECT_TRUE(window.acceptDrops());
+}
+
+TEST_F(MainWindowTest, RadioButtonsAreExclusive) {
+  MainWindow window(client_, Environment());
+  auto* proportional = Find<QRadioButton>(window, "单选框1");
+  auto* free = Find<QRadioButton>(window, "单选框2");
+  EXPECT_TRUE(proportional->isChecked());
+  EXPECT_FALSE(free->isChecked());
+  free->click();
+  EXPECT_FALSE(proportional->isChecked());
+  EXPECT_TRUE(free->isChecked());
+  proportional->click();
+  EXPECT_TRUE(proportional->isChecked());
+  EXPECT_FALSE(free->isChecked());
+}
+
+TEST_F(MainWindowTest, StartUpLoadsSettingsIntoFieldsAndClient) {
+  ASSERT_TRUE(SaveSettingsFile(dir_.path() / "qnconfig.ini",
+                               {"AK", "SK", "\xD6\xD0\xCE\xC4", "http://cdn.example.com"}));
+  MainWindow window(client_, Environment());
+  ASSERT_TRUE(window.OnWindowCreated());
+
+  EXPECT_TRUE(fs::is_directory(dir_.path() / "temp"));
+  EXPECT_EQ(Find<QLineEdit>(window, "编辑框_id")->text(), "AK");
+  EXPECT_EQ(Find<QLineEdit>(window, "编辑框_sec")->text(), "SK");
+  EXPECT_EQ(Find<QLineEdit>(window, "编辑框_Bucket")->text(), U("中文"));
+  EXPECT_EQ(Find<QLineEdit>(window, "编辑框_site")->text(), "http://cdn.example.com");
+  EXPECT_EQ(client_.accessKey(), "AK");
+  EXPECT_EQ(client_.secretKey(), "SK");
+  EXPECT_EQ(client_.bucket(), "\xD6\xD0\xCE\xC4");
+  EXPECT_EQ(client_.uploadHost(), kDefaultUploadHost);
+  EXPECT_EQ(window.siteAddress(), "http://cdn.example.com");
+
+  // Later edits reach the settings file at shutdown, not the running client.
+  Find<QLineEdit>(window, "编辑框_site")->setText("http://other.example.com");
+  EXPECT_EQ(window.siteAddress(), "http://cdn.example.com");
+  window.close();
+  EXPECT_EQ(ReadAll(dir_.path() / "qnconfig.ini"),
+            "AK|SK|\xD6\xD0\xCE\xC4|http://other.example.com");
+  EXPECT_TRUE(informed_.empty());
+  EXPECT_TRUE(warned_.empty());
+}
+
+TEST_F(MainWindowTest, ClosingWritesSettingsAndEmptiesTheWorkingFolder) {
+  MainWindow window(client_, Environment());
+  ASSERT_TRUE(window.OnWindowCreated());
+  EXPECT_EQ(client_.uploadHost(), kDefaultUploadHost);  // no settings file: empty account
+  EXPECT_EQ(client_.accessKey(), "");
+
+  fs::create_directories(dir_.path() / "temp" / "banner");
+  std::ofstream(dir_.path() / "temp" / "banner" / "banner_1.png") << "x";
+
+  window.close();
+  EXPECT_EQ(ReadAll(dir_.path() / "qnconfig.ini"), "|||");
+  EXPECT_TRUE(fs::is_directory(dir_.path() / "temp"));
+  EXPECT_TRUE(fs::is_empty(dir_.path() / "temp"));
+  EXPECT_FALSE(window.acceptDrops());
+  EXPECT_EQ(Find<QPlainTextEdit>(window, "编辑框_输出框")->toPlainText(),
+            U("\n========= 操作信息 ===========\n*清空临时文件夹,如需修改图片尺寸,请重新加载。。。\n"));
+}
+
+TEST_F(MainWindowTest, FieldThatCannotBeStoredIsRefusedAndTheOldFileKept) {
+  ASSERT_TRUE(SaveSettingsFile(dir_.path() / "qnconfig.ini", {"AK", "SK", "b", "s"}));
+  MainWindow window(client_, Environment());
+  ASSERT_TRUE(window.OnWindowCreated());
+  Find<QLineEdit>(window, "编辑框_Bucket")->setText(U("b\u2400"));
+  window.close();
+  EXPECT_EQ(ReadAll(dir_.path() / "qnconfig.ini"), "AK|SK|b|s");
+  ASSERT_EQ(warned_.size(), 1u);
+  EXPECT_TRUE(warned_[0].contains("Bucket"));
+}
+
+TEST_F(MainWindowTest, SecondCopyShowsItsNoticeAndTouchesNothing) {
+  auto first = std::make_unique<MainWindow>(client_, Environment());
+  ASSERT_TRUE(first->OnWindowCreated());
+  std::ofstream(dir_.path() / "temp" / "strip.png") << "x";
+  ASSERT_TRUE(SaveSettingsFile(dir_.path() / "qnconfig.ini", {"AK", "SK", "b", "s"}));
+
+  QiniuClient secondClient;
+  {
+    MainWindow second(secondClient, Environment());
+    EXPECT_FALSE(second.OnWindowCreated());
+    ASSERT_EQ(informed_.size(), 1u);
+    EXPECT_EQ(informed_[0], U("友情提醒:|请不要多开"));
+    second.close();
+  }
+  // The first copy's working folder and settings file are untouched.
+  EXPECT_TRUE(fs::exists(dir_.path() / "temp" / "strip.png"));
+  EXPECT_EQ(ReadAll(dir_.path() / "qnconfig.ini"), "AK|SK|b|s");
+
+  // Once the first copy has gone, a new start runs normally.
+  first->close();
+  first.reset();
+  MainWindow next(client_, Environment());
+  EXPECT_TRUE(next.OnWindowCreated());
+  EXPECT_EQ(informed_.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tessellon
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

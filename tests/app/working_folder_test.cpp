@@ -1,0 +1,120 @@
+#include "app/working_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/app/temp_dir.h"
+
+namespace tessellon {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(IsSafeFolderPathTest, AcceptsOnlyAbsoluteFoldersBelowARoot) {
+  struct Case {
+    const char* path;
+    bool refuseRoot;
+    bool safe;
+  } cases[] = {
+      {"D:\\app\\temp\\", true, true},
+      {"d:\\app\\temp\\", true, true},
+      {"D:\\\\app\\\\\\\\temp\\", true, true},  // doubled separators collapse
+      {"D:/app/temp/", true, true},
+      {"D:\\", true, false},  // a bare drive root
+      {"D:\\\\", true, false},
+      {"D:\\", false, true},
+      {"app\\temp\\", true, false},  // relative
+      {"1:\\temp\\", true, false},   // no drive letter
+      {"D:temp", true, false},
+      {"", true, false},
+      {"/opt/tessellon/temp/", true, true},
+      {"//opt//tessellon//temp/", true, true},
+      {"/", true, false},
+      {"//", true, false},
+      {"/", false, true},
+      {"temp/", true, false},
+      {"./temp/", true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsSafeFolderPath(c.path, c.refuseRoot), c.safe)
+        << c.path << " refuseRoot=" << c.refuseRoot;
+  }
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+TEST(EmptyFolderTest, DeletesEverythingInsideButNothingALinkPointsTo) {
+  TempDir dir;
+  fs::path outside = dir.path() / "outside";
+  fs::create_directories(outside / "nested");
+  WriteFile(outside / "keep.txt", "keep");
+  WriteFile(outside / "nested" / "keep2.txt", "keep");
+
+  fs::path temp = dir.path() / "temp";
+  fs::create_directories(temp / "banner");
+  WriteFile(temp / "banner.png", "x");
+  WriteFile(temp / "banner" / "banner_1.png", "x");
+  fs::create_directory_symlink(outside, temp / "link-to-outside");
+  fs::create_symlink(outside / "keep.txt", temp / "banner" / "file-link");
+
+  EmptyFolder(temp.string() + "/");
+
+  EXPECT_TRUE(fs::is_directory(temp));
+  EXPECT_TRUE(fs::is_empty(temp));
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+  EXPECT_TRUE(fs::exists(outside / "nested" / "keep2.txt"));
+}
+
+TEST(EmptyFolderTest, FolderThatIsALinkIsReplacedNotFollowed) {
+  TempDir dir;
+  fs::path outside = dir.path() / "outside";
+  fs::create_directory(outside);
+  WriteFile(outside / "keep.txt", "keep");
+  fs::path temp = dir.path() / "temp";
+  fs::create_directory_symlink(outside, temp);
+
+  EmptyFolder(temp);
+
+  EXPECT_FALSE(fs::is_symlink(temp));
+  EXPECT_TRUE(fs::is_directory(temp));
+  EXPECT_TRUE(fs::is_empty(temp));
+  EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+}
+
+TEST(EmptyFolderTest, LeavesMissingFoldersFilesAndUnsafePathsAlone) {
+  TempDir dir;
+  fs::path missing = dir.path() / "missing";
+  EmptyFolder(missing);
+  EXPECT_FALSE(fs::exists(missing));
+
+  fs::path file = dir.path() / "file";
+  WriteFile(file, "data");
+  EmptyFolder(file);
+  EXPECT_TRUE(fs::is_regular_file(file));
+
+  // A relative path is refused even when it names an existing folder.
+  fs::path cwd = fs::current_path();
+  fs::create_directories(dir.path() / "rel" / "inner");
+  WriteFile(dir.path() / "rel" / "inner" / "f", "x");
+  fs::current_path(dir.path());
+  EmptyFolder("rel");
+  fs::current_path(cwd);
+  EXPECT_TRUE(fs::exists(dir.path() / "rel" / "inner" / "f"));
+}
+
+TEST(EnsureFolderPathTest, CreatesEveryMissingLevel) {
+  TempDir dir;
+  fs::path deep = dir.path() / "a" / "b" / "c";
+  EXPECT_TRUE(EnsureFolderPath(deep));
+  EXPECT_TRUE(fs::is_directory(deep));
+  EXPECT_TRUE(EnsureFolderPath(deep));  // existing is fine
+
+  WriteFile(dir.path() / "file", "x");
+  EXPECT_FALSE(EnsureFolderPath(dir.path() / "file" / "sub"));
+}
+
+}  // namespace
+}  // namespace tessellon
