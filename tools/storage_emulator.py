@@ -63,7 +63,9 @@ Endpoints (all replies are JSON unless said otherwise):
   GET|HEAD /<key>                  the stored object (the path percent-decoded
                                    as UTF-8), as application/octet-stream.
 
-Errors: the status code and {"error": "<message>"}:
+JSON replies are compact (no blanks), UTF-8, like the service's.
+
+Errors: the status code and {"error":"<message>"}:
   400  bad request: malformed path or number, invalid Base64 or UTF-8, a chunk
        longer than its block, a block other than the last that is not 4194304
        bytes, blocks that do not add up to the file size, a bad multipart body,
@@ -470,7 +472,7 @@ class Handler(BaseHTTPRequestHandler):
 
     def send_reply(self, status, body, content_type="application/json"):
         if isinstance(body, (dict, list)):
-            body = json.dumps(body, ensure_ascii=False).encode("utf-8")
+            body = json.dumps(body, ensure_ascii=False, separators=(",", ":")).encode("utf-8")
         self.send_response(status, "Emulated")
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
