@@ -300,6 +300,10 @@ Bytes WebRequest(WebRequestParams& p) {
   AddCallerHeaders(p.headers, headers);
   curl_slist* headerList = headers.ToList();
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList);
+  // Through a proxy libcurl would add "Proxy-Connection: Keep-Alive"; the
+  // proxy's own header list switches that off too.
+  curl_slist* proxyHeaderList = curl_slist_append(nullptr, "Proxy-Connection:");
+  curl_easy_setopt(h, CURLOPT_PROXYHEADER, proxyHeaderList);
 
   Exchange ex;
   ex.sendMs = state.sendMs;
@@ -319,7 +323,9 @@ Bytes WebRequest(WebRequestParams& p) {
   if (rc == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   // The handle must not point at our list or callbacks once this call is over.
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(h, CURLOPT_PROXYHEADER, nullptr);
   curl_slist_free_all(headerList);
+  curl_slist_free_all(proxyHeaderList);
 
   if (rc != CURLE_OK) {
     ex.body.clear();

@@ -333,6 +333,29 @@ TEST_F(WebRequestTest, UnsupportedSchemeSendsNothing) {
   EXPECT_EQ(p.status, 0);
 }
 
+TEST_F(WebRequestTest, ProxyAndItsCredentials) {
+  // The echo server stands in for the proxy: it shows the request it was handed.
+  struct Case {
+    std::string user;
+    int target;
+    bool authorised;
+  } cases[] = {{"user", 1, true}, {"", 1, false}, {"user", 0, false}};
+  for (const Case& c : cases) {
+    WebRequestParams p;
+    p.url = "http://storage.invalid/echo";
+    p.proxy = server_->hostPort();
+    p.proxyUser = c.user;
+    p.proxyPassword = "pw";
+    p.credentialTarget = c.target;
+    std::string echoed = AsString(WebRequest(p));
+    EXPECT_EQ(RequestLine(echoed), "GET http://storage.invalid/echo HTTP/1.1");
+    std::vector<std::string> lines = HeaderLines(echoed);
+    EXPECT_EQ(HasLine(lines, "Proxy-Authorization: Basic dXNlcjpwdw=="), c.authorised)
+        << c.user << " " << c.target;
+    EXPECT_EQ(lines.size(), c.authorised ? 6u : 5u) << echoed;
+  }
+}
+
 TEST_F(WebRequestTest, ReusedRequestObjectKeepsItsConnection) {
   HttpRequestObject object;
   ASSERT_TRUE(object.valid());
