@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -219,8 +220,9 @@ const char* HttpMethodName(int method) {
 Bytes WebRequest(WebRequestParams& p) {
   int method = (p.method < 0 || p.method > 7) ? kHttpGet : p.method;
 
-  HttpRequestObject ownObject;
-  HttpRequestObject* object = p.requestObject ? p.requestObject : &ownObject;
+  std::optional<HttpRequestObject> ownObject;
+  HttpRequestObject* object = p.requestObject;
+  if (object == nullptr) object = &ownObject.emplace();
   if (!object->valid()) return Bytes();
   HttpRequestObject::State& state = *object->state();
   CURL* h = state.handle;

@@ -33,7 +33,9 @@ EmulatorProcess::EmulatorProcess(const EmulatorAccount& account)
 
 std::string EmulatorProcess::Log() const { return RawHttp(port(), "GET", "/_emulator/log"); }
 
-void EmulatorProcess::ClearLog() const { RawHttp(port(), "POST", "/_emulator/reset"); }
+void EmulatorProcess::ClearLog(bool objects) const {
+  RawHttp(port(), "POST", "/_emulator/reset", objects ? "{\"objects\": true}" : "");
+}
 
 bool EmulatorProcess::PlanFailure(const std::string& json) const {
   int status = 0;

@@ -29,8 +29,9 @@ class EmulatorProcess {
 
   // The request log as JSON (see the emulator's description of /_emulator/log).
   std::string Log() const;
-  // Forgets the log and every planned failure.
-  void ClearLog() const;
+  // Forgets the log and every planned failure; with `objects` also every stored
+  // object and block.
+  void ClearLog(bool objects = false) const;
   // Plans a failure; `json` is the body of POST /_emulator/fail, for example
   // {"kind":"mkblk","nth":2,"action":"status","status":599,"body":"..."}.
   // Returns false when the emulator refused the plan.
