@@ -473,13 +473,13 @@ class Handler(BaseHTTPRequestHandler):
     def send_reply(self, status, body, content_type="application/json"):
         if isinstance(body, (dict, list)):
             body = json.dumps(body, ensure_ascii=False, separators=(",", ":")).encode("utf-8")
+        self.record(status)
         self.send_response(status, "Emulated")
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         if self.command != "HEAD":
             self.wfile.write(body)
-        self.reply_status = status
 
     def read_body(self):
         if "Transfer-Encoding" in self.headers:
@@ -519,20 +519,21 @@ class Handler(BaseHTTPRequestHandler):
         emulator = self.server.emulator
         path = self.raw_path()
         if path.startswith(b"/_emulator/"):
+            self.pending = None
             self.serve_control(emulator, path)
             return
-        self.reply_status = 0
-        body = b""
-        injected = None
         kind = self.kind_of(path)
+        # The log entry is written before any byte of the reply goes out, so a
+        # client that reads the log after its reply always finds the request.
+        self.pending = {"kind": kind, "path": path, "body": b"", "injected": None}
         try:
             try:
-                body = self.read_body()
+                self.pending["body"] = body = self.read_body()
             finally:
                 with emulator.lock:
                     plan = emulator.take_failure(kind)
             if plan is not None:
-                injected = plan["action"]
+                self.pending["injected"] = plan["action"]
                 if self.inject(plan):
                     return
             with emulator.lock:
@@ -540,13 +541,13 @@ class Handler(BaseHTTPRequestHandler):
             if isinstance(reply, tuple):
                 self.send_reply(200, reply[0], reply[1])
             else:
-                if injected == "no_ctx":
+                if self.pending and self.pending["injected"] == "no_ctx":
                     reply.pop("ctx", None)
                 self.send_reply(200, reply)
         except ServiceError as e:
             self.send_reply(e.status, {"error": e.message})
         finally:
-            self.record(emulator, kind, path, body, injected)
+            self.record(0)  # a dropped connection; nothing when already logged
 
     def inject(self, plan):
         """Applies a planned failure; True when the request ends with it."""
@@ -569,11 +570,18 @@ class Handler(BaseHTTPRequestHandler):
             return True
         return False  # no_ctx: served, then the reply loses its ctx
 
-    def record(self, emulator, kind, path, body, injected):
-        entry = {"method": self.command, "path": path.decode("utf-8", "replace"),
-                 "kind": kind, "headers": [[n, v] for n, v in self.headers.items()],
-                 "body_length": len(body), "status": self.reply_status,
-                 "injected": injected}
+    def record(self, status):
+        """Logs the request being served, once, with the status of its reply."""
+        pending, self.pending = getattr(self, "pending", None), None
+        if pending is None:
+            return
+        emulator = self.server.emulator
+        body = pending["body"]
+        entry = {"method": self.command, "path": pending["path"].decode("utf-8", "replace"),
+                 "kind": pending["kind"],
+                 "headers": [[n, v] for n, v in self.headers.items()],
+                 "body_length": len(body), "status": status,
+                 "injected": pending["injected"]}
         if len(body) <= LOG_BODY_LIMIT:
             entry["body_b64"] = base64.b64encode(body).decode("ascii")
         with emulator.lock:
