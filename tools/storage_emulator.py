@@ -335,7 +335,7 @@ class Emulator:
 
     def form(self, fields, filename, data):
         if "token" not in fields:
-            raise ServiceError(401, "token not specified")
+            raise ServiceError(401, "missing token")
         _, bucket, scope_key, policy = self.check_upload_token(fields["token"])
         if data is None:
             raise ServiceError(400, "file is missing")
