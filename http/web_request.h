@@ -1,0 +1,98 @@
+// WebRequest: the one routine through which every exchange with the storage
+// service goes. It sends one HTTP request and blocks until the exchange is over,
+// then hands back the response body, the response headers, the status and the
+// cookies the server set. It never reports an error itself: a failed exchange
+// (unreachable host, refused connection, timeout) ends with an empty body, empty
+// response headers and status 0, and the caller judges the outcome from those.
+//
+// What goes on the wire is exactly what the call composes: the request line, the
+// "Host" line and the body's "Content-Length" that HTTP needs (unless the
+// headers give them), then the caller's header lines (completed with the default
+// headers and capitalised unless told otherwise) in order, each as
+// "Name: value", and the "Cookie" line when cookies are given. The client adds
+// no "Accept", "Expect", "Content-Type" or other header of its own.
+//
+// Certificates of https hosts are always checked.
+//
+// Thread safety: WebRequest may be called from any thread; the parameter block
+// and a request object it names belong to the calling thread for the call.
+
+#ifndef TESSELLON_HTTP_WEB_REQUEST_H_
+#define TESSELLON_HTTP_WEB_REQUEST_H_
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "codec/text.h"
+#include "http/request_object.h"
+
+namespace tessellon {
+
+// Method numbers: 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 OPTIONS, 5 DELETE, 6 TRACE,
+// 7 CONNECT. Any other number counts as 0.
+enum HttpMethod : int {
+  kHttpGet = 0,
+  kHttpPost = 1,
+  kHttpHead = 2,
+  kHttpPut = 3,
+  kHttpOptions = 4,
+  kHttpDelete = 5,
+  kHttpTrace = 6,
+  kHttpConnect = 7,
+};
+
+// The name of a method number ("GET" for numbers outside 0..7).
+const char* HttpMethodName(int method);
+
+// The parameters of one WebRequest, in their traditional order. Only `url` is
+// required; every member left at its initial value means "left out". Members
+// marked in/out or out are written by the call (except when the request object
+// cannot be created, which leaves every member as it was).
+struct WebRequestParams {
+  Text url;                  // 1: absolute URL
+  int method = kHttpGet;     // 2: method number
+  Text bodyText;             // 3: body sent, unconverted, when bodyBytes is empty
+  std::optional<Text> cookies;  // 4 in/out: sent as the "Cookie" header when given
+                                //   ("Cookie:" inside it removed, in place); with
+                                //   updateCookies, replaced by the merged cookies
+  Text returnedCookies;      // 5 out: the cookies the server set, "a=1; b=2"
+                             //   (merged with `cookies` when those are updated)
+  Text headers;              // 6 in/out: extra header lines joined by CR LF;
+                             //   comes back completed and capitalised
+  Text responseHeaders;      // 7 out: the final response's header lines, each
+                             //   followed by CR LF
+  int status = 0;            // 8 out: HTTP status, 0 when the exchange failed
+  bool noRedirect = false;   // 9: true turns off following redirects
+  std::span<const std::uint8_t> bodyBytes;  // 10: body; wins over bodyText when
+                                            //   non-empty; must outlive the call
+  Text proxy;                // 11: proxy server ("host:port"); empty for none
+  int timeoutSeconds = 0;    // 12: per-phase timeout; -1 keeps the request
+                             //   object's own, below 1 gives 15 s
+  Text proxyUser;            // 13: user name, used only with a proxy
+  Text proxyPassword;        // 14
+  int credentialTarget = 1;  // 15: 0 the credentials are for the server, 1 for
+                             //   the proxy (then sent at once as basic
+                             //   "Proxy-Authorization")
+  HttpRequestObject* requestObject = nullptr;  // 16: a request object of the
+                                               //   caller's to reuse
+  bool updateCookies = true;      // 17: merge the received cookies into `cookies`
+  bool completeHeaders = true;    // 18: add the default headers `headers` lacks
+  bool capitaliseHeaders = true;  // 19: capitalise the names in `headers`
+};
+
+// Sends the request described by `params` and returns the response body (empty
+// for a failed exchange, and when the request object cannot be created).
+//
+// Default headers, each appended to `headers` when `headers` holds its probe
+// nowhere (ASCII case ignored): "Accept: */*", "Referer: " + url,
+// "Accept-Language: zh-cn", "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0;
+// Windows NT 6.1)", and for POST only "Content-Type:
+// application/x-www-form-urlencoded". A line "Connection: keep-alive" among
+// several lines is not sent. A header whose name is empty or whose name or value
+// holds a line break is not sent.
+Bytes WebRequest(WebRequestParams& params);
+
+}  // namespace tessellon
+
+#endif  // TESSELLON_HTTP_WEB_REQUEST_H_

@@ -1,0 +1,378 @@
+#include "http/web_request.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/server_process.h"
+
+namespace tessellon {
+namespace {
+
+using testing::ServerProcess;
+
+std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The header lines of an echoed request, in order.
+std::vector<std::string> HeaderLines(const std::string& echoed) {
+  std::vector<std::string> lines;
+  size_t end = echoed.find("\r\n\r\n");
+  size_t pos = echoed.find("\r\n");
+  while (pos != std::string::npos && pos < end) {
+    size_t next = echoed.find("\r\n", pos + 2);
+    lines.push_back(echoed.substr(pos + 2, next - pos - 2));
+    pos = next;
+  }
+  return lines;
+}
+
+std::string RequestLine(const std::string& echoed) { return echoed.substr(0, echoed.find("\r\n")); }
+
+std::string EchoedBody(const std::string& echoed) { return echoed.substr(echoed.find("\r\n\r\n") + 4); }
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
+  for (const std::string& l : lines) {
+    if (l == line) return true;
+  }
+  return false;
+}
+
+bool HasHeaderNamed(const std::vector<std::string>& lines, const std::string& name) {
+  for (const std::string& l : lines) {
+    if (l.size() > name.size() && l.compare(0, name.size() + 1, name + ":") == 0) return true;
+  }
+  return false;
+}
+
+const char kUserAgent[] = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+
+class WebRequestTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new ServerProcess(TESSELLON_SOURCE_DIR "/tests/http/echo_server.py", {});
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(server_->running()); }
+
+  static std::string Url(const std::string& path) { return server_->baseUrl() + path; }
+
+  static ServerProcess* server_;
+};
+
+ServerProcess* WebRequestTest::server_ = nullptr;
+
+TEST_F(WebRequestTest, GetSendsTheDefaultHeadersAndNothingElse) {
+  WebRequestParams p;
+  p.url = Url("/echo");
+  std::string echoed = AsString(WebRequest(p));
+  EXPECT_EQ(p.status, 200);
+  EXPECT_EQ(RequestLine(echoed), "GET /echo HTTP/1.1");
+  std::vector<std::string> expected = {"Host: " + server_->hostPort(), "Accept: */*",
+                                       "Referer: " + p.url, "Accept-Language: zh-cn", kUserAgent};
+  EXPECT_EQ(HeaderLines(echoed), expected);
+  // The caller's header text comes back completed.
+  EXPECT_EQ(p.headers, "Accept: */*\r\nReferer: " + p.url +
+                           "\r\nAccept-Language: zh-cn\r\n" + kUserAgent);
+  EXPECT_NE(p.responseHeaders.find("X-Peer-Port: "), std::string::npos);
+}
+
+TEST_F(WebRequestTest, PostOfALargeBodyGoesOutWholeWithoutExpect) {
+  Bytes body(3 * 1024 * 1024 + 7);
+  for (size_t i = 0; i < body.size(); ++i) body[i] = static_cast<uint8_t>(i * 31 + 7);
+  WebRequestParams p;
+  p.url = Url("/echo");
+  p.method = kHttpPost;
+  p.headers = "Host:" + server_->hostPort() +
+              "\r\nContent-Type:application/octet-stream\r\nContent-Length:" +
+              std::to_string(body.size()) + "\r\nAuthorization:UpToken abc:def";
+  p.bodyBytes = body;
+  std::string echoed = AsString(WebRequest(p));
+  ASSERT_EQ(p.status, 200);
+  EXPECT_EQ(RequestLine(echoed), "POST /echo HTTP/1.1");
+  std::vector<std::string> expected = {"Host: " + server_->hostPort(),
+                                       "Content-Type: application/octet-stream",
+                                       "Content-Length: " + std::to_string(body.size()),
+                                       "Authorization: UpToken abc:def",
+                                       "Accept: */*",
+                                       "Referer: " + p.url,
+                                       "Accept-Language: zh-cn",
+                                       kUserAgent};
+  EXPECT_EQ(HeaderLines(echoed), expected);
+  EXPECT_EQ(EchoedBody(echoed), AsString(body));
+}
+
+TEST_F(WebRequestTest, DefaultHeadersAreAddedOnlyWhenTheirProbeIsMissing) {
+  struct Case {
+    int method;
+    std::string headers;
+    std::vector<std::string> present, absent;
+  } cases[] = {
+      // A lower-case accept header suppresses the default, and is capitalised.
+      {kHttpGet, "accept: text/html", {"Accept: text/html"}, {"Accept: */*"}},
+      // The probe is searched anywhere: a name ending in "Accept" suppresses it too.
+      {kHttpGet, "X-Accept: 1", {"X-Accept: 1"}, {"Accept: */*"}},
+      // Content-Type is a default of POST only; a PUT without one sends none.
+      {kHttpPost, "", {"Content-Type: application/x-www-form-urlencoded", "Content-Length: 0"}, {}},
+      {kHttpPut, "", {"Content-Length: 0"}, {"Content-Type"}},
+      {kHttpPost, "content-type: text/plain", {"Content-Type: text/plain"},
+       {"Content-Type: application/x-www-form-urlencoded"}},
+      {kHttpGet, "referer: http://elsewhere/", {"Referer: http://elsewhere/"}, {}},
+      {kHttpGet, "user-agent: me\r\naccept-language: en", {"User-Agent: me", "Accept-Language: en"},
+       {kUserAgent, "Accept-Language: zh-cn"}},
+      // Names capitalised piece by piece; values kept; a colon in a value stays.
+      {kHttpGet, "x-meta-name: a-b\r\nX-Url: http://h:1/p:q", {"X-Meta-Name: a-b", "X-Url: http://h:1/p:q"}, {}},
+  };
+  for (const Case& c : cases) {
+    WebRequestParams p;
+    p.url = Url("/echo");
+    p.method = c.method;
+    p.headers = c.headers;
+    std::vector<std::string> lines = HeaderLines(AsString(WebRequest(p)));
+    for (const std::string& line : c.present) EXPECT_TRUE(HasLine(lines, line)) << c.headers << " / " << line;
+    for (const std::string& text : c.absent) {
+      bool found = HasLine(lines, text) || HasHeaderNamed(lines, text);
+      EXPECT_FALSE(found) << c.headers << " / " << text;
+    }
+  }
+}
+
+TEST_F(WebRequestTest, SwitchesTurnOffCompletionAndCapitals) {
+  WebRequestParams p;
+  p.url = Url("/echo");
+  p.headers = "x-one: 1\r\nx-two: 2";
+  p.completeHeaders = false;
+  p.capitaliseHeaders = false;
+  std::vector<std::string> lines = HeaderLines(AsString(WebRequest(p)));
+  std::vector<std::string> expected = {"Host: " + server_->hostPort(), "x-one: 1", "x-two: 2"};
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(p.headers, "x-one: 1\r\nx-two: 2");
+}
+
+TEST_F(WebRequestTest, KeepAliveLineIsSkippedOnlyAmongSeveralLines) {
+  {
+    WebRequestParams p;
+    p.url = Url("/echo");
+    p.headers = "Connection: keep-alive\r\nX-A: 1";
+    std::vector<std::string> lines = HeaderLines(AsString(WebRequest(p)));
+    EXPECT_FALSE(HasHeaderNamed(lines, "Connection"));
+    EXPECT_TRUE(HasLine(lines, "X-A: 1"));
+  }
+  {
+    WebRequestParams p;
+    p.url = Url("/echo");
+    p.headers = "Connection: Upgrade\r\nX-A: 1";
+    EXPECT_TRUE(HasLine(HeaderLines(AsString(WebRequest(p))), "Connection: Upgrade"));
+  }
+  {
+    WebRequestParams p;
+    p.url = Url("/echo");
+    p.headers = "Connection: keep-alive";
+    p.completeHeaders = false;
+    EXPECT_TRUE(HasLine(HeaderLines(AsString(WebRequest(p))), "Connection: keep-alive"));
+  }
+}
+
+TEST_F(WebRequestTest, MethodNumbers) {
+  struct Case {
+    int method;
+    std::string name;
+  } cases[] = {{0, "GET"},     {1, "POST"},   {3, "PUT"},   {4, "OPTIONS"}, {5, "DELETE"},
+               {6, "TRACE"},   {7, "CONNECT"}, {8, "GET"},  {-1, "GET"},    {1000, "GET"}};
+  for (const Case& c : cases) {
+    WebRequestParams p;
+    p.url = Url("/echo");
+    p.method = c.method;
+    std::string echoed = AsString(WebRequest(p));
+    EXPECT_EQ(RequestLine(echoed), c.name + " /echo HTTP/1.1") << c.method;
+  }
+  WebRequestParams head;
+  head.url = Url("/echo");
+  head.method = kHttpHead;
+  EXPECT_TRUE(WebRequest(head).empty());
+  EXPECT_EQ(head.status, 200);
+  EXPECT_NE(head.responseHeaders.find("X-Method: HEAD\r\n"), std::string::npos);
+}
+
+TEST_F(WebRequestTest, BodyBytesWinOverBodyText) {
+  Bytes bytes = {'b', 0, 'y'};
+  WebRequestParams p;
+  p.url = Url("/echo");
+  p.method = kHttpPost;
+  p.bodyText = "text";
+  p.bodyBytes = bytes;
+  std::string echoed = AsString(WebRequest(p));
+  EXPECT_EQ(EchoedBody(echoed), std::string("b\0y", 3));
+  EXPECT_TRUE(HasLine(HeaderLines(echoed), "Content-Length: 3"));
+
+  WebRequestParams q;
+  q.url = Url("/echo");
+  q.method = kHttpPost;
+  q.bodyText = "text";
+  EXPECT_EQ(EchoedBody(AsString(WebRequest(q))), "text");
+}
+
+TEST_F(WebRequestTest, CookieHeader) {
+  {  // not given: no Cookie line
+    WebRequestParams p;
+    p.url = Url("/echo");
+    EXPECT_FALSE(HasHeaderNamed(HeaderLines(AsString(WebRequest(p))), "Cookie"));
+  }
+  {  // given empty: an empty Cookie line
+    WebRequestParams p;
+    p.url = Url("/echo");
+    p.cookies = "";
+    std::vector<std::string> lines = HeaderLines(AsString(WebRequest(p)));
+    EXPECT_TRUE(HasLine(lines, "Cookie:") || HasLine(lines, "Cookie: "));
+  }
+  {  // "Cookie:" inside the text is removed; the blank after it stays
+    WebRequestParams p;
+    p.url = Url("/echo");
+    p.cookies = "cookie: a=1; b=2";
+    EXPECT_TRUE(HasLine(HeaderLines(AsString(WebRequest(p))), "Cookie:  a=1; b=2"));
+    EXPECT_EQ(*p.cookies, "a=1; b=2");  // merged (and so trimmed) with nothing received
+  }
+  {  // a line break in the cookies cannot smuggle a header
+    WebRequestParams p;
+    p.url = Url("/echo");
+    p.cookies = "a=1\r\nX-Evil: 1";
+    std::vector<std::string> lines = HeaderLines(AsString(WebRequest(p)));
+    EXPECT_FALSE(HasHeaderNamed(lines, "X-Evil"));
+    EXPECT_FALSE(HasHeaderNamed(lines, "Cookie"));
+  }
+}
+
+TEST_F(WebRequestTest, SetCookieLinesAreCollectedAndMerged) {
+  {
+    WebRequestParams p;
+    p.url = Url("/cookies");
+    WebRequest(p);
+    // Attributes dropped, one "; " between, none at the end, the lower-case line ignored.
+    EXPECT_EQ(p.returnedCookies, "a=1; b=2");
+    EXPECT_FALSE(p.cookies.has_value());
+  }
+  {
+    WebRequestParams p;
+    p.url = Url("/cookies");
+    p.cookies = "b=0; z=9";
+    WebRequest(p);
+    EXPECT_EQ(p.returnedCookies, "a=1; b=2; z=9");
+    EXPECT_EQ(*p.cookies, "a=1; b=2; z=9");
+  }
+  {
+    WebRequestParams p;
+    p.url = Url("/cookies");
+    p.cookies = "b=0; z=9";
+    p.updateCookies = false;
+    WebRequest(p);
+    EXPECT_EQ(p.returnedCookies, "a=1; b=2");
+    EXPECT_EQ(*p.cookies, "b=0; z=9");
+  }
+}
+
+TEST_F(WebRequestTest, RedirectFollowedUnlessTurnedOff) {
+  WebRequestParams p;
+  p.url = Url("/redirect");
+  std::string echoed = AsString(WebRequest(p));
+  EXPECT_EQ(p.status, 200);
+  EXPECT_EQ(RequestLine(echoed), "GET /echo/redirected HTTP/1.1");
+  EXPECT_EQ(p.responseHeaders.find("Location:"), std::string::npos);  // the last reply's only
+
+  WebRequestParams q;
+  q.url = Url("/redirect");
+  q.noRedirect = true;
+  EXPECT_EQ(AsString(WebRequest(q)), "moved");
+  EXPECT_EQ(q.status, 302);
+  EXPECT_NE(q.responseHeaders.find("Location: /echo/redirected\r\n"), std::string::npos);
+}
+
+TEST_F(WebRequestTest, StatusAndBodyOfAnErrorReply) {
+  WebRequestParams p;
+  p.url = Url("/status/404");
+  EXPECT_EQ(AsString(WebRequest(p)), "status 404");
+  EXPECT_EQ(p.status, 404);
+}
+
+TEST_F(WebRequestTest, StalledServerEndsAtTheTimeoutWithNothing) {
+  WebRequestParams p;
+  p.url = Url("/stall");
+  p.timeoutSeconds = 1;
+  p.status = 99;
+  p.responseHeaders = "old";
+  p.returnedCookies = "old=1";
+  auto start = std::chrono::steady_clock::now();
+  Bytes body = WebRequest(p);
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(body.empty());
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.responseHeaders, "");
+  EXPECT_EQ(p.returnedCookies, "");
+  // Bounded by the one-second receive timeout, not by the server.
+  EXPECT_LT(elapsed, std::chrono::seconds(10));
+}
+
+TEST_F(WebRequestTest, RefusedConnectionGivesStatusZero) {
+  WebRequestParams p;
+  p.url = "http://127.0.0.1:" + std::to_string(testing::UnusedPort()) + "/echo";
+  p.status = 99;
+  p.responseHeaders = "old";
+  EXPECT_TRUE(WebRequest(p).empty());
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(p.responseHeaders, "");
+}
+
+TEST_F(WebRequestTest, UnsupportedSchemeSendsNothing) {
+  WebRequestParams p;
+  p.url = "file:///etc/passwd";
+  EXPECT_TRUE(WebRequest(p).empty());
+  EXPECT_EQ(p.status, 0);
+}
+
+TEST_F(WebRequestTest, ProxyAndItsCredentials) {
+  // The echo server stands in for the proxy: it shows the request it was handed.
+  struct Case {
+    std::string user;
+    int target;
+    bool authorised;
+  } cases[] = {{"user", 1, true}, {"", 1, false}, {"user", 0, false}};
+  for (const Case& c : cases) {
+    WebRequestParams p;
+    p.url = "http://storage.invalid/echo";
+    p.proxy = server_->hostPort();
+    p.proxyUser = c.user;
+    p.proxyPassword = "pw";
+    p.credentialTarget = c.target;
+    std::string echoed = AsString(WebRequest(p));
+    EXPECT_EQ(RequestLine(echoed), "GET http://storage.invalid/echo HTTP/1.1");
+    std::vector<std::string> lines = HeaderLines(echoed);
+    EXPECT_EQ(HasLine(lines, "Proxy-Authorization: Basic dXNlcjpwdw=="), c.authorised)
+        << c.user << " " << c.target;
+    EXPECT_EQ(lines.size(), c.authorised ? 6u : 5u) << echoed;
+  }
+}
+
+TEST_F(WebRequestTest, ReusedRequestObjectKeepsItsConnection) {
+  HttpRequestObject object;
+  ASSERT_TRUE(object.valid());
+  std::string ports[2];
+  for (std::string& port : ports) {
+    WebRequestParams p;
+    p.url = Url("/echo");
+    p.method = kHttpPost;
+    p.bodyText = "x";
+    p.requestObject = &object;
+    WebRequest(p);
+    ASSERT_EQ(p.status, 200);
+    size_t at = p.responseHeaders.find("X-Peer-Port: ");
+    port = p.responseHeaders.substr(at, p.responseHeaders.find("\r\n", at) - at);
+  }
+  EXPECT_EQ(ports[0], ports[1]);
+}
+
+}  // namespace
+}  // namespace tessellon

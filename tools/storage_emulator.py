@@ -1,0 +1,772 @@
+#!/usr/bin/env python3
+"""Local emulator of the cloud storage service, for tests and benchmarks.
+
+Python 3 standard library only. One process serves, on one loopback port, every
+endpoint the client talks to: the upload host (mkblk, bput, mkfile, form
+upload), the resource-management host (delete), the listing host (list) and the
+bucket's site (GET /<key>). The Host header is logged but not used for routing.
+
+It is strict the way the real service is, so that a client mistake fails a test:
+upload tokens and management access tokens are verified (signature, access key,
+deadline, scope), block sizes, block contexts and chunk offsets are checked,
+the blocks of a file must add up to its size, and an insert-only upload over an
+existing key with different content is refused.
+
+Usage:
+  storage_emulator.py --access-key AK --secret-key SK --bucket B [--port 0]
+                      [--account AK:SK:BUCKET ...] [--port-file PATH]
+It binds 127.0.0.1, prints "port N" on standard output once it accepts
+connections (and writes N to --port-file when given), and runs until it is
+terminated.
+
+Upload token: accessKey ":" encodedSign ":" encodedPolicy, where encodedSign is
+the URL-safe Base64 of HMAC-SHA1(secretKey, encodedPolicy) and encodedPolicy the
+URL-safe Base64 of the JSON put policy {"scope": "bucket" or "bucket:key",
+"deadline": unix seconds, "returnBody": optional JSON text with $(fname),
+$(etag), $(key), $(fsize), $(bucket), $(mimeType), "insertOnly": optional 1}.
+A scope of the bucket alone is insert-only: an existing key may be uploaded
+again only with the same content. A scope "bucket:key" may overwrite that key
+(unless insertOnly is 1) and allows no other key.
+
+Management access token, header "Authorization: QBox accessKey:encodedSign":
+encodedSign is the URL-safe Base64 of HMAC-SHA1(secretKey, signing text), the
+signing text being the request path with its query, one LF, and the body when
+the request's Content-Type is application/x-www-form-urlencoded.
+
+Endpoints (all replies are JSON unless said otherwise):
+  POST /mkblk/<blockSize>          body: the block's first chunk.
+                                   Header "Authorization: UpToken <token>".
+                                   0 <= blockSize <= 4194304; the chunk may not be
+                                   longer than the block. Reply {"ctx", "checksum",
+                                   "crc32", "offset", "host", "expired_at"}.
+  POST /bput/<ctx>/<offset>        next chunk of the block; offset must be the
+                                   block's current end and ctx its latest context.
+  POST /mkfile/<fileSize>[/key/<b64>][/fname/<b64>][/mimeType/<b64>][/x:n/<b64>]
+                                   body: the contexts of the blocks, in order,
+                                   joined by ",". Every block but the last must be
+                                   4194304 bytes and every block complete; their
+                                   sizes must add up to fileSize. <b64> is URL-safe
+                                   Base64 (padding optional) of UTF-8 text. Without
+                                   a key the file's etag becomes its key. Reply:
+                                   the policy's returnBody filled in, or
+                                   {"hash", "key"}.
+  POST /                           multipart/form-data form upload with the fields
+                                   token, key (optional) and file (its filename is
+                                   $(fname)).
+  POST /delete/<encodedEntry>      encodedEntry: URL-safe Base64 of "bucket:key".
+                                   Reply {} on success.
+  POST|GET /list?bucket=&marker=&limit=&prefix=&delimiter=
+                                   limit 1..1000 (empty or missing: 1000). Reply
+                                   {"marker" (only when more follow), "items":
+                                   [{"key", "hash", "fsize", "mimeType", "putTime",
+                                   "type"}], "commonPrefixes" (with a delimiter)}.
+  GET|HEAD /<key>                  the stored object (the path percent-decoded
+                                   as UTF-8), as application/octet-stream.
+
+JSON replies are compact (no blanks), UTF-8, like the service's.
+
+Errors: the status code and {"error":"<message>"}:
+  400  bad request: malformed path or number, invalid Base64 or UTF-8, a chunk
+       longer than its block, a block other than the last that is not 4194304
+       bytes, blocks that do not add up to the file size, a bad multipart body,
+       a missing Content-Length, a bad limit or marker, a bad put policy
+  401  bad token: missing or malformed Authorization, unknown access key, wrong
+       signature ("bad token"), deadline passed ("expired token")
+  403  "key doesn't match with scope"
+  404  unknown endpoint, or no object under that key on the site
+  612  delete of a key that does not exist: "no such file or directory"
+  614  "file exists": insert-only upload over a key holding other content
+  631  "no such bucket": the token's or entry's bucket is not the account's
+  701  a bad block context: tampered, empty, unknown, not the block's latest,
+       already used by an mkfile, an incomplete block, or a wrong chunk offset
+
+Control endpoints (never logged, never failed):
+  GET  /_emulator/log      JSON list, one entry per request as received:
+                           {"seq", "method", "path", "kind", "headers":
+                           [[name, value], ...] (names with their case, in
+                           order), "body_length", "body_b64" (bodies up to
+                           65536 bytes), "status", "injected" (the failure
+                           applied, or null)}. "status" is 0 for a dropped
+                           connection.
+  POST /_emulator/reset    forgets the log and every planned failure; with the
+                           body {"objects": true} also every object and block.
+  POST /_emulator/fail     plans a failure. Body: {"kind": "mkblk" | "bput" |
+                           "mkfile" | "form" | "delete" | "list" | "get" | "any",
+                           "nth": n (the n-th request of that kind from now on,
+                           1 by default), "action": one of
+                             "status"   reply with "status" (default 500) and
+                                        "body" (default {"error":"injected"})
+                                        without doing the request's work;
+                             "drop"     close the connection without a reply;
+                             "delay"    wait "seconds", then serve normally;
+                             "not_json" reply 200 with an HTML page;
+                             "no_ctx"   do the work but leave "ctx" out of the
+                                        reply (mkblk and bput).
+                           Answers 200 {"ok": true}, or 400 for a bad plan.
+  GET  /_emulator/objects  JSON {key: {"fsize", "hash", "mimeType"}}.
+"""
+
+import argparse
+import base64
+import binascii
+import hashlib
+import hmac
+import json
+import os
+import sys
+import threading
+import time
+import urllib.parse
+import zlib
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+BLOCK_SIZE = 4 * 1024 * 1024
+LOG_BODY_LIMIT = 65536
+KINDS = ("mkblk", "bput", "mkfile", "form", "delete", "list", "get", "any")
+ACTIONS = ("status", "drop", "delay", "not_json", "no_ctx")
+
+
+class ServiceError(Exception):
+    def __init__(self, status, message):
+        super().__init__(message)
+        self.status = status
+        self.message = message
+
+
+def urlsafe_b64(data):
+    return base64.urlsafe_b64encode(data).decode("ascii")
+
+
+def decode_urlsafe_b64(text, what="base64"):
+    """Decodes URL-safe Base64 with or without padding, strictly."""
+    if isinstance(text, str):
+        text = text.encode("latin-1")
+    text = text.rstrip(b"=")
+    if any(c not in b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
+           for c in text):
+        raise ServiceError(400, "invalid " + what)
+    try:
+        return base64.urlsafe_b64decode(text + b"=" * (-len(text) % 4))
+    except (binascii.Error, ValueError):
+        raise ServiceError(400, "invalid " + what)
+
+
+def decode_utf8(data, what):
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError:
+        raise ServiceError(400, "invalid " + what)
+
+
+def hmac_sign(secret, message):
+    return urlsafe_b64(hmac.new(secret.encode("utf-8"), message, hashlib.sha1).digest())
+
+
+def etag(data):
+    """The service's content hash: SHA-1 of the data (one block), or SHA-1 of
+    the blocks' SHA-1s (several blocks), with a one-byte prefix, URL-safe."""
+    if len(data) <= BLOCK_SIZE:
+        return urlsafe_b64(b"\x16" + hashlib.sha1(data).digest())
+    digests = b"".join(hashlib.sha1(data[i:i + BLOCK_SIZE]).digest()
+                       for i in range(0, len(data), BLOCK_SIZE))
+    return urlsafe_b64(b"\x96" + hashlib.sha1(digests).digest())
+
+
+def parse_int(text, what):
+    if not text or not text.isdigit() or len(text) > 18:
+        raise ServiceError(400, "invalid " + what)
+    return int(text)
+
+
+class Emulator:
+    """The service's state: accounts, objects, blocks in progress, the request
+    log and the planned failures. Every method runs under one lock."""
+
+    def __init__(self, accounts):
+        self.accounts = accounts  # access key -> (secret key, bucket)
+        self.lock = threading.Lock()
+        self.objects = {}  # (bucket, key) -> dict(data, hash, fsize, mimeType, putTime)
+        self.blocks = {}   # block id -> dict(ak, size, data, ctx, used)
+        self.log = []
+        self.plans = []
+        self.ctx_secret = os.urandom(32)
+        self.seq = 0
+
+    # --- authentication -------------------------------------------------
+
+    def check_upload_token(self, token):
+        """Returns (access key, bucket, scope key or None, policy)."""
+        parts = token.split(":")
+        if len(parts) != 3 or not all(parts):
+            raise ServiceError(401, "bad token")
+        ak, sign, encoded_policy = parts
+        if ak not in self.accounts:
+            raise ServiceError(401, "bad token")
+        secret, bucket = self.accounts[ak]
+        expected = hmac_sign(secret, encoded_policy.encode("latin-1"))
+        if not hmac.compare_digest(expected.encode("latin-1"), sign.encode("latin-1")):
+            raise ServiceError(401, "bad token")
+        try:
+            policy = json.loads(decode_urlsafe_b64(encoded_policy).decode("utf-8"))
+        except (ServiceError, UnicodeDecodeError, ValueError):
+            raise ServiceError(400, "invalid put policy")
+        if not isinstance(policy, dict) or not isinstance(policy.get("scope"), str):
+            raise ServiceError(400, "invalid put policy")
+        deadline = policy.get("deadline")
+        if not isinstance(deadline, int) or isinstance(deadline, bool):
+            raise ServiceError(400, "invalid put policy")
+        if "returnBody" in policy and not isinstance(policy["returnBody"], str):
+            raise ServiceError(400, "invalid put policy")
+        if deadline < time.time():
+            raise ServiceError(401, "expired token")
+        scope_bucket, sep, scope_key = policy["scope"].partition(":")
+        if scope_bucket != bucket:
+            raise ServiceError(631, "no such bucket")
+        return ak, bucket, (scope_key if sep else None), policy
+
+    def check_access_token(self, authorization, path, content_type, body):
+        """Verifies "QBox ak:sign" over path + LF (+ body for form bodies)."""
+        if not authorization.startswith("QBox "):
+            raise ServiceError(401, "bad token")
+        ak, _, sign = authorization[5:].strip().partition(":")
+        if ak not in self.accounts or not sign:
+            raise ServiceError(401, "bad token")
+        secret, bucket = self.accounts[ak]
+        text = path + b"\n"
+        if content_type.split(";")[0].strip() == "application/x-www-form-urlencoded":
+            text += body
+        if not hmac.compare_digest(hmac_sign(secret, text).encode("latin-1"),
+                                   sign.encode("latin-1")):
+            raise ServiceError(401, "bad token")
+        return ak, bucket
+
+    # --- block contexts -------------------------------------------------
+
+    def make_ctx(self, block_id, block):
+        """An opaque context naming the block and its state; any change to it
+        breaks its HMAC."""
+        state = "%s:%d:%d:%08x" % (block_id, block["size"], len(block["data"]),
+                                   zlib.crc32(block["data"]))
+        mac = hmac.new(self.ctx_secret, state.encode("ascii"), hashlib.sha1).digest()[:12]
+        return urlsafe_b64(state.encode("ascii") + mac).rstrip("=")
+
+    def open_ctx(self, ctx, ak):
+        """The block a context names, when it is genuine and the block's latest."""
+        if not ctx:
+            raise ServiceError(701, "invalid ctx")
+        try:
+            raw = decode_urlsafe_b64(ctx, "ctx")
+        except ServiceError:
+            raise ServiceError(701, "invalid ctx")
+        state, mac = raw[:-12], raw[-12:]
+        good = hmac.new(self.ctx_secret, state, hashlib.sha1).digest()[:12]
+        if len(raw) <= 12 or not hmac.compare_digest(mac, good):
+            raise ServiceError(701, "invalid ctx")
+        block_id = state.decode("ascii").split(":")[0]
+        block = self.blocks.get(block_id)
+        if block is None or block["ak"] != ak:
+            raise ServiceError(701, "invalid ctx")
+        if block["used"]:
+            raise ServiceError(701, "ctx already used")
+        if block["ctx"] != ctx:
+            raise ServiceError(701, "ctx is not the block's latest")
+        return block_id, block
+
+    # --- upload endpoints -----------------------------------------------
+
+    def mkblk(self, token, block_size, chunk):
+        ak, bucket, _, _ = self.check_upload_token(token)
+        if block_size > BLOCK_SIZE:
+            raise ServiceError(400, "invalid block size")
+        if len(chunk) > block_size:
+            raise ServiceError(400, "chunk is larger than the block")
+        block_id = binascii.hexlify(os.urandom(12)).decode("ascii")
+        block = {"ak": ak, "size": block_size, "data": bytearray(chunk), "ctx": "",
+                 "used": False}
+        self.blocks[block_id] = block
+        return self.block_reply(block_id, block)
+
+    def bput(self, token, ctx, offset, chunk):
+        ak, _, _, _ = self.check_upload_token(token)
+        block_id, block = self.open_ctx(ctx, ak)
+        if offset != len(block["data"]):
+            raise ServiceError(701, "offset mismatch")
+        if offset + len(chunk) > block["size"]:
+            raise ServiceError(400, "chunk is larger than the block")
+        block["data"] += chunk
+        return self.block_reply(block_id, block)
+
+    def block_reply(self, block_id, block):
+        block["ctx"] = self.make_ctx(block_id, block)
+        return {"ctx": block["ctx"],
+                "checksum": hashlib.sha1(bytes(block["data"])).hexdigest(),
+                "crc32": zlib.crc32(block["data"]),
+                "offset": len(block["data"]),
+                "host": "http://upload.emulator",
+                "expired_at": int(time.time()) + 7 * 24 * 3600}
+
+    def mkfile(self, token, file_size, params, body):
+        ak, bucket, scope_key, policy = self.check_upload_token(token)
+        text = decode_utf8(body, "ctx list")
+        ctxs = text.split(",") if text else []
+        blocks = []
+        seen = set()
+        for ctx in ctxs:
+            block_id, block = self.open_ctx(ctx, ak)
+            if block_id in seen:
+                raise ServiceError(701, "ctx used twice")
+            seen.add(block_id)
+            if len(block["data"]) != block["size"]:
+                raise ServiceError(701, "incomplete block")
+            blocks.append(block)
+        for block in blocks[:-1]:
+            if block["size"] != BLOCK_SIZE:
+                raise ServiceError(400, "invalid block size")
+        if sum(b["size"] for b in blocks) != file_size:
+            raise ServiceError(400, "file size does not match the blocks")
+        data = b"".join(bytes(b["data"]) for b in blocks)
+        key = params.get("key")
+        reply = self.store(bucket, scope_key, policy, key, params.get("fname", ""),
+                           params.get("mimeType", "application/octet-stream"), data)
+        for block in blocks:
+            block["used"] = True
+            block["data"] = bytearray()  # the object holds the bytes now
+        return reply
+
+    def form(self, fields, filename, data):
+        if "token" not in fields:
+            raise ServiceError(401, "missing token")
+        _, bucket, scope_key, policy = self.check_upload_token(fields["token"])
+        if data is None:
+            raise ServiceError(400, "file is missing")
+        return self.store(bucket, scope_key, policy, fields.get("key"), filename or "",
+                          "application/octet-stream", data)
+
+    def store(self, bucket, scope_key, policy, key, fname, mime, data):
+        digest = etag(data)
+        if key is None:
+            key = scope_key if scope_key is not None else digest
+        if scope_key is not None and key != scope_key:
+            raise ServiceError(403, "key doesn't match with scope")
+        insert_only = scope_key is None or policy.get("insertOnly") == 1
+        existing = self.objects.get((bucket, key))
+        if existing is not None and insert_only and existing["hash"] != digest:
+            raise ServiceError(614, "file exists")
+        self.objects[(bucket, key)] = {"data": data, "hash": digest, "fsize": len(data),
+                                       "mimeType": mime,
+                                       "putTime": int(time.time() * 1e7)}
+        values = {"fname": fname, "etag": digest, "key": key, "fsize": str(len(data)),
+                  "bucket": bucket, "mimeType": mime}
+        if "returnBody" not in policy:
+            return {"hash": digest, "key": key}
+        body = policy["returnBody"]
+        for name, value in values.items():
+            body = body.replace("$(%s)" % name, json.dumps(value)[1:-1])
+        try:
+            return json.loads(body)
+        except ValueError:
+            raise ServiceError(400, "invalid returnBody")
+
+    # --- management endpoints ---------------------------------------------
+
+    def delete(self, bucket, entry):
+        raw = decode_urlsafe_b64(entry, "entry")
+        entry_bucket, sep, key = decode_utf8(raw, "entry").partition(":")
+        if not sep:
+            raise ServiceError(400, "invalid entry")
+        if entry_bucket != bucket:
+            raise ServiceError(631, "no such bucket")
+        if (bucket, key) not in self.objects:
+            raise ServiceError(612, "no such file or directory")
+        del self.objects[(bucket, key)]
+        return {}
+
+    def list(self, bucket, query):
+        if query.get("bucket", "") != bucket:
+            raise ServiceError(631, "no such bucket")
+        limit_text = query.get("limit", "")
+        limit = 1000 if limit_text == "" else parse_int(limit_text, "limit")
+        if limit < 1 or limit > 1000:
+            raise ServiceError(400, "invalid limit")
+        after = None
+        if query.get("marker"):
+            try:
+                after = json.loads(decode_urlsafe_b64(query["marker"]).decode("utf-8"))["k"]
+            except (ServiceError, ValueError, KeyError, TypeError, UnicodeDecodeError):
+                raise ServiceError(400, "invalid marker")
+        prefix = query.get("prefix", "")
+        delimiter = query.get("delimiter", "")
+        keys = sorted(k for (b, k) in self.objects if b == bucket and k.startswith(prefix))
+        items, prefixes, last = [], [], None
+        more = False
+        for key in keys:
+            if after is not None and key <= after:
+                continue
+            if len(items) + len(prefixes) >= limit:
+                more = True
+                break
+            rest = key[len(prefix):]
+            if delimiter and delimiter in rest:
+                common = prefix + rest[:rest.index(delimiter) + len(delimiter)]
+                if common not in prefixes:
+                    prefixes.append(common)
+                last = key
+                continue
+            obj = self.objects[(bucket, key)]
+            items.append({"key": key, "hash": obj["hash"], "fsize": obj["fsize"],
+                          "mimeType": obj["mimeType"], "putTime": obj["putTime"], "type": 0})
+            last = key
+        reply = {"items": items}
+        if delimiter:
+            reply["commonPrefixes"] = prefixes
+        if more and last is not None:
+            reply["marker"] = urlsafe_b64(json.dumps({"c": 0, "k": last}).encode("utf-8"))
+        return reply
+
+    # --- failures ---------------------------------------------------------
+
+    def take_failure(self, kind):
+        for plan in list(self.plans):
+            if plan["kind"] not in (kind, "any"):
+                continue
+            plan["seen"] += 1
+            if plan["seen"] == plan["nth"]:
+                self.plans.remove(plan)
+                return plan
+        return None
+
+    def add_plan(self, plan):
+        if not isinstance(plan, dict) or plan.get("kind") not in KINDS or \
+                plan.get("action") not in ACTIONS:
+            raise ServiceError(400, "bad plan")
+        nth = plan.get("nth", 1)
+        if not isinstance(nth, int) or nth < 1:
+            raise ServiceError(400, "bad plan")
+        plan = dict(plan, nth=nth, seen=0)
+        self.plans.append(plan)
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "StorageEmulator/1.0"
+
+    def log_message(self, format, *args):  # keep standard error quiet
+        pass
+
+    def do_GET(self):
+        self.serve()
+
+    def do_POST(self):
+        self.serve()
+
+    def do_HEAD(self):
+        self.serve()
+
+    def do_PUT(self):
+        self.serve()
+
+    def do_DELETE(self):
+        self.serve()
+
+    # --- plumbing -----------------------------------------------------------
+
+    def send_reply(self, status, body, content_type="application/json"):
+        if isinstance(body, (dict, list)):
+            body = json.dumps(body, ensure_ascii=False, separators=(",", ":")).encode("utf-8")
+        self.record(status)
+        self.send_response(status, "Emulated")
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def read_body(self):
+        if "Transfer-Encoding" in self.headers:
+            raise ServiceError(400, "chunked bodies are not accepted")
+        length = self.headers.get("Content-Length")
+        if length is None:
+            if self.command in ("POST", "PUT"):
+                raise ServiceError(400, "Content-Length is missing")
+            return b""
+        length = parse_int(length.strip(), "Content-Length")
+        data = self.rfile.read(length)
+        if len(data) != length:
+            raise ServiceError(400, "body shorter than Content-Length")
+        return data
+
+    def raw_path(self):
+        return self.path.encode("latin-1")
+
+    def kind_of(self, path):
+        if path.startswith(b"/mkblk/"):
+            return "mkblk"
+        if path.startswith(b"/bput/"):
+            return "bput"
+        if path.startswith(b"/mkfile/"):
+            return "mkfile"
+        if path.startswith(b"/delete/"):
+            return "delete"
+        if path == b"/list" or path.startswith(b"/list?"):
+            return "list"
+        if path == b"/" and self.command == "POST":
+            return "form"
+        if self.command in ("GET", "HEAD"):
+            return "get"
+        return "unknown"
+
+    def serve(self):
+        emulator = self.server.emulator
+        path = self.raw_path()
+        if path.startswith(b"/_emulator/"):
+            self.pending = None
+            self.serve_control(emulator, path)
+            return
+        kind = self.kind_of(path)
+        # The log entry is written before any byte of the reply goes out, so a
+        # client that reads the log after its reply always finds the request.
+        self.pending = {"kind": kind, "path": path, "body": b"", "injected": None}
+        try:
+            try:
+                self.pending["body"] = body = self.read_body()
+            finally:
+                with emulator.lock:
+                    plan = emulator.take_failure(kind)
+            if plan is not None:
+                self.pending["injected"] = plan["action"]
+                if self.inject(plan):
+                    return
+            with emulator.lock:
+                reply = self.dispatch(emulator, kind, path, body)
+            if isinstance(reply, tuple):
+                self.send_reply(200, reply[0], reply[1])
+            else:
+                if self.pending and self.pending["injected"] == "no_ctx":
+                    reply.pop("ctx", None)
+                self.send_reply(200, reply)
+        except ServiceError as e:
+            self.send_reply(e.status, {"error": e.message})
+        finally:
+            self.record(0)  # a dropped connection; nothing when already logged
+
+    def inject(self, plan):
+        """Applies a planned failure; True when the request ends with it."""
+        action = plan["action"]
+        if action == "status":
+            body = plan.get("body", '{"error":"injected"}')
+            if not isinstance(body, str):
+                body = json.dumps(body)
+            self.send_reply(int(plan.get("status", 500)), body.encode("utf-8"))
+            return True
+        if action == "drop":
+            self.close_connection = True
+            return True
+        if action == "delay":
+            time.sleep(float(plan.get("seconds", 1)))
+            return False
+        if action == "not_json":
+            body = plan.get("body", "<html><body>502 Bad Gateway</body></html>")
+            self.send_reply(200, body.encode("utf-8"), "text/html")
+            return True
+        return False  # no_ctx: served, then the reply loses its ctx
+
+    def record(self, status):
+        """Logs the request being served, once, with the status of its reply."""
+        pending, self.pending = getattr(self, "pending", None), None
+        if pending is None:
+            return
+        emulator = self.server.emulator
+        body = pending["body"]
+        entry = {"method": self.command, "path": pending["path"].decode("utf-8", "replace"),
+                 "kind": pending["kind"],
+                 "headers": [[n, v] for n, v in self.headers.items()],
+                 "body_length": len(body), "status": status,
+                 "injected": pending["injected"]}
+        if len(body) <= LOG_BODY_LIMIT:
+            entry["body_b64"] = base64.b64encode(body).decode("ascii")
+        with emulator.lock:
+            emulator.seq += 1
+            entry["seq"] = emulator.seq
+            emulator.log.append(entry)
+
+    def upload_token(self):
+        auth = self.headers.get("Authorization", "").strip()
+        if not auth.startswith("UpToken "):
+            raise ServiceError(401, "bad token")
+        return auth[len("UpToken "):].strip()
+
+    def dispatch(self, emulator, kind, path, body):
+        if kind in ("mkblk", "bput", "mkfile", "form", "delete", "list") and \
+                self.command not in ("POST", "GET" if kind == "list" else "POST"):
+            raise ServiceError(405, "method not allowed")
+        text_path = decode_utf8(path, "path")
+        if kind == "mkblk":
+            size = parse_int(text_path[len("/mkblk/"):], "block size")
+            return emulator.mkblk(self.upload_token(), size, body)
+        if kind == "bput":
+            parts = text_path[len("/bput/"):].split("/")
+            if len(parts) != 2:
+                raise ServiceError(400, "invalid path")
+            return emulator.bput(self.upload_token(), parts[0],
+                                 parse_int(parts[1], "offset"), body)
+        if kind == "mkfile":
+            parts = text_path[len("/mkfile/"):].split("/")
+            size = parse_int(parts[0], "file size")
+            if len(parts) % 2 != 1:
+                raise ServiceError(400, "invalid path")
+            params = {}
+            for name, value in zip(parts[1::2], parts[2::2]):
+                if name not in ("key", "fname", "mimeType") and not name.startswith("x:"):
+                    raise ServiceError(400, "invalid path")
+                params[name] = decode_utf8(decode_urlsafe_b64(value, name), name)
+            return emulator.mkfile(self.upload_token(), size, params, body)
+        if kind == "form":
+            fields, filename, data = parse_multipart(self.headers.get("Content-Type", ""), body)
+            return emulator.form(fields, filename, data)
+        if kind in ("delete", "list"):
+            _, bucket = emulator.check_access_token(
+                self.headers.get("Authorization", "").strip(), path,
+                self.headers.get("Content-Type", ""), body)
+            if kind == "delete":
+                return emulator.delete(bucket, text_path[len("/delete/"):])
+            query = {}
+            raw_query = path.partition(b"?")[2]
+            for pair in raw_query.split(b"&") if raw_query else []:
+                name, _, value = pair.partition(b"=")
+                query[decode_utf8(urllib.parse.unquote_to_bytes(name), "query")] = \
+                    decode_utf8(urllib.parse.unquote_to_bytes(value), "query")
+            return emulator.list(bucket, query)
+        if kind == "get":
+            key = decode_utf8(urllib.parse.unquote_to_bytes(path.partition(b"?")[0][1:]), "key")
+            for (bucket, k), obj in emulator.objects.items():
+                if k == key and bucket in (b for _, b in emulator.accounts.values()):
+                    return (obj["data"], "application/octet-stream")
+            raise ServiceError(404, "Document not found")
+        raise ServiceError(404, "no such endpoint")
+
+    def serve_control(self, emulator, path):
+        try:
+            body = self.read_body()
+            with emulator.lock:
+                if path == b"/_emulator/log" and self.command == "GET":
+                    self.send_reply(200, emulator.log)
+                elif path == b"/_emulator/objects" and self.command == "GET":
+                    self.send_reply(200, {k: {"fsize": o["fsize"], "hash": o["hash"],
+                                              "mimeType": o["mimeType"]}
+                                          for (_, k), o in emulator.objects.items()})
+                elif path == b"/_emulator/reset" and self.command == "POST":
+                    options = json.loads(body) if body else {}
+                    emulator.log = []
+                    emulator.plans = []
+                    if isinstance(options, dict) and options.get("objects"):
+                        emulator.objects = {}
+                        emulator.blocks = {}
+                    self.send_reply(200, {"ok": True})
+                elif path == b"/_emulator/fail" and self.command == "POST":
+                    try:
+                        plan = json.loads(body)
+                    except ValueError:
+                        raise ServiceError(400, "bad plan")
+                    emulator.add_plan(plan)
+                    self.send_reply(200, {"ok": True})
+                else:
+                    raise ServiceError(404, "no such control endpoint")
+        except ServiceError as e:
+            self.send_reply(e.status, {"error": e.message})
+        except ValueError:
+            self.send_reply(400, {"error": "bad request"})
+
+
+def parse_multipart(content_type, body):
+    """The form fields (text), the file part's filename and its bytes."""
+    mime, _, rest = content_type.partition(";")
+    if mime.strip() != "multipart/form-data":
+        raise ServiceError(400, "invalid multipart format")
+    boundary = None
+    for param in rest.split(";"):
+        name, _, value = param.strip().partition("=")
+        if name.strip().lower() == "boundary":
+            boundary = value.strip().strip('"')
+    if not boundary:
+        raise ServiceError(400, "invalid multipart format")
+    delimiter = b"--" + boundary.encode("latin-1")
+    if not body.startswith(delimiter):
+        raise ServiceError(400, "invalid multipart format")
+    fields, filename, data = {}, None, None
+    pieces = body.split(b"\r\n" + delimiter)
+    first = pieces[0][len(delimiter):]
+    pieces = [first] + pieces[1:]
+    closed = False
+    for piece in pieces:
+        if piece.startswith(b"--"):
+            closed = True
+            break
+        if not piece.startswith(b"\r\n"):
+            raise ServiceError(400, "invalid multipart format")
+        head, sep, content = piece[2:].partition(b"\r\n\r\n")
+        if not sep:
+            raise ServiceError(400, "invalid multipart format")
+        disposition = None
+        for line in head.split(b"\r\n"):
+            name, _, value = line.partition(b":")
+            if name.strip().lower() == b"content-disposition":
+                disposition = decode_utf8(value, "multipart header").strip()
+        if disposition is None or not disposition.startswith("form-data"):
+            raise ServiceError(400, "invalid multipart format")
+        params = {}
+        for param in disposition.split(";")[1:]:
+            pname, _, pvalue = param.strip().partition("=")
+            params[pname.strip()] = pvalue.strip().strip('"')
+        field = params.get("name")
+        if field is None:
+            raise ServiceError(400, "invalid multipart format")
+        if field == "file":
+            filename = params.get("filename", "")
+            data = content
+        else:
+            fields[field] = decode_utf8(content, "form field")
+    if not closed:
+        raise ServiceError(400, "invalid multipart format")
+    return fields, filename, data
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Local emulator of the storage service.")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--access-key")
+    parser.add_argument("--secret-key")
+    parser.add_argument("--bucket")
+    parser.add_argument("--account", action="append", default=[],
+                        help="another account as ACCESS_KEY:SECRET_KEY:BUCKET")
+    parser.add_argument("--port-file")
+    args = parser.parse_args()
+    accounts = {}
+    if args.access_key or args.secret_key or args.bucket:
+        if not (args.access_key and args.secret_key and args.bucket):
+            parser.error("--access-key, --secret-key and --bucket go together")
+        accounts[args.access_key] = (args.secret_key, args.bucket)
+    for account in args.account:
+        parts = account.split(":")
+        if len(parts) != 3 or not all(parts):
+            parser.error("--account takes ACCESS_KEY:SECRET_KEY:BUCKET")
+        accounts[parts[0]] = (parts[1], parts[2])
+    if not accounts:
+        parser.error("give at least one account")
+
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server.daemon_threads = True
+    server.emulator = Emulator(accounts)
+    port = server.server_address[1]
+    if args.port_file:
+        with open(args.port_file, "w") as f:
+            f.write("%d\n" % port)
+    print("port %d" % port, flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
