@@ -38,6 +38,14 @@ Text EscapeForLiteral(const Text& value) {
   return v;
 }
 
+// A text value as a complete apostrophe-quoted literal.
+Text QuotedLiteral(const Text& value) {
+  Text literal = "'";
+  literal += EscapeForLiteral(value);
+  literal += '\'';
+  return literal;
+}
+
 int ToInt(double value) {
   if (std::isnan(value)) return 0;
   if (value >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
@@ -158,7 +166,7 @@ int JsonDocument::Count(const Text& path) const {
 
 void JsonDocument::Push(const Text& value, const Text& path, bool isRaw) {
   const Text ref = DotReference(path);
-  const Text item = isRaw ? value : "'" + EscapeForLiteral(value) + "'";
+  const Text item = isRaw ? value : QuotedLiteral(value);
   Run("if (Object.prototype.toString.call(" + ref + ") != '[object Array]') { " + ref +
       "=new Array();} " + ref + ".push(" + item + ")");
 }
@@ -176,7 +184,7 @@ Text JsonDocument::GetItem(int index, const Text& path, bool asJson) const {
 }
 
 void JsonDocument::SetItem(int index, const Text& value, bool isRaw) {
-  const Text item = isRaw ? value : "'" + EscapeForLiteral(value) + "'";
+  const Text item = isRaw ? value : QuotedLiteral(value);
   Run(varName_ + "[" + std::to_string(index) + "]=" + item);
 }
 
@@ -212,7 +220,7 @@ void JsonDocument::Reset(int type) {
 }
 
 void JsonDocument::SetRoot(const Text& value, bool isRaw) {
-  const Text item = isRaw ? value : "'" + EscapeForLiteral(value) + "'";
+  const Text item = isRaw ? value : QuotedLiteral(value);
   Run(varName_ + "=" + item);
 }
 

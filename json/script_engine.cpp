@@ -3,6 +3,7 @@
 #include <duktape.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "codec/encoding.h"
@@ -48,11 +49,27 @@ std::u16string EngineStringToUnits(const char* data, size_t size) {
   return units;
 }
 
+bool IsAscii(const char* data, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    if (static_cast<unsigned char>(data[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+// A Text as engine source. ASCII is the same in code page 936 and UTF-8, and it
+// is nearly every script and reply, so it skips the converter.
+std::string TextToEngine(const Text& text) {
+  const size_t size = std::strlen(text.c_str());
+  if (IsAscii(text.data(), size)) return std::string(text.data(), size);
+  return AnsiToUtf8(text);
+}
+
 // Takes the string at the top of the stack into code page 936.
 Text TopStringToText(duk_context* context, bool json) {
   duk_size_t size = 0;
   const char* data = duk_get_lstring(context, -1, &size);
   if (data == nullptr) return Text();
+  if (IsAscii(data, size)) return Text(data, std::strlen(data));  // ends at a zero
   return Utf16UnitsToAnsi(EngineStringToUnits(data, size), json);
 }
 
@@ -85,7 +102,7 @@ std::shared_ptr<ScriptEngine> ScriptEngine::Create() {
 ScriptEngine::~ScriptEngine() { duk_destroy_heap(context_); }
 
 bool ScriptEngine::Evaluate(const Text& code) {
-  const std::string source = AnsiToUtf8(code);
+  const std::string source = TextToEngine(code);
   if (duk_peval_lstring(context_, source.data(), source.size()) != 0) {
     duk_pop(context_);
     return false;
@@ -126,7 +143,7 @@ bool ScriptEngine::EvalBool(const Text& code) {
 }
 
 bool ScriptEngine::ParseJsonInto(const char* variable, const Text& json) {
-  const std::string utf8 = AnsiToUtf8(json);
+  const std::string utf8 = TextToEngine(json);
   duk_push_lstring(context_, utf8.data(), utf8.size());
   if (duk_safe_call(context_, DecodeJson, nullptr, 1, 1) != DUK_EXEC_SUCCESS) {
     duk_pop(context_);
