@@ -9,6 +9,9 @@ namespace tessellon {
 const std::vector<CliCommand>& CliCommands() {
   static const std::vector<CliCommand> commands = {
       {"config", "", "显示读到的账号设置（Secret 不显示）和设置文件的位置", RunConfigCommand},
+      {"token", "[KEY] [--deadline SECONDS]",
+       "显示上传凭证；给出 KEY 时只能上传这个文件名，--deadline 指定截止时间（Unix 秒）",
+       RunTokenCommand},
   };
   return commands;
 }

@@ -1,15 +1,18 @@
 // Conversions between code page 936, UTF-16LE and UTF-8.
 //
 // Every conversion pivots through UTF-16LE. None of them reports an error: a
-// conversion the converter refuses yields an empty result, and a character the
-// target code set cannot hold is dropped. Callers that must not lose a character
-// (a settings field, a file name) use the checked forms at the end of this header.
+// character code page 936 cannot hold comes out as "?", and input that is not
+// valid in its own encoding comes out as U+FFFD (as "?" once it reaches code
+// page 936), so a loss is visible rather than silent. Callers that must not lose
+// a character (a settings field, a file name) use the checked forms at the end of
+// this header.
 // All routines are stateless and may be called from any thread.
 
 #ifndef TESSELLON_CODEC_ENCODING_H_
 #define TESSELLON_CODEC_ENCODING_H_
 
 #include <optional>
+#include <string>
 
 #include "codec/text.h"
 
@@ -35,6 +38,12 @@ Bytes AnsiToUtf8Bytes(const Text& text);
 // Converts all bytes of `utf8` (by length, not up to a zero byte) to code page 936.
 // The result ends at the first zero byte the body held.
 Text Utf8BytesToAnsi(const Bytes& utf8);
+
+// Converts every unit of `units` (zero units included) to code page 936. A
+// character code page 936 cannot hold, and a lone surrogate, comes out as "?",
+// or, with `jsonEscapes`, as one \uXXXX escape per UTF-16 unit, which keeps a
+// JSON text exact.
+Text Utf16UnitsToAnsi(const std::u16string& units, bool jsonEscapes);
 
 // Checked conversions: nothing when a character cannot be represented in the
 // target encoding or the input is not valid in its own. The whole input is

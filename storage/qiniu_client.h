@@ -8,6 +8,8 @@
 #ifndef TESSELLON_STORAGE_QINIU_CLIENT_H_
 #define TESSELLON_STORAGE_QINIU_CLIENT_H_
 
+#include <cstdint>
+
 #include "codec/text.h"
 #include "storage/service_hosts.h"
 
@@ -26,6 +28,15 @@ class QiniuClient {
   // are stored as given, and the service refuses what is signed with them.
   void SetAccount(const Text& accessKey, const Text& secretKey, const Text& bucket,
                   const Text& uploadHost = "");
+
+  // The upload token for `key` (any key of the bucket when empty), valid for an
+  // hour from now: accessKey:sign:policy, sign and policy in URL-safe Base64. The
+  // second form puts `deadline` (Unix seconds) into the policy instead.
+  Text MakeUploadToken(const Text& key = "") const;
+  Text MakeUploadToken(const Text& key, std::int64_t deadline) const;
+
+  // `text` with every "+" made "-" and every "/" made "_"; padding stays.
+  static Text UrlSafeBase64(const Text& text);
 
   // Points delete and list at other hosts; an empty text keeps the service's own.
   void SetManagementHosts(const Text& resourceHost, const Text& listingHost);

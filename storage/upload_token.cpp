@@ -1,0 +1,50 @@
+// The upload token: a put policy in JSON, signed with HMAC-SHA1 under the secret
+// key, joined with the access key.
+
+#include <cstdlib>
+
+#include "codec/base64.h"
+#include "codec/encoding.h"
+#include "codec/sha1.h"
+#include "codec/text_ops.h"
+#include "json/json_document.h"
+#include "storage/qiniu_client.h"
+#include "storage/unix_time.h"
+
+namespace tessellon {
+
+Text QiniuClient::UrlSafeBase64(const Text& text) {
+  return TextReplace(TextReplace(text, "+", "-"), "/", "_");
+}
+
+Text QiniuClient::MakeUploadToken(const Text& key) const {
+  const std::int64_t now = std::strtoll(UnixTimeText().c_str(), nullptr, 10);
+  return MakeUploadToken(key, now + 3600);
+}
+
+Text QiniuClient::MakeUploadToken(const Text& key, std::int64_t deadline) const {
+  // What the service sends back after an upload.
+  JsonDocument returnBody;
+  returnBody.Clear();
+  returnBody.SetValue("name", "$(fname)");
+  returnBody.SetValue("hash", "$(etag)");
+
+  // The document keeps a stored backslash as a placeholder that serialises as
+  // a bare backslash, so a backslash in the key goes in doubled and comes out
+  // as the JSON escape of one backslash.
+  const Text scope = key.empty() ? bucket_ : bucket_ + ":" + TextReplace(key, "\\", "\\\\");
+  JsonDocument policy;
+  policy.Clear();
+  policy.SetValue("scope", scope);
+  policy.SetNumber("deadline", static_cast<double>(deadline));
+  policy.SetValue("returnBody", returnBody.ToJson());
+
+  // The service reads the policy as UTF-8; for the usual ASCII policy these are
+  // the same bytes as code page 936.
+  const Text policyText = AnsiToUtf8(policy.ToJson());
+  const Text encodedPolicy = UrlSafeBase64(Base64Encode(Bytes(policyText.begin(), policyText.end())));
+  const Text encodedSign = UrlSafeBase64(HmacSha1Base64(secretKey_, encodedPolicy));
+  return accessKey_ + ":" + encodedSign + ":" + encodedPolicy;
+}
+
+}  // namespace tessellon

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/cli.h"
+
+namespace tessellon {
+namespace {
+
+class TokenCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("tessellon_token_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder_);
+    WriteSettings("AK123|SK-secret/456|img|http://img.example.com/");
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  void WriteSettings(const std::string& line) {
+    std::ofstream(folder_ / "qnconfig.ini", std::ios::binary) << line;
+  }
+
+  int Run(std::vector<std::string> args) {
+    out_.str("");
+    err_.str("");
+    args.insert(args.begin(), {"--config", (folder_ / "qnconfig.ini").string()});
+    return RunCli(args, folder_, out_, err_);
+  }
+
+  std::filesystem::path folder_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+// Python's HMAC-SHA1 over the printed token; its answer, then the policy.
+std::string PythonCheck(const std::string& token) {
+  std::string command = "python3 '" TESSELLON_SOURCE_DIR
+                        "/tests/storage/check_token.py' 'SK-secret/456' '" + token + "'";
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+    pclose(pipe);
+  }
+  return output;
+}
+
+TEST_F(TokenCommandTest, PrintsATokenThatPythonVerifies) {
+  ASSERT_EQ(Run({"token", "a/b.png", "--deadline", "1700003600"}), kExitSuccess) << err_.str();
+  std::string token = out_.str();
+  ASSERT_FALSE(token.empty());
+  EXPECT_EQ(token.back(), '\n');
+  token.pop_back();
+  EXPECT_EQ(PythonCheck(token),
+            "signature ok\n{\"scope\":\"img:a/b.png\",\"deadline\":1700003600,\"returnBody\":"
+            "\"{\\\"name\\\":\\\"$(fname)\\\",\\\"hash\\\":\\\"$(etag)\\\"}\"}\n");
+
+  // The same arguments give the same token; without a key the scope is the bucket.
+  ASSERT_EQ(Run({"token", "--deadline", "1700003600", "a/b.png"}), kExitSuccess);
+  EXPECT_EQ(out_.str(), token + "\n");
+  ASSERT_EQ(Run({"token"}), kExitSuccess);
+  token = out_.str();
+  token.pop_back();
+  const std::string expected = "signature ok\n{\"scope\":\"img\",\"deadline\":";
+  EXPECT_EQ(PythonCheck(token).substr(0, expected.size()), expected);
+}
+
+TEST_F(TokenCommandTest, BadArgumentsAndAccount) {
+  const std::vector<std::vector<std::string>> usageErrors = {
+      {"token", "--deadline"},
+      {"token", "--deadline", "-5"},
+      {"token", "--deadline", "12x"},
+      {"token", "--deadline", "99999999999999999999"},
+      {"token", "a", "b"},
+      {"token", "--later"},
+      {"token", "\xE2\x90\x80"},  // U+2400 has no code page 936 form
+  };
+  for (const auto& args : usageErrors) {
+    EXPECT_EQ(Run(args), kExitUsage) << args.back();
+    EXPECT_TRUE(out_.str().empty());
+    EXPECT_NE(err_.str().find("tessellon-cli token"), std::string::npos) << err_.str();
+  }
+  // "--" lets a key begin with a dash.
+  EXPECT_EQ(Run({"token", "--", "-dash.png"}), kExitSuccess);
+
+  WriteSettings("AK123||img|site");
+  EXPECT_EQ(Run({"token"}), kExitFailure);
+  EXPECT_TRUE(out_.str().empty());
+  EXPECT_NE(err_.str().find("账号设置不完整"), std::string::npos) << err_.str();
+}
+
+}  // namespace
+}  // namespace tessellon
