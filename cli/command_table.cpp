@@ -12,6 +12,9 @@ const std::vector<CliCommand>& CliCommands() {
       {"token", "[KEY] [--deadline SECONDS]",
        "显示上传凭证；给出 KEY 时只能上传这个文件名，--deadline 指定截止时间（Unix 秒）",
        RunTokenCommand},
+      {"publish", "PICTURE [--parts N] [--width W [--height H]]",
+       "窗口的整个流程：量尺寸、按需改尺寸、切图、上传，输出 img 代码；全部上传成功才返回 0",
+       RunPublishCommand},
   };
   return commands;
 }

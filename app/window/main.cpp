@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
   environment.warn = [](const QString& caption, const QString& text) {
     QMessageBox::warning(nullptr, caption, text);
   };
+  environment.notify = [](const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+    box.exec();
+  };
 
   tessellon::MainWindow window(client, std::move(environment));
   if (!window.OnWindowCreated()) return 0;

@@ -1,5 +1,6 @@
 #include "app/window/main_window.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -10,7 +11,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QPointer>
 
+#include "app/command_messages.h"
+#include "app/drop_command.h"
+#include "app/resize_command.h"
 #include "app/settings_file.h"
 #include "app/window/qt_text.h"
 #include "app/working_folder.h"
@@ -38,7 +45,9 @@ MainWindow::MainWindow(QiniuClient& client, WindowEnvironment environment)
   BuildControls();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  if (uploadThread_.joinable()) uploadThread_.join();
+}
 
 void MainWindow::BuildControls() {
   setWindowTitle(QString::fromUtf8("七牛Tessellon- By:Orvane"));
@@ -124,6 +133,11 @@ void MainWindow::BuildControls() {
   bar->addWidget(statusCaption_);
   bar->addWidget(statusMessage_, 1);
 
+  connect(resizeButton_, &QPushButton::clicked, this, &MainWindow::OnResizeClicked);
+  connect(uploadButton_, &QPushButton::clicked, this, &MainWindow::OnUploadClicked);
+  connect(clearButton_, &QPushButton::clicked, this, &MainWindow::OnClearClicked);
+  connect(copyButton_, &QPushButton::clicked, this, &MainWindow::OnCopyClicked);
+
   setAcceptDrops(true);
   setFixedSize(kClientWidth, kClientHeight);
   move(50, 50);
@@ -208,6 +222,9 @@ void MainWindow::OnWindowDestroying() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // An upload in progress ends (or times out) first; its results are shown
+  // before the window shuts down as usual.
+  WaitForUpload();
   OnWindowDestroying();
   event->accept();
 }
@@ -225,12 +242,136 @@ void MainWindow::AppendOutput(const QString& text) {
 void MainWindow::ShowStatus(const QString& text) { statusMessage_->setText(text); }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+  if (event->mimeData()->hasUrls() && !IsUploading()) event->acceptProposedAction();
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-  // Pictures are taken from the drop once the picture commands exist.
-  event->ignore();
+  std::vector<std::filesystem::path> files;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
+  }
+  if (files.empty() || IsUploading()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  OnFileDropped(files);
+}
+
+void MainWindow::OnFileDropped(const std::vector<std::filesystem::path>& files) {
+  if (IsUploading()) return;
+  DropOutcome outcome = DropPicture(files, environment_.paths.workingFolder);
+  if (outcome.picture) {
+    picture_ = std::move(*outcome.picture);
+    ShowPicture();
+    sliceCountField_->setText(QString::fromStdString(outcome.sliceCount));
+  }
+  AppendOutput(QString::fromStdString(outcome.output));
+  if (!outcome.status.empty()) ShowStatus(QString::fromStdString(outcome.status));
+}
+
+void MainWindow::ShowPicture() {
+  QPixmap pixmap;
+  if (!picture_.data.empty()) {
+    pixmap.loadFromData(picture_.data.data(), static_cast<uint>(picture_.data.size()));
+  }
+  if (pixmap.isNull()) {
+    pictureBox_->clear();
+    return;
+  }
+  // Larger pictures are shown whole, scaled down into the box.
+  if (pixmap.width() > pictureBox_->width() || pixmap.height() > pictureBox_->height()) {
+    pixmap = pixmap.scaled(pictureBox_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  pictureBox_->setPixmap(pixmap);
+}
+
+void MainWindow::OnResizeClicked() {
+  if (IsUploading()) return;
+  ResizeMode mode = proportionalRadio_->isChecked() ? ResizeMode::kProportional
+                    : freeRadio_->isChecked()       ? ResizeMode::kFree
+                                                    : ResizeMode::kNone;
+  ResizeOutcome outcome =
+      ResizeWorkingPicture(picture_, mode, widthField_->text().toStdString(),
+                           heightField_->text().toStdString(), environment_.paths.workingFolder);
+  AppendOutput(QString::fromStdString(outcome.output));
+  if (outcome.pictureMissing) {
+    if (environment_.notify) {
+      environment_.notify(QString::fromUtf8(messages::kPictureMissingCaption),
+                          QString::fromUtf8(messages::kPictureMissing));
+    }
+    return;
+  }
+  if (!outcome.heightField.empty()) heightField_->setText(QString::fromStdString(outcome.heightField));
+  if (outcome.resized) ShowPicture();
+  if (!outcome.sliceCount.empty()) sliceCountField_->setText(QString::fromStdString(outcome.sliceCount));
+}
+
+void MainWindow::SetCommandsEnabled(bool enabled) {
+  resizeButton_->setEnabled(enabled);
+  uploadButton_->setEnabled(enabled);
+  widthField_->setEnabled(enabled);
+  heightField_->setEnabled(enabled);
+  sliceCountField_->setEnabled(enabled);
+  proportionalRadio_->setEnabled(enabled);
+  freeRadio_->setEnabled(enabled);
+}
+
+void MainWindow::OnUploadClicked() {
+  if (IsUploading()) return;
+  outputBox_->clear();
+  SetCommandsEnabled(false);
+
+  QPointer<MainWindow> self(this);
+  auto onGuiThread = [self](std::function<void()> work) {
+    QMetaObject::invokeMethod(
+        self.data(), [self, work = std::move(work)] { if (self) work(); }, Qt::QueuedConnection);
+  };
+  PublishObserver observer;
+  observer.progress = [this, onGuiThread](const std::string& key, std::int32_t percent) {
+    QString text = QString::fromUtf8(messages::kUploading) + QString::fromStdString(key) +
+                   QStringLiteral("：%1%").arg(percent);
+    onGuiThread([this, text] { ShowStatus(text); });
+  };
+  observer.append = [this, onGuiThread](const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    onGuiThread([this, shown] { AppendOutput(shown); });
+  };
+
+  // The worker gets copies of everything it reads; the window may change
+  // meanwhile only in ways that do not touch them.
+  uploadThread_ = std::thread([this, onGuiThread, observer, picture = picture_,
+                               count = sliceCountField_->text().toStdString(),
+                               site = siteAddress_,
+                               folder = environment_.paths.workingFolder] {
+    PublishOutcome outcome = PublishPicture(client_, picture, count, site, folder, observer);
+    onGuiThread([this, outcome] { FinishUpload(outcome); });
+  });
+}
+
+void MainWindow::FinishUpload(const PublishOutcome& outcome) {
+  if (uploadThread_.joinable()) uploadThread_.join();
+  if (outcome.lastLink) lastLink_ = *outcome.lastLink;
+  ShowStatus(QString::fromStdString(outcome.status));
+  if (outcome.copyOutput) QGuiApplication::clipboard()->setText(outputBox_->toPlainText());
+  SetCommandsEnabled(true);
+}
+
+void MainWindow::WaitForUpload() {
+  while (IsUploading()) {
+    // The worker's last message finishes the upload on this thread.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+}
+
+void MainWindow::OnClearClicked() {
+  outputBox_->clear();
+  ShowStatus(QString::fromUtf8(messages::kCleared));
+}
+
+void MainWindow::OnCopyClicked() {
+  QGuiApplication::clipboard()->setText(TextToQString(lastLink_));
+  ShowStatus(QString::fromUtf8(messages::kCopied));
 }
 
 }  // namespace tessellon

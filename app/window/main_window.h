@@ -10,8 +10,12 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "app/app_paths.h"
+#include "app/publish_command.h"
+#include "app/working_picture.h"
 #include "codec/text.h"
 #include "platform/single_instance.h"
 #include "storage/qiniu_client.h"
@@ -35,6 +39,8 @@ struct WindowEnvironment {
   std::function<void(const QString&, const QString&)> inform;
   // Shows a warning box (caption, text) and returns when it is dismissed.
   std::function<void(const QString&, const QString&)> warn;
+  // Shows a plain box with an OK button and no icon (caption, text).
+  std::function<void(const QString&, const QString&)> notify;
 };
 
 class MainWindow : public QMainWindow {
@@ -65,6 +71,18 @@ class MainWindow : public QMainWindow {
   // The site address as it was when the window was created.
   const Text& siteAddress() const { return siteAddress_; }
 
+  // The commands, as the drop target and the buttons run them.
+  void OnFileDropped(const std::vector<std::filesystem::path>& files);
+  void OnResizeClicked();
+  void OnUploadClicked();
+  void OnClearClicked();
+  void OnCopyClicked();
+
+  // True while an upload runs on its worker thread.
+  bool IsUploading() const { return uploadThread_.joinable(); }
+  // Blocks until a running upload has ended and its results are shown.
+  void WaitForUpload();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -76,6 +94,9 @@ class MainWindow : public QMainWindow {
   void ApplyCredentials();
   void SaveSettings();
   void ResetTempFolder();
+  void ShowPicture();
+  void SetCommandsEnabled(bool enabled);
+  void FinishUpload(const PublishOutcome& outcome);
 
   QiniuClient& client_;
   WindowEnvironment environment_;
@@ -84,6 +105,11 @@ class MainWindow : public QMainWindow {
 
   // Application state shared by the commands.
   Text siteAddress_;
+  Text lastLink_;
+  WorkingPicture picture_;
+
+  // The upload in progress, run off the GUI thread so the window stays live.
+  std::thread uploadThread_;
 
   QLineEdit* idField_ = nullptr;
   QLineEdit* secretField_ = nullptr;

@@ -12,6 +12,7 @@
 namespace tessellon {
 
 int RunConfigCommand(CliContext& context, const std::vector<std::string>& args);
+int RunPublishCommand(CliContext& context, const std::vector<std::string>& args);
 int RunTokenCommand(CliContext& context, const std::vector<std::string>& args);
 
 }  // namespace tessellon

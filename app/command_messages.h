@@ -1,0 +1,45 @@
+// The texts the commands write to the output box and the status bar (UTF-8).
+
+#ifndef TESSELLON_APP_COMMAND_MESSAGES_H_
+#define TESSELLON_APP_COMMAND_MESSAGES_H_
+
+namespace tessellon::messages {
+
+inline constexpr char kPictureInfo[] = "\r\n========= 图片信息 ===========\r\n图片宽度:";
+inline constexpr char kPictureHeight[] = "\r\n图片高度：";
+inline constexpr char kNoSlicingNeeded[] = "图片高度小于500，无需切片";
+inline constexpr char kOnlyOnePicture[] =
+    "\r\n========= 操作信息 ===========\r\n*一次只能加载一张图片，已加载第一张：";
+inline constexpr char kUnusableFileName[] =
+    "\r\n========= 操作信息 ===========\r\n*文件名中含有无法处理的字符，请改名后再拖入：";
+
+inline constexpr char kPictureMissingCaption[] = "提示";
+inline constexpr char kPictureMissing[] = "图片不存在，请检查图片地址";
+inline constexpr char kResizeDone[] = "\r\n========= 修改图片成功 ===========\r\n修改图片尺寸=";
+inline constexpr char kResizeDoneFree[] = "\r\n========= 修改图片成功 ===========\r\n修改图片尺寸==";
+inline constexpr char kYes[] = "真";
+inline constexpr char kWidthCaption[] = "\r\n图片宽度:";
+inline constexpr char kHeightCaption[] = "\r\n图片高度：";
+inline constexpr char kResizeRefused[] = "\r\n========= 修改图片失败 ===========\r\n*";
+inline constexpr char kBadSize[] = "宽度和高度必须是大于0的整数，图片没有修改。\r\n";
+inline constexpr char kSizeTooLarge[] = "图片太大（宽×高超过134217728像素），图片没有修改。\r\n";
+inline constexpr char kNotAPicture[] = "图片无法识别，图片没有修改。\r\n";
+inline constexpr char kResizeWriteFailed[] = "无法写入临时文件夹，图片没有修改。\r\n";
+
+inline constexpr char kDone[] = "完成";
+inline constexpr char kUploadFailedLine[] = "*上传失败：";
+inline constexpr char kUnreachable[] = "无法连接到存储服务，或服务没有回应";
+inline constexpr char kSomeUploadsFailed[] = "上传失败，请看输出框";
+inline constexpr char kBadSliceCount[] =
+    "\r\n========= 操作信息 ===========\r\n*分割数无效：请填1（整张上传），或填不大于图片高度的2以上的整数。没有上传任何图片。\r\n";
+inline constexpr char kSliceFailed[] =
+    "\r\n========= 操作信息 ===========\r\n*图片无法切割（图片无法识别）。没有上传任何图片。\r\n";
+inline constexpr char kStripWriteFailed[] = "无法写入临时文件夹";
+inline constexpr char kUploading[] = "正在上传 ";
+
+inline constexpr char kCleared[] = "已经清空内容";
+inline constexpr char kCopied[] = "复制成功！请直接去粘贴！";
+
+}  // namespace tessellon::messages
+
+#endif  // TESSELLON_APP_COMMAND_MESSAGES_H_

@@ -1,0 +1,44 @@
+#include "app/drop_command.h"
+
+#include "app/command_messages.h"
+#include "app/file_io.h"
+#include "app/picture_naming.h"
+#include "app/working_folder.h"
+#include "imaging/picture_slicing.h"
+
+namespace tessellon {
+namespace fs = std::filesystem;
+
+DropOutcome DropPicture(const std::vector<fs::path>& dropped, const fs::path& workingFolder) {
+  DropOutcome outcome;
+  if (dropped.empty()) return outcome;
+  const fs::path& file = dropped.front();
+
+  WorkingPicture picture;
+  picture.sourceFile = file;
+  if (!PathToText(file, &picture.sourcePath)) {
+    outcome.output = std::string(messages::kUnusableFileName) + file.filename().string() + "\r\n";
+    return outcome;
+  }
+  if (dropped.size() > 1) {
+    outcome.output =
+        std::string(messages::kOnlyOnePicture) + file.filename().string() + "\r\n";
+  }
+  picture.pictureName = SplitFileName(picture.sourcePath, false);
+  picture.pictureExtension = PictureExtension(picture.sourcePath);
+  picture.data = ReadWholeFile(file);
+  picture.sourceWidth = MeasurePictureWidth(picture.data);
+  picture.sourceHeight = picture.sourceWidth > 0 ? MeasurePictureHeight(picture.data) : 0;
+
+  outcome.output += messages::kPictureInfo + std::to_string(picture.sourceWidth) +
+                    messages::kPictureHeight + std::to_string(picture.sourceHeight);
+  int count = ProposeSliceCount(picture.sourceHeight);
+  outcome.sliceCount = std::to_string(count);
+  if (count == 1) outcome.status = messages::kNoSlicingNeeded;
+
+  EmptyFolder(workingFolder);
+  outcome.picture = std::move(picture);
+  return outcome;
+}
+
+}  // namespace tessellon

@@ -1,0 +1,54 @@
+// Slicing and uploading the working picture, and the HTML lines for it.
+//
+// With a strip count of "1" the picture goes up whole: the resized copy when a
+// resize has made one since the drop, otherwise the dropped file. With a count
+// of 2 or more it is cut into that many strips, each written as a PNG file into
+// the strip folder of the working folder and uploaded. Every stored picture gets
+// its img line; a picture the service did not store gets a notice naming its key
+// and the reason instead. Nothing is reported stored that was not.
+//
+// The work blocks until the last upload has ended and touches no window: the
+// observer is called on the calling thread as the work goes on.
+
+#ifndef TESSELLON_APP_PUBLISH_COMMAND_H_
+#define TESSELLON_APP_PUBLISH_COMMAND_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/working_picture.h"
+#include "storage/qiniu_client.h"
+
+namespace tessellon {
+
+struct PublishObserver {
+  // An upload of `key` (UTF-8) is `percent` done.
+  std::function<void(const std::string& key, std::int32_t percent)> progress;
+  // Text to append to the output box (UTF-8), given as each upload ends.
+  std::function<void(const std::string& text)> append;
+};
+
+struct PublishOutcome {
+  int uploaded = 0;              // pictures the service stored
+  int failed = 0;                // pictures it did not
+  std::string status;            // for status panel 1; empty: leave it
+  bool copyOutput = false;       // put the output box's text on the clipboard
+  std::optional<Text> lastLink;  // the new link of the last whole picture
+};
+
+// Runs the command. `sliceCountText` is the slice-count field as typed; `site`
+// the site address captured at start-up.
+PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
+                              const std::string& sliceCountText, const Text& site,
+                              const std::filesystem::path& workingFolder,
+                              const PublishObserver& observer);
+
+// Why an upload was not stored, from the service's reply (UTF-8).
+std::string UploadFailureReason(const Text& reply);
+
+}  // namespace tessellon
+
+#endif  // TESSELLON_APP_PUBLISH_COMMAND_H_

@@ -1,0 +1,105 @@
+#include "app/resize_command.h"
+
+#include <cmath>
+#include <limits>
+
+#include "app/command_messages.h"
+#include "app/file_io.h"
+#include "app/picture_naming.h"
+#include "app/working_folder.h"
+#include "imaging/image_object.h"
+#include "imaging/picture_limits.h"
+#include "imaging/picture_slicing.h"
+#include "imaging/resize_pipeline.h"
+
+namespace tessellon {
+namespace fs = std::filesystem;
+
+std::int32_t TypedInteger(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::int64_t value = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    value = value * 10 + (text[i++] - '0');
+    if (value > std::numeric_limits<std::int32_t>::max()) {
+      value = std::numeric_limits<std::int32_t>::max();
+      break;
+    }
+  }
+  return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+namespace {
+
+// The reason a resize to width x height cannot be made, or nullptr.
+const char* RefusalReason(const WorkingPicture& picture, std::int64_t width, std::int64_t height) {
+  if (width < 1 || height < 1) return messages::kBadSize;
+  if (!PictureSizeAllowed(width, height)) return messages::kSizeTooLarge;
+  if (MeasurePictureWidth(picture.data) <= 0) return messages::kNotAPicture;
+  return nullptr;
+}
+
+}  // namespace
+
+ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
+                                   const std::string& widthText, const std::string& heightText,
+                                   const fs::path& workingFolder) {
+  ResizeOutcome outcome;
+  EmptyFolder(workingFolder);
+  outcome.output = kResetNotice;
+  if (picture.data.empty()) {
+    outcome.pictureMissing = true;
+    return outcome;
+  }
+  if (mode == ResizeMode::kNone) return outcome;
+
+  std::int32_t width = TypedInteger(widthText);
+  std::int32_t height = 0;
+  std::string reportedHeight;
+  if (mode == ResizeMode::kProportional) {
+    height = picture.sourceWidth == 0
+                 ? 0
+                 : static_cast<std::int32_t>(std::floor(static_cast<double>(picture.sourceHeight) *
+                                                        width / picture.sourceWidth));
+    outcome.heightField = std::to_string(height);
+    reportedHeight = outcome.heightField;
+  } else {
+    height = TypedInteger(heightText);
+    reportedHeight = heightText;
+  }
+
+  if (const char* reason = RefusalReason(picture, width, height)) {
+    outcome.output += std::string(messages::kResizeRefused) + reason;
+    return outcome;
+  }
+
+  // The resampler gives a 24-bit BMP; the copy is kept as PNG, like the strips.
+  ImageObject resized;
+  Bytes png;
+  if (resized.LoadFromBytes(ResizePicture(picture.data, width, height, kResizeAverage))) {
+    png = resized.EncodeToBytes(kEncodePng);
+  }
+  fs::path copy = ResizedCopyPath(workingFolder, picture);
+  Bytes written;
+  if (!png.empty() && EnsureFolderPath(workingFolder) && WriteWholeFile(copy, png)) {
+    written = ReadWholeFile(copy);
+  }
+  if (written.empty()) {
+    outcome.output += std::string(messages::kResizeRefused) + messages::kResizeWriteFailed;
+    return outcome;
+  }
+  picture.data = std::move(written);
+  picture.resized = true;
+  outcome.resized = true;
+
+  outcome.output += std::string(mode == ResizeMode::kProportional ? messages::kResizeDone
+                                                                  : messages::kResizeDoneFree) +
+                    messages::kYes + messages::kWidthCaption + widthText +
+                    messages::kHeightCaption + reportedHeight + "\r\n";
+  outcome.sliceCount = std::to_string(ProposeSliceCount(MeasurePictureHeight(picture.data)));
+  return outcome;
+}
+
+}  // namespace tessellon
