@@ -1,0 +1,108 @@
+// JPEG decoding through libjpeg(-turbo). Errors come back by longjmp into
+// ReadJpeg, whose frame holds nothing with a destructor. A truncated file is
+// decoded as far as its data goes (libjpeg fills the rest with grey), as picture
+// viewers do; a file with an endless run of progressive scans is stopped.
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+#include "imaging/picture_codecs.h"
+#include "imaging/picture_limits.h"
+
+namespace tessellon {
+
+namespace {
+
+constexpr int kMaxScans = 1000;
+constexpr long kMaxLibraryMemory = 1536L << 20;
+
+struct JpegErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+struct JpegReadJob {
+  jpeg_decompress_struct info{};
+  JpegErrorManager error{};
+  jpeg_progress_mgr progress{};
+  bool created = false;
+  ArgbPixels picture;
+  std::vector<JSAMPLE> cmykRow;
+  ~JpegReadJob() {
+    if (created) jpeg_destroy_decompress(&info);
+  }
+};
+
+void OnError(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
+}
+void OnMessage(j_common_ptr) {}
+
+void OnProgress(j_common_ptr info) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(info);
+  if (d->input_scan_number > kMaxScans) OnError(info);
+}
+
+bool ReadJpeg(JpegReadJob& job, const std::uint8_t* data, std::size_t size) {
+  if (setjmp(job.error.jump)) return false;
+  jpeg_create_decompress(&job.info);
+  job.created = true;
+  job.info.mem->max_memory_to_use = kMaxLibraryMemory;
+  job.progress.progress_monitor = OnProgress;
+  job.info.progress = &job.progress;
+  jpeg_mem_src(&job.info, data, static_cast<unsigned long>(size));
+  if (jpeg_read_header(&job.info, TRUE) != JPEG_HEADER_OK) return false;
+  if (!PictureSizeAllowed(job.info.image_width, job.info.image_height)) return false;
+
+  bool cmyk = job.info.jpeg_color_space == JCS_CMYK || job.info.jpeg_color_space == JCS_YCCK;
+  job.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  jpeg_start_decompress(&job.info);
+  int width = static_cast<int>(job.info.output_width);
+  int height = static_cast<int>(job.info.output_height);
+  if (job.info.output_components != 4) return false;
+  if (!AllocateArgb(job.picture, width, height)) return false;
+  if (cmyk) job.cmykRow.resize(static_cast<std::size_t>(width) * 4);
+  // Adobe writes CMYK inverted (0 is full ink); others write it plain.
+  bool inverted = job.info.saw_Adobe_marker;
+
+  while (job.info.output_scanline < job.info.output_height) {
+    int y = static_cast<int>(job.info.output_scanline);
+    std::uint32_t* row = job.picture.Row(y);
+    JSAMPROW target = cmyk ? job.cmykRow.data() : reinterpret_cast<JSAMPROW>(row);
+    if (jpeg_read_scanlines(&job.info, &target, 1) != 1) return false;
+    if (cmyk) {
+      const JSAMPLE* p = job.cmykRow.data();
+      for (int x = 0; x < width; ++x, p += 4) {
+        std::uint32_t c = p[0], m = p[1], yl = p[2], k = p[3];
+        if (!inverted) c = 255 - c, m = 255 - m, yl = 255 - yl, k = 255 - k;
+        std::uint32_t r = (c * k + 127) / 255, g = (m * k + 127) / 255, b = (yl * k + 127) / 255;
+        row[x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+      }
+    }
+  }
+  jpeg_finish_decompress(&job.info);
+  return true;
+}
+
+}  // namespace
+
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, ArgbPixels& out) {
+  out = ArgbPixels();
+  if (size < 3 || data[0] != 0xFF || data[1] != 0xD8) return false;
+  JpegReadJob job;
+  job.info.err = jpeg_std_error(&job.error.pub);
+  job.error.pub.error_exit = OnError;
+  job.error.pub.output_message = OnMessage;
+  if (!ReadJpeg(job, data, size)) return false;
+  out = std::move(job.picture);
+  return true;
+}
+
+}  // namespace tessellon
