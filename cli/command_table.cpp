@@ -9,6 +9,9 @@ namespace tessellon {
 const std::vector<CliCommand>& CliCommands() {
   static const std::vector<CliCommand> commands = {
       {"config", "", "显示读到的账号设置（Secret 不显示）和设置文件的位置", RunConfigCommand},
+      {"measure", "PICTURE", "显示图片的宽度和高度", RunMeasureCommand},
+      {"slice", "PICTURE COUNT OUTDIR [--columns]", "把图片切成 COUNT 条 PNG，写到 OUTDIR/1.png …", RunSliceCommand},
+      {"resize", "PICTURE WIDTH HEIGHT OUT [--nearest]", "把图片缩放成 WIDTH × HEIGHT 的 24 位 BMP", RunResizeCommand},
   };
   return commands;
 }
