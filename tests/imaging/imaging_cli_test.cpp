@@ -18,7 +18,10 @@ namespace fs = std::filesystem;
 class ImagingCli : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(TESSELLON_BINARY_DIR) / "imaging-cli-test";
+    // One folder per test: CTest runs the tests of this file side by side.
+    folder_ = fs::path(TESSELLON_BINARY_DIR) /
+              (std::string("imaging-cli-") +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     ImageObject image;
