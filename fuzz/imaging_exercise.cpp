@@ -4,16 +4,12 @@
 #include <vector>
 
 #include "imaging/image_object.h"
-#include "imaging/picture_limits.h"
 #include "imaging/picture_slicing.h"
 #include "imaging/resize_pipeline.h"
 
 namespace tessellon {
 
 void ExerciseImaging(const std::uint8_t* data, std::size_t size) {
-  // Keep each run small: a real bound of 2^27 pixels would let every input that
-  // claims a large picture take seconds.
-  LowerMaxPicturePixels(std::int64_t{1} << 20);
   Bytes bytes(data, data + size);
 
   ImageObject image;

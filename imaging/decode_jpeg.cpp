@@ -50,7 +50,10 @@ void OnProgress(j_common_ptr info) {
   if (d->input_scan_number > kMaxScans) OnError(info);
 }
 
-bool ReadJpeg(JpegReadJob& job, const std::uint8_t* data, std::size_t size) {
+// Decodes into job.picture, or, when `target` is given, straight into its 24-bit
+// rows (CMYK files are then refused).
+bool ReadJpeg(JpegReadJob& job, const std::uint8_t* data, std::size_t size,
+              const Bgr24Target* target) {
   if (setjmp(job.error.jump)) return false;
   jpeg_create_decompress(&job.info);
   job.created = true;
@@ -62,6 +65,22 @@ bool ReadJpeg(JpegReadJob& job, const std::uint8_t* data, std::size_t size) {
   if (!PictureSizeAllowed(job.info.image_width, job.info.image_height)) return false;
 
   bool cmyk = job.info.jpeg_color_space == JCS_CMYK || job.info.jpeg_color_space == JCS_YCCK;
+  if (target != nullptr) {
+    if (cmyk) return false;
+    job.info.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&job.info);
+    if (job.info.output_components != 3) return false;
+    if (!target->start(static_cast<int>(job.info.output_width),
+                       static_cast<int>(job.info.output_height))) {
+      return false;
+    }
+    while (job.info.output_scanline < job.info.output_height) {
+      JSAMPROW row = target->row(static_cast<int>(job.info.output_scanline));
+      if (jpeg_read_scanlines(&job.info, &row, 1) != 1) return false;
+    }
+    jpeg_finish_decompress(&job.info);
+    return true;
+  }
   job.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_start_decompress(&job.info);
   int width = static_cast<int>(job.info.output_width);
@@ -100,9 +119,18 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, ArgbPixels& out) {
   job.info.err = jpeg_std_error(&job.error.pub);
   job.error.pub.error_exit = OnError;
   job.error.pub.output_message = OnMessage;
-  if (!ReadJpeg(job, data, size)) return false;
+  if (!ReadJpeg(job, data, size, nullptr)) return false;
   out = std::move(job.picture);
   return true;
+}
+
+bool DecodeJpegToBgr24(const std::uint8_t* data, std::size_t size, const Bgr24Target& target) {
+  if (size < 3 || data[0] != 0xFF || data[1] != 0xD8) return false;
+  JpegReadJob job;
+  job.info.err = jpeg_std_error(&job.error.pub);
+  job.error.pub.error_exit = OnError;
+  job.error.pub.output_message = OnMessage;
+  return ReadJpeg(job, data, size, &target);
 }
 
 }  // namespace tessellon

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "imaging/large_buffers.h"
 #include "imaging/picture_codecs.h"
 #include "imaging/picture_limits.h"
 
@@ -11,6 +12,7 @@ namespace tessellon {
 namespace {
 
 constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::size_t kFileHeaderSize = 14;
 
 std::uint32_t Read16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 std::uint32_t Read32(const std::uint8_t* p) {
@@ -165,8 +167,12 @@ bool DibBitmap::SetFormat(int width, int height, int bitsPerPixel) {
   header.height = height;
   header.bitCount = static_cast<std::uint16_t>(bitsPerPixel);
   Bytes image = SerializeInfoHeader(header);
+  std::size_t size = kInfoHeaderSize + colours * 4 + static_cast<std::size_t>(stride) * height;
   try {
-    image.resize(kInfoHeaderSize + colours * 4 + static_cast<std::size_t>(stride) * height);
+    // Room for the file header in front, so that TakeBmp need not copy.
+    image.reserve(size + kFileHeaderSize);
+    AdviseHugePages(image.data(), size + kFileHeaderSize);
+    image.resize(size);
   } catch (...) {
     return false;  // out of memory
   }
@@ -200,6 +206,28 @@ bool DibBitmap::LoadFromPicture(const ArgbPixels& picture) {
     }
   }
   return true;
+}
+
+bool DibBitmap::LoadFromPictureBytes(const std::uint8_t* data, std::size_t size) {
+  Release();
+  if (data == nullptr) return false;
+  if (SniffPictureFormat(data, size) == PictureFormat::kJpeg) {
+    std::size_t stride = 0;
+    std::int32_t height = 0;
+    Bgr24Target target;
+    target.start = [&](int w, int h) {
+      if (!SetFormat(w, h, 24)) return false;
+      stride = static_cast<std::size_t>(Stride());
+      height = h;
+      return true;
+    };
+    target.row = [&](int y) { return MutablePixelAddress() + stride * (height - 1 - y); };
+    if (DecodeJpegToBgr24(data, size, target)) return true;
+    Release();
+  }
+  ArgbPixels picture;
+  if (!DecodePicture(data, size, picture)) return false;
+  return LoadFromPicture(picture);
 }
 
 bool DibBitmap::LoadFromBmpBytes(const Bytes& data) {
@@ -323,6 +351,17 @@ Bytes DibBitmap::EncodeBmp() const {
   Bytes out = SerializeFileHeader(file);
   out.reserve(14 + image_.size());
   out.insert(out.end(), image_.begin(), image_.end());
+  return out;
+}
+
+Bytes DibBitmap::TakeBmp() {
+  BmpFileHeader file;
+  file.size = static_cast<std::uint32_t>(kFileHeaderSize + image_.size());
+  file.pixelOffset = static_cast<std::uint32_t>(54 + ColorTableSize());
+  Bytes header = SerializeFileHeader(file);
+  Bytes out = std::move(image_);
+  image_ = Bytes();
+  out.insert(out.begin(), header.begin(), header.end());
   return out;
 }
 

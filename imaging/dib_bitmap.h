@@ -76,6 +76,11 @@ class DibBitmap {
   // leaving the object empty, when `picture` is empty or too large.
   bool LoadFromPicture(const ArgbPixels& picture);
 
+  // Decodes any picture file the imaging module reads (BMP, GIF, JPEG, PNG, TIFF)
+  // straight into a 24-bit bitmap, alpha laid over white. False, leaving the
+  // object empty, for empty or broken bytes or a picture above the bound.
+  bool LoadFromPictureBytes(const std::uint8_t* data, std::size_t size);
+
   // Creates a bitmap of width x height at `bitsPerPixel`: black for 16, 24 and 32
   // bits, colour-table entry 0 otherwise (black as well). False, leaving the object
   // empty, for an unaccepted depth, a side below 1, or a size above the bound of
@@ -120,6 +125,10 @@ class DibBitmap {
   // offset (54 + colour table), then the byte image. An empty object gives only
   // the 14-byte file header (size 14, offset 54).
   Bytes EncodeBmp() const;
+
+  // EncodeBmp without a copy of the pixels: the bitmap's bytes move into the
+  // result and the object is left empty.
+  Bytes TakeBmp();
 
   // A copy of the pixel rows (bottom row first); empty for an empty object.
   Bytes PixelBytes() const;

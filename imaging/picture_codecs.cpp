@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "imaging/large_buffers.h"
 #include "imaging/picture_limits.h"
 
 namespace tessellon {
@@ -13,6 +14,7 @@ bool AllocateArgb(ArgbPixels& picture, std::int64_t width, std::int64_t height) 
   std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   picture.pixels.reset(new (std::nothrow) std::uint32_t[count]);
   if (picture.pixels == nullptr) return false;
+  AdviseHugePages(picture.pixels.get(), count * 4);
   picture.width = static_cast<int>(width);
   picture.height = static_cast<int>(height);
   return true;

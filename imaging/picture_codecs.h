@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "codec/text.h"
 #include "imaging/argb_pixels.h"
@@ -32,6 +33,18 @@ bool DecodeGif(const std::uint8_t* data, std::size_t size, ArgbPixels& out);
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, ArgbPixels& out);
 bool DecodePng(const std::uint8_t* data, std::size_t size, ArgbPixels& out);
 bool DecodeTiff(const std::uint8_t* data, std::size_t size, ArgbPixels& out);
+
+// Where a decoder that can write 24-bit rows directly puts them.
+struct Bgr24Target {
+  // Called once with the picture's size (already within the bound); false refuses.
+  std::function<bool(int width, int height)> start;
+  // Where row y (from the top) goes: width x 3 bytes, blue, green, red.
+  std::function<std::uint8_t*(int y)> row;
+};
+
+// A JPEG straight into 24-bit rows, skipping the 32-bit picture. False for a
+// broken file, a refused size, or a CMYK file (which DecodeJpeg handles).
+bool DecodeJpegToBgr24(const std::uint8_t* data, std::size_t size, const Bgr24Target& target);
 
 // BMP: 32 bits per pixel with a version 4 header whose bit fields keep alpha,
 // bottom row first.

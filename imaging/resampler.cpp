@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "imaging/large_buffers.h"
 #include "imaging/picture_limits.h"
 
 namespace tessellon {
@@ -11,7 +12,10 @@ namespace {
 // Replaces `pixels` by `count` zeros; false when memory runs out.
 bool Allocate(PixelArray& pixels, std::size_t count) {
   try {
-    PixelArray fresh(count, 0);
+    PixelArray fresh;
+    fresh.reserve(count);
+    AdviseHugePages(fresh.data(), count * sizeof(std::int32_t));
+    fresh.resize(count, 0);
     pixels.swap(fresh);
     return true;
   } catch (...) {

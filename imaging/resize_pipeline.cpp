@@ -1,7 +1,6 @@
 #include "imaging/resize_pipeline.h"
 
 #include "imaging/dib_bitmap.h"
-#include "imaging/picture_codecs.h"
 #include "imaging/resampler.h"
 
 namespace tessellon {
@@ -11,10 +10,7 @@ Bytes ResizePicture(const Bytes& picture, std::int32_t newWidth, std::int32_t ne
   DibBitmap bitmap;
   Resampler resampler;
   PixelArray source, result;
-  {
-    ArgbPixels decoded;
-    if (DecodePicture(picture.data(), picture.size(), decoded)) bitmap.LoadFromPicture(decoded);
-  }
+  bitmap.LoadFromPictureBytes(picture.data(), picture.size());
   resampler.ReadPixels(bitmap, source);
   const int sourceWidth = bitmap.Width(), sourceHeight = bitmap.Height();
   // What remains when writing the result is refused. Made before scaling, which
@@ -28,7 +24,7 @@ Bytes ResizePicture(const Bytes& picture, std::int32_t newWidth, std::int32_t ne
   PixelArray().swap(source);
   resampler.WritePixels(bitmap, result, newWidth, newHeight);
   PixelArray().swap(result);
-  return bitmap.EncodeBmp();
+  return bitmap.TakeBmp();
 }
 
 }  // namespace tessellon

@@ -15,7 +15,7 @@ namespace tessellon::testing {
 inline ArgbPixels MakePicture(int width, int height,
                               const std::function<std::uint32_t(int, int)>& colour) {
   ArgbPixels p;
-  AllocateArgb(p, width, height);
+  if (!AllocateArgb(p, width, height)) return p;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) p.Row(y)[x] = colour(x, y);
   return p;
