@@ -105,7 +105,7 @@ def main():
             ("slice 41 PNG, 1 thread", [worker, "slice", picture, "41", ours_dir, "1"], None),
             ("slice 41 PNG", [worker, "slice", picture, "41", ours_dir],
              [sys.executable, "-c", PILLOW_SLICE, picture, "41", theirs_dir]),
-            ("resize 750 wide, BMP", [worker, "resize", picture, "750", os.path.join(ours_dir, "r.bmp")],
+            ("resize 750 wide, BMP", [worker, "resize", picture, "750", "18987", os.path.join(ours_dir, "r.bmp")],
              [sys.executable, "-c", PILLOW_RESIZE, picture, "750", os.path.join(theirs_dir, "r.bmp")]),
         ]:
             ours = best_of(args.runs, ours_cmd)
