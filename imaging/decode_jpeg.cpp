@@ -110,7 +110,64 @@ bool ReadJpeg(JpegReadJob& job, const std::uint8_t* data, std::size_t size,
   return true;
 }
 
+bool OpenRows(JpegReadJob& job, const std::uint8_t* data, std::size_t size) {
+  if (setjmp(job.error.jump)) return false;
+  jpeg_create_decompress(&job.info);
+  job.created = true;
+  job.info.mem->max_memory_to_use = kMaxLibraryMemory;
+  job.progress.progress_monitor = OnProgress;
+  job.info.progress = &job.progress;
+  jpeg_mem_src(&job.info, data, static_cast<unsigned long>(size));
+  if (jpeg_read_header(&job.info, TRUE) != JPEG_HEADER_OK) return false;
+  if (!PictureSizeAllowed(job.info.image_width, job.info.image_height)) return false;
+  if (job.info.jpeg_color_space == JCS_CMYK || job.info.jpeg_color_space == JCS_YCCK) return false;
+  job.info.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&job.info);
+  return job.info.output_components == 4;
+}
+
+bool ReadSomeRows(JpegReadJob& job, std::uint32_t* rows, int count) {
+  if (setjmp(job.error.jump)) return false;
+  for (int i = 0; i < count; ++i) {
+    if (job.info.output_scanline >= job.info.output_height) return false;
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(rows + static_cast<std::size_t>(i) * job.info.output_width);
+    if (jpeg_read_scanlines(&job.info, &row, 1) != 1) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+struct JpegRowReader::Job : JpegReadJob {};
+
+JpegRowReader::JpegRowReader() = default;
+JpegRowReader::~JpegRowReader() = default;
+
+bool JpegRowReader::Open(const std::uint8_t* data, std::size_t size) {
+  job_.reset();
+  width_ = height_ = 0;
+  if (data == nullptr || size < 3 || data[0] != 0xFF || data[1] != 0xD8) return false;
+  job_ = std::make_unique<Job>();
+  job_->info.err = jpeg_std_error(&job_->error.pub);
+  job_->error.pub.error_exit = OnError;
+  job_->error.pub.output_message = OnMessage;
+  if (!OpenRows(*job_, data, size)) {
+    job_.reset();
+    return false;
+  }
+  width_ = static_cast<int>(job_->info.output_width);
+  height_ = static_cast<int>(job_->info.output_height);
+  return true;
+}
+
+bool JpegRowReader::ReadRows(std::uint32_t* rows, int count) {
+  if (job_ == nullptr) return false;
+  if (!ReadSomeRows(*job_, rows, count)) {
+    job_.reset();
+    return false;
+  }
+  return true;
+}
 
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, ArgbPixels& out) {
   out = ArgbPixels();

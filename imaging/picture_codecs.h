@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "codec/text.h"
 #include "imaging/argb_pixels.h"
@@ -45,6 +46,32 @@ struct Bgr24Target {
 // A JPEG straight into 24-bit rows, skipping the 32-bit picture. False for a
 // broken file, a refused size, or a CMYK file (which DecodeJpeg handles).
 bool DecodeJpegToBgr24(const std::uint8_t* data, std::size_t size, const Bgr24Target& target);
+
+// Reads a JPEG row by row, so that a long picture need not be held whole (the
+// slicer encodes each strip as soon as its rows are in). CMYK files are refused
+// here; DecodeJpeg reads them.
+class JpegRowReader {
+ public:
+  JpegRowReader();
+  ~JpegRowReader();
+  JpegRowReader(const JpegRowReader&) = delete;
+  JpegRowReader& operator=(const JpegRowReader&) = delete;
+
+  // Reads the header and prepares decoding; `data` must outlive the reader. False
+  // for a broken or CMYK file or a size above the bound.
+  bool Open(const std::uint8_t* data, std::size_t size);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The next `count` rows as ARGB pixels into `rows` (count x Width() values).
+  // False on a decoding error; the reader is then finished.
+  bool ReadRows(std::uint32_t* rows, int count);
+
+ private:
+  struct Job;
+  std::unique_ptr<Job> job_;
+  int width_ = 0;
+  int height_ = 0;
+};
 
 // BMP: 32 bits per pixel with a version 4 header whose bit fields keep alpha,
 // bottom row first.

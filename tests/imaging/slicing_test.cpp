@@ -62,6 +62,32 @@ TEST(Slicing, ColumnsAndThreadCountsGiveTheSameStrips) {
   EXPECT_EQ(one[0][25], 6);
 }
 
+TEST(Slicing, JpegStripsHoldTheDecodedPictureExactly) {
+  // JPEG strips are cut while the file is read row by row; they must equal the
+  // rows of the whole decoded picture.
+  Bytes jpeg = PositionPicture(64, 103, kEncodeJpeg);
+  ImageObject whole;
+  ASSERT_TRUE(whole.LoadFromBytes(jpeg));
+  for (int threads : {1, 2}) {
+    std::vector<Bytes> strips;
+    ASSERT_TRUE(SlicePicture(jpeg, strips, 4, kSliceRows, threads));
+    int y0 = 0;
+    for (int i = 0; i < 4; ++i) {
+      ImageObject strip;
+      ASSERT_TRUE(strip.LoadFromBytes(strips[i]));
+      ASSERT_EQ(strip.Height(), i < 3 ? 25 : 28);
+      for (int y = 0; y < strip.Height(); ++y)
+        for (int x = 0; x < 64; ++x)
+          ASSERT_EQ(strip.Pixels().Row(y)[x], whole.Pixels().Row(y0 + y)[x]);
+      y0 += strip.Height();
+    }
+  }
+  // A JPEG cut short still slices as far as its decoder goes, or is refused.
+  Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
+  std::vector<Bytes> strips;
+  if (SlicePicture(cut, strips, 4, kSliceRows)) EXPECT_EQ(strips.size(), 4u);
+}
+
 TEST(Slicing, Refusals) {
   Bytes picture = PositionPicture(100, 10);
   std::vector<Bytes> strips = {Bytes{1}};
