@@ -22,9 +22,15 @@ enum class PngBackend { kLibpng, kLibdeflate };
 // smallest sum of absolute filtered values.
 enum class PngFilter { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4, kAdaptive = 5 };
 
+// The defaults are the program's choice, measured on the strips of a long
+// photo-like page: libdeflate in one piece is about five times as fast as libpng
+// with its adaptive filtering at zlib level 6, and the Average filter at level 5
+// gives within half a percent of the smallest files of any choice short of
+// libdeflate's slow levels (10 and up), at close to the speed of the fixed Up
+// filter, whose files are 5 % larger.
 struct PngOptions {
   PngBackend backend = PngBackend::kLibdeflate;
-  PngFilter filter = PngFilter::kUp;
+  PngFilter filter = PngFilter::kAverage;
   int level = 5;  // zlib 0-9, libdeflate 0-12
 };
 

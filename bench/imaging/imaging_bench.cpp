@@ -90,8 +90,6 @@ int PngVariants(const std::string& picture, int count) {
   } variants[] = {
       {"libpng adaptive level 6", {PngBackend::kLibpng, PngFilter::kAdaptive, 6}},
       {"libpng up level 3", {PngBackend::kLibpng, PngFilter::kUp, 3}},
-      {"libpng sub level 1", {PngBackend::kLibpng, PngFilter::kSub, 1}},
-      {"libpng paeth level 3", {PngBackend::kLibpng, PngFilter::kPaeth, 3}},
       {"libdeflate up level 1", {PngBackend::kLibdeflate, PngFilter::kUp, 1}},
       {"libdeflate up level 3", {PngBackend::kLibdeflate, PngFilter::kUp, 3}},
       {"libdeflate up level 5", {PngBackend::kLibdeflate, PngFilter::kUp, 5}},
@@ -102,9 +100,12 @@ int PngVariants(const std::string& picture, int count) {
       {"libdeflate average level 5", {PngBackend::kLibdeflate, PngFilter::kAverage, 5}},
       {"libdeflate adaptive level 5", {PngBackend::kLibdeflate, PngFilter::kAdaptive, 5}},
       {"libdeflate adaptive level 6", {PngBackend::kLibdeflate, PngFilter::kAdaptive, 6}},
+      {"libdeflate adaptive level 8", {PngBackend::kLibdeflate, PngFilter::kAdaptive, 8}},
+      {"libdeflate adaptive level 10", {PngBackend::kLibdeflate, PngFilter::kAdaptive, 10}},
+      {"libdeflate average level 8", {PngBackend::kLibdeflate, PngFilter::kAverage, 8}},
   };
   for (const Variant& v : variants) {
-    for (int threads : {1, 2}) {
+    for (int threads : {1}) {
       auto start = Clock::now();
       std::atomic<int> next{0};
       std::atomic<std::size_t> total{0};

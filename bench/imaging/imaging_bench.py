@@ -3,7 +3,8 @@
 
 Makes a photo-like 790 x 20000 JPEG (a long product page), then times, from the
 encoded file to the encoded results written out:
-  slice   41 PNG strips (Pillow: crop and save each strip, its default PNG settings)
+  slice   41 PNG strips (Pillow: crop and save each strip, its default PNG settings,
+          as the RGB it decodes and, on a second line, as RGBA like ours)
   resize  to 750 wide, height in proportion, by box averaging, saved as BMP
 Each workload runs in its own process, several times; the best time and the peak
 resident memory of the process are kept. Ratios are tessellon / Pillow.
@@ -29,7 +30,10 @@ w, h = im.size; step = h // count; total = 0
 for i in range(count):
     bottom = h if i == count - 1 else (i + 1) * step
     path = os.path.join(out, "%d.png" % (i + 1))
-    im.crop((0, i * step, w, bottom)).save(path)
+    strip = im.crop((0, i * step, w, bottom))
+    if len(sys.argv) > 4:
+        strip = strip.convert("RGBA")  # the same 32-bit strips tessellon writes
+    strip.save(path)
     total += os.path.getsize(path)
 seconds = time.perf_counter() - start
 peak = [l for l in open("/proc/self/status") if l.startswith("VmHWM")][0].split()[1]
@@ -105,6 +109,8 @@ def main():
             ("slice 41 PNG, 1 thread", [worker, "slice", picture, "41", ours_dir, "1"], None),
             ("slice 41 PNG", [worker, "slice", picture, "41", ours_dir],
              [sys.executable, "-c", PILLOW_SLICE, picture, "41", theirs_dir]),
+            ("slice 41 PNG, Pillow RGBA", [worker, "slice", picture, "41", ours_dir],
+             [sys.executable, "-c", PILLOW_SLICE, picture, "41", theirs_dir, "rgba"]),
             ("resize 750 wide, BMP", [worker, "resize", picture, "750", "18987", os.path.join(ours_dir, "r.bmp")],
              [sys.executable, "-c", PILLOW_RESIZE, picture, "750", os.path.join(theirs_dir, "r.bmp")]),
         ]:
