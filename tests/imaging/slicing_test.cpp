@@ -85,7 +85,11 @@ TEST(Slicing, JpegStripsHoldTheDecodedPictureExactly) {
   // A JPEG cut short still slices as far as its decoder goes, or is refused.
   Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
   std::vector<Bytes> strips;
-  if (SlicePicture(cut, strips, 4, kSliceRows)) EXPECT_EQ(strips.size(), 4u);
+  if (SlicePicture(cut, strips, 4, kSliceRows)) {
+    EXPECT_EQ(strips.size(), 4u);
+  } else {
+    EXPECT_TRUE(strips.empty());
+  }
 }
 
 TEST(Slicing, Refusals) {
