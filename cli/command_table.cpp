@@ -12,6 +12,11 @@ const std::vector<CliCommand>& CliCommands() {
       {"token", "[KEY] [--deadline SECONDS]",
        "显示上传凭证；给出 KEY 时只能上传这个文件名，--deadline 指定截止时间（Unix 秒）",
        RunTokenCommand},
+      {"measure", "PICTURE", "显示图片的宽度和高度", RunMeasureCommand},
+      {"slice", "PICTURE COUNT OUTDIR [--columns]", "把图片切成 COUNT 条 PNG，写到 OUTDIR/1.png …",
+       RunSliceCommand},
+      {"resize", "PICTURE WIDTH HEIGHT OUT [--nearest]", "把图片缩放成 WIDTH × HEIGHT 的 24 位 BMP",
+       RunResizeCommand},
   };
   return commands;
 }
