@@ -14,6 +14,9 @@ namespace tessellon {
 int RunConfigCommand(CliContext& context, const std::vector<std::string>& args);
 int RunPublishCommand(CliContext& context, const std::vector<std::string>& args);
 int RunTokenCommand(CliContext& context, const std::vector<std::string>& args);
+int RunMeasureCommand(CliContext& context, const std::vector<std::string>& args);
+int RunSliceCommand(CliContext& context, const std::vector<std::string>& args);
+int RunResizeCommand(CliContext& context, const std::vector<std::string>& args);
 
 }  // namespace tessellon
 
