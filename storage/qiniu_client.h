@@ -79,12 +79,13 @@ class QiniuClient {
   //
   // True only when the service confirmed that it stored the file: the mkfile
   // reply came with status 200 and is a JSON object without an "error" member.
-  // Then `reply` holds that reply. False otherwise, without mkfile unless every
-  // block was accepted; `reply` then holds the service's answer that ended the
-  // upload when it gave a readable one (a JSON reply to a block without "ctx",
-  // a refused mkfile), and keeps its previous content when there is none: a
-  // file that cannot be opened (nothing is sent), a failed exchange, a reply
-  // that is not JSON, or a file that changed size while it was read.
+  // Then `reply` holds that reply. False otherwise; mkfile is sent only when
+  // every block was accepted. On failure `reply` holds the service's answer
+  // that ended the upload: a JSON reply to a block without "ctx" (no further
+  // block follows), or any non-empty reply to mkfile. It keeps its previous
+  // content when there is no such answer: a file that cannot be opened or read
+  // (nothing more is sent), a failed exchange, a block reply that is not JSON,
+  // a file that changed size while it was read.
   bool UploadFile(const Text& filePath, const Text& key, Text& reply,
                   const ProgressCallback& progress = nullptr) const;
 
