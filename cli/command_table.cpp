@@ -12,6 +12,13 @@ const std::vector<CliCommand>& CliCommands() {
       {"token", "[KEY] [--deadline SECONDS]",
        "显示上传凭证；给出 KEY 时只能上传这个文件名，--deadline 指定截止时间（Unix 秒）",
        RunTokenCommand},
+      {"upload", "FILE KEY [--form]",
+       "把文件上传为 KEY（默认分块上传，--form 用表单一次上传），显示服务的回复",
+       RunUploadCommand},
+      {"delete", "KEY", "删除空间中的文件 KEY，显示服务的回复", RunDeleteCommand},
+      {"list", "[--prefix P] [--marker M] [--limit N] [--delimiter D]",
+       "列出空间中的文件（--limit 0 表示 1000 个），显示服务的回复", RunListCommand},
+      {"access-token", "PATH [BODY]", "显示管理凭证（签名 PATH 和 BODY）", RunAccessTokenCommand},
   };
   return commands;
 }
