@@ -19,6 +19,11 @@ const std::vector<CliCommand>& CliCommands() {
       {"list", "[--prefix P] [--marker M] [--limit N] [--delimiter D]",
        "列出空间中的文件（--limit 0 表示 1000 个），显示服务的回复", RunListCommand},
       {"access-token", "PATH [BODY]", "显示管理凭证（签名 PATH 和 BODY）", RunAccessTokenCommand},
+      {"measure", "PICTURE", "显示图片的宽度和高度", RunMeasureCommand},
+      {"slice", "PICTURE COUNT OUTDIR [--columns]", "把图片切成 COUNT 条 PNG，写到 OUTDIR/1.png …",
+       RunSliceCommand},
+      {"resize", "PICTURE WIDTH HEIGHT OUT [--nearest]", "把图片缩放成 WIDTH × HEIGHT 的 24 位 BMP",
+       RunResizeCommand},
   };
   return commands;
 }

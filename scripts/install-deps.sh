@@ -9,11 +9,13 @@ packages=(
   # window
   qt6-base-dev libgl-dev
   # image files
-  libpng-dev libjpeg-dev libgif-dev libtiff-dev zlib1g-dev
+  libpng-dev libjpeg-dev libgif-dev libtiff-dev zlib1g-dev libdeflate-dev
   # scripts and HTTP
   duktape-dev libcurl4-openssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3-pil
+  # the imaging fuzzer (libFuzzer is in clang's runtime package)
+  clang libclang-rt-14-dev
   # the window test on a real display, and readable Chinese texts
   xvfb xauth fonts-noto-cjk
 )

@@ -1,0 +1,146 @@
+// Imaging benchmark worker: one workload per process, so that its peak memory is
+// its own. Run by imaging_bench.py, which compares it with Pillow doing the same.
+//
+//   tessellon-imaging-bench slice PICTURE COUNT OUTDIR [THREADS]
+//   tessellon-imaging-bench resize PICTURE WIDTH HEIGHT OUT.bmp
+//   tessellon-imaging-bench png-variants PICTURE COUNT
+//
+// Each prints one line "seconds=S bytes=B peak_kb=K" (png-variants: one line per
+// variant), timed from reading the encoded file to the encoded results written.
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "imaging/image_object.h"
+#include "imaging/picture_slicing.h"
+#include "imaging/png_encoder.h"
+#include "imaging/resize_pipeline.h"
+
+using namespace tessellon;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The peak resident memory of this process's own address space (getrusage would
+// also count what the parent held before it started us).
+long PeakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+double Since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+int Slice(const std::string& picture, int count, const std::string& folder, int threads) {
+  auto start = Clock::now();
+  Bytes bytes = ReadFile(picture);
+  std::vector<Bytes> strips;
+  if (!SlicePicture(bytes, strips, count, kSliceRows, threads)) return 1;
+  std::size_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    WriteFile(folder + "/" + std::to_string(i + 1) + ".png", strips[i]);
+    total += strips[i].size();
+  }
+  std::printf("seconds=%.4f bytes=%zu peak_kb=%ld\n", Since(start), total, PeakKb());
+  return 0;
+}
+
+// The window measures a picture when it is dropped, before any resize, so the
+// size in proportion is given here rather than measured.
+int Resize(const std::string& picture, int width, int height, const std::string& out) {
+  auto start = Clock::now();
+  Bytes bytes = ReadFile(picture);
+  Bytes bmp = ResizePicture(bytes, width, height, kResizeAverage);
+  WriteFile(out, bmp);
+  std::printf("seconds=%.4f bytes=%zu peak_kb=%ld\n", Since(start), bmp.size(), PeakKb());
+  return 0;
+}
+
+// The PNG choices, on the strips of one decoded picture (decoding not counted).
+int PngVariants(const std::string& picture, int count) {
+  ImageObject source;
+  if (!source.LoadFromBytes(ReadFile(picture))) return 1;
+  int stripHeight = source.Height() / count;
+  struct Variant {
+    const char* name;
+    PngOptions options;
+  } variants[] = {
+      {"libpng adaptive level 6", {PngBackend::kLibpng, PngFilter::kAdaptive, 6}},
+      {"libpng up level 3", {PngBackend::kLibpng, PngFilter::kUp, 3}},
+      {"libdeflate up level 1", {PngBackend::kLibdeflate, PngFilter::kUp, 1}},
+      {"libdeflate up level 3", {PngBackend::kLibdeflate, PngFilter::kUp, 3}},
+      {"libdeflate up level 5", {PngBackend::kLibdeflate, PngFilter::kUp, 5}},
+      {"libdeflate up level 6", {PngBackend::kLibdeflate, PngFilter::kUp, 6}},
+      {"libdeflate sub level 5", {PngBackend::kLibdeflate, PngFilter::kSub, 5}},
+      {"libdeflate paeth level 3", {PngBackend::kLibdeflate, PngFilter::kPaeth, 3}},
+      {"libdeflate paeth level 5", {PngBackend::kLibdeflate, PngFilter::kPaeth, 5}},
+      {"libdeflate average level 5", {PngBackend::kLibdeflate, PngFilter::kAverage, 5}},
+      {"libdeflate adaptive level 5", {PngBackend::kLibdeflate, PngFilter::kAdaptive, 5}},
+      {"libdeflate adaptive level 6", {PngBackend::kLibdeflate, PngFilter::kAdaptive, 6}},
+      {"libdeflate adaptive level 8", {PngBackend::kLibdeflate, PngFilter::kAdaptive, 8}},
+      {"libdeflate adaptive level 10", {PngBackend::kLibdeflate, PngFilter::kAdaptive, 10}},
+      {"libdeflate average level 8", {PngBackend::kLibdeflate, PngFilter::kAverage, 8}},
+  };
+  for (const Variant& v : variants) {
+    for (int threads : {1}) {
+      auto start = Clock::now();
+      std::atomic<int> next{0};
+      std::atomic<std::size_t> total{0};
+      auto work = [&] {
+        ImageObject strip;
+        for (int i = next++; i < count; i = next++) {
+          int h = i == count - 1 ? source.Height() - i * stripHeight : stripHeight;
+          strip.CreateBlank(source.Width(), h);
+          source.DrawTo(strip, 0, 0, 0, i * stripHeight, source.Width(), h);
+          total += EncodePng(strip.Pixels(), v.options).size();
+        }
+      };
+      std::vector<std::thread> helpers;
+      for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
+      work();
+      for (auto& t : helpers) t.join();
+      std::printf("variant=\"%s\" threads=%d seconds=%.4f bytes=%zu\n", v.name, threads,
+                  Since(start), total.load());
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> a(argv + 1, argv + argc);
+  if (a.size() >= 4 && a[0] == "slice") {
+    return Slice(a[1], std::stoi(a[2]), a[3], a.size() > 4 ? std::stoi(a[4]) : 0);
+  }
+  if (a.size() == 5 && a[0] == "resize") {
+    return Resize(a[1], std::stoi(a[2]), std::stoi(a[3]), a[4]);
+  }
+  if (a.size() == 3 && a[0] == "png-variants") return PngVariants(a[1], std::stoi(a[2]));
+  std::fprintf(stderr, "usage: see the comment at the top of imaging_bench.cpp\n");
+  return 2;
+}

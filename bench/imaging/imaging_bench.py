@@ -1,0 +1,137 @@
+#!/usr/bin/python3
+"""Imaging benchmark: tessellon against Pillow on the same machine, in one run.
+
+Makes a photo-like 790 x 20000 JPEG (a long product page), then times, from the
+encoded file to the encoded results written out:
+  slice   41 PNG strips (Pillow: crop and save each strip, its default PNG settings,
+          as the RGB it decodes and, on a second line, as RGBA like ours)
+  resize  to 750 wide, height in proportion, by box averaging, saved as BMP
+Each workload runs in its own process, several times; the best time and the peak
+resident memory of the process are kept. Ratios are tessellon / Pillow.
+
+  /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR   (Debian python3 with python3-pil) [--runs N] [--variants]
+"""
+
+import argparse
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+
+PILLOW_SLICE = r"""
+import os, sys, time
+from PIL import Image
+src, count, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+start = time.perf_counter()
+im = Image.open(src); im.load()
+w, h = im.size; step = h // count; total = 0
+for i in range(count):
+    bottom = h if i == count - 1 else (i + 1) * step
+    path = os.path.join(out, "%d.png" % (i + 1))
+    strip = im.crop((0, i * step, w, bottom))
+    if len(sys.argv) > 4:
+        strip = strip.convert("RGBA")  # the same 32-bit strips tessellon writes
+    strip.save(path)
+    total += os.path.getsize(path)
+seconds = time.perf_counter() - start
+peak = [l for l in open("/proc/self/status") if l.startswith("VmHWM")][0].split()[1]
+print("seconds=%.4f bytes=%d peak_kb=%s" % (seconds, total, peak))
+"""
+
+PILLOW_RESIZE = r"""
+import os, sys, time
+from PIL import Image
+src, width, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+start = time.perf_counter()
+im = Image.open(src); im.load()
+w, h = im.size
+im.resize((width, h * width // w), Image.BOX).save(out)
+seconds = time.perf_counter() - start
+peak = [l for l in open("/proc/self/status") if l.startswith("VmHWM")][0].split()[1]
+print("seconds=%.4f bytes=%d peak_kb=%s" % (seconds, os.path.getsize(out), peak))
+"""
+
+
+def make_picture(path, width=790, height=20000):
+    """Smooth colour fields with fine grain, edges and blocks of 'text', stored as
+    JPEG quality 90: compresses like a photographed product page."""
+    from PIL import Image, ImageDraw, ImageFilter
+    rng = random.Random(790)
+    coarse = Image.frombytes("RGB", (width // 20, height // 20), rng.randbytes(width // 20 * (height // 20) * 3))
+    im = coarse.resize((width, height), Image.BICUBIC).filter(ImageFilter.GaussianBlur(6))
+    grain = Image.frombytes("L", (width, height), rng.randbytes(width * height)).convert("RGB")
+    im = Image.blend(im, grain, 0.08)
+    draw = ImageDraw.Draw(im)
+    for _ in range(400):
+        x, y = rng.randrange(width - 200), rng.randrange(height - 60)
+        colour = tuple(rng.randrange(256) for _ in range(3))
+        if rng.random() < 0.5:
+            draw.rectangle((x, y, x + rng.randrange(20, 200), y + rng.randrange(5, 60)), fill=colour)
+        else:
+            draw.text((x, y), "Tessellon %d" % rng.randrange(10**6), fill=colour)
+    im.save(path, quality=90)
+
+
+def parse(line):
+    return {k: float(v) for k, v in re.findall(r"(\w+)=([0-9.]+)", line)}
+
+
+def best_of(runs, command):
+    results = []
+    for _ in range(runs):
+        out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+        results.append(parse(out.strip().splitlines()[-1]))
+    best = min(results, key=lambda r: r["seconds"])
+    best["peak_kb"] = max(r["peak_kb"] for r in results)
+    return best
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build_dir")
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--variants", action="store_true", help="also time the PNG choices")
+    args = parser.parse_args()
+    worker = os.path.join(args.build_dir, "bench", "tessellon-imaging-bench")
+
+    with tempfile.TemporaryDirectory() as tmp:
+        picture = os.path.join(tmp, "long.jpg")
+        make_picture(picture)
+        print("picture: 790 x 20000 JPEG, %d bytes" % os.path.getsize(picture))
+        ours_dir, theirs_dir = os.path.join(tmp, "ours"), os.path.join(tmp, "theirs")
+        os.mkdir(ours_dir)
+        os.mkdir(theirs_dir)
+
+        rows = []
+        for name, ours_cmd, theirs_cmd in [
+            ("slice 41 PNG, 1 thread", [worker, "slice", picture, "41", ours_dir, "1"], None),
+            ("slice 41 PNG", [worker, "slice", picture, "41", ours_dir],
+             [sys.executable, "-c", PILLOW_SLICE, picture, "41", theirs_dir]),
+            ("slice 41 PNG, Pillow RGBA", [worker, "slice", picture, "41", ours_dir],
+             [sys.executable, "-c", PILLOW_SLICE, picture, "41", theirs_dir, "rgba"]),
+            ("resize 750 wide, BMP", [worker, "resize", picture, "750", "18987", os.path.join(ours_dir, "r.bmp")],
+             [sys.executable, "-c", PILLOW_RESIZE, picture, "750", os.path.join(theirs_dir, "r.bmp")]),
+        ]:
+            ours = best_of(args.runs, ours_cmd)
+            if theirs_cmd is None:
+                print("%-24s tessellon %.3f s, %d bytes, %d MB peak" %
+                      (name, ours["seconds"], ours["bytes"], ours["peak_kb"] // 1024))
+                continue
+            theirs = best_of(args.runs, theirs_cmd)
+            print("%-24s tessellon %.3f s, %d bytes, %d MB peak | Pillow %.3f s, %d bytes, %d MB peak"
+                  % (name, ours["seconds"], ours["bytes"], ours["peak_kb"] // 1024,
+                     theirs["seconds"], theirs["bytes"], theirs["peak_kb"] // 1024))
+            print("%-24s ratios: time %.2f, bytes %.3f, peak memory %.2f" %
+                  ("", ours["seconds"] / theirs["seconds"], ours["bytes"] / theirs["bytes"],
+                   ours["peak_kb"] / theirs["peak_kb"]))
+
+        if args.variants:
+            out = subprocess.run([worker, "png-variants", picture, "41"], check=True,
+                                 capture_output=True, text=True).stdout
+            print(out, end="")
+
+
+if __name__ == "__main__":
+    main()

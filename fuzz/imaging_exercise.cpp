@@ -1,0 +1,34 @@
+#include "fuzz/imaging_exercise.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "imaging/image_object.h"
+#include "imaging/picture_slicing.h"
+#include "imaging/resize_pipeline.h"
+
+namespace tessellon {
+
+void ExerciseImaging(const std::uint8_t* data, std::size_t size) {
+  Bytes bytes(data, data + size);
+
+  ImageObject image;
+  bool loaded = image.LoadFromBytes(bytes);
+  if (loaded != !image.IsEmpty()) std::abort();
+  if (loaded && (image.Width() < 1 || image.Height() < 1)) std::abort();
+
+  std::int32_t width = MeasurePictureWidth(bytes);
+  std::int32_t height = MeasurePictureHeight(bytes);
+  if (width != image.Width() || height != image.Height()) std::abort();
+
+  if (!loaded) return;
+  std::vector<Bytes> strips;
+  if (SlicePicture(bytes, strips, 3, kSliceRows, 1) && strips.size() != 3) std::abort();
+  Bytes bmp = ResizePicture(bytes, 7, 5, 1);
+  if (bmp.size() != 54 + 5 * 24) std::abort();
+  for (int format = kEncodeBmp; format <= kEncodePng; ++format) {
+    if (image.Width() * image.Height() <= 4096 && image.EncodeToBytes(format).empty()) std::abort();
+  }
+}
+
+}  // namespace tessellon

@@ -1,0 +1,264 @@
+// BMP decoding, our own: the file layout is plain enough that no library is
+// needed. Accepted: the OS/2 core header (12 bytes) and the Windows info headers
+// (40 bytes and the longer versions 2 to 5); 1, 4, 8, 16, 24 and 32 bits per pixel;
+// bottom-up and top-down rows; BI_RGB, BI_BITFIELDS (with or without an alpha
+// mask), BI_ALPHABITFIELDS, RLE8 and RLE4. Every read is checked against the end of
+// the data; a file that ends inside its pixel rows is refused.
+//
+// Alpha comes only from an explicit alpha mask; the fourth byte of a 32-bit BI_RGB
+// pixel is padding, so such pixels are opaque.
+
+#include <cstring>
+#include <vector>
+
+#include "imaging/picture_codecs.h"
+#include "imaging/picture_limits.h"
+
+namespace tessellon {
+
+namespace {
+
+constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
+
+std::uint32_t U16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
+std::uint32_t U32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// One colour channel described by a bit mask, scaled to 0-255.
+struct Channel {
+  int shift = 0;
+  std::uint32_t max = 0;  // 0: the channel is absent
+  explicit Channel(std::uint32_t mask = 0) {
+    if (mask == 0) return;
+    while ((mask & 1) == 0) mask >>= 1, ++shift;
+    max = mask;  // contiguous masks only; stray higher bits just widen the range
+  }
+  std::uint32_t Get(std::uint32_t pixel, std::uint32_t absent) const {
+    if (max == 0) return absent;
+    std::uint64_t v = (pixel >> shift) & max;
+    return static_cast<std::uint32_t>((v * 255 + max / 2) / max);
+  }
+};
+
+struct BmpLayout {
+  std::int64_t width = 0;
+  std::int64_t height = 0;  // rows, always positive
+  bool topDown = false;
+  int bits = 0;
+  std::uint32_t compression = kRgb;
+  std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+  bool hasMasks = false;
+  std::uint32_t palette[256];
+  int paletteCount = 0;
+  std::size_t pixelOffset = 0;
+};
+
+bool ReadLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout) {
+  if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return false;
+  std::uint32_t headerSize = U32(data + 14);
+  if (headerSize < 12 || headerSize > size - 14) return false;
+  const std::uint8_t* h = data + 14;
+  bool core = headerSize < 40;
+  int paletteEntrySize = core ? 3 : 4;
+  std::uint32_t coloursUsed = 0;
+  if (core) {
+    if (headerSize != 12) return false;
+    layout.width = U16(h + 4);
+    layout.height = U16(h + 6);
+    layout.bits = static_cast<int>(U16(h + 10));
+  } else {
+    layout.width = static_cast<std::int32_t>(U32(h + 4));
+    layout.height = static_cast<std::int32_t>(U32(h + 8));
+    layout.bits = static_cast<int>(U16(h + 14));
+    layout.compression = U32(h + 16);
+    coloursUsed = U32(h + 32);
+  }
+  if (layout.height < 0) {
+    layout.topDown = true;
+    layout.height = -layout.height;
+  }
+  if (!PictureSizeAllowed(layout.width, layout.height)) return false;
+
+  std::size_t tableStart = 14 + headerSize;
+  switch (layout.compression) {
+    case kRgb:
+      if (layout.bits != 1 && layout.bits != 4 && layout.bits != 8 && layout.bits != 16 &&
+          layout.bits != 24 && layout.bits != 32) {
+        return false;
+      }
+      break;
+    case kRle8:
+    case kRle4:
+      if (layout.bits != (layout.compression == kRle8 ? 8 : 4) || layout.topDown) return false;
+      break;
+    case kBitFields:
+    case kAlphaBitFields: {
+      if (layout.bits != 16 && layout.bits != 32) return false;
+      int count = layout.compression == kAlphaBitFields ? 4 : 3;
+      const std::uint8_t* m;
+      if (headerSize >= 52) {
+        m = h + 40;
+        if (headerSize >= 56) count = 4;
+      } else {
+        if (tableStart + count * 4 > size) return false;
+        m = data + tableStart;
+        tableStart += count * 4;
+      }
+      for (int i = 0; i < count; ++i) layout.masks[i] = U32(m + i * 4);
+      layout.hasMasks = true;
+      break;
+    }
+    default:
+      return false;
+  }
+  if (layout.compression == kRgb && headerSize >= 56 && layout.bits == 32 && U32(h + 52) != 0) {
+    // A version 3+ header may carry an alpha mask even for BI_RGB; honour it.
+    layout.masks[0] = 0x00FF0000;
+    layout.masks[1] = 0x0000FF00;
+    layout.masks[2] = 0x000000FF;
+    layout.masks[3] = U32(h + 52);
+    layout.hasMasks = true;
+  }
+
+  if (layout.bits <= 8) {
+    std::uint32_t full = 1u << layout.bits;
+    std::uint32_t count = coloursUsed == 0 || coloursUsed > full ? full : coloursUsed;
+    for (std::uint32_t i = 0; i < 256; ++i) layout.palette[i] = 0xFF000000u;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      std::size_t at = tableStart + static_cast<std::size_t>(i) * paletteEntrySize;
+      if (at + 3 > size) break;
+      layout.palette[i] = 0xFF000000u | (data[at + 2] << 16) | (data[at + 1] << 8) | data[at];
+    }
+    layout.paletteCount = static_cast<int>(count);
+    tableStart += static_cast<std::size_t>(count) * paletteEntrySize;
+  }
+
+  std::uint32_t offset = U32(data + 10);
+  layout.pixelOffset = offset >= 14 + headerSize && offset < size ? offset : tableStart;
+  return layout.pixelOffset < size;
+}
+
+// Pixel rows stored as they are (BI_RGB and the bit-field forms).
+bool ReadRows(const std::uint8_t* data, std::size_t size, const BmpLayout& layout,
+              ArgbPixels& out) {
+  std::size_t stride = static_cast<std::size_t>((layout.width * layout.bits + 31) / 32) * 4;
+  std::size_t rowBytes = static_cast<std::size_t>((layout.width * layout.bits + 7) / 8);
+  std::size_t available = size - layout.pixelOffset;
+  if (available < stride * static_cast<std::size_t>(layout.height - 1) + rowBytes) return false;
+  if (!AllocateArgb(out, layout.width, layout.height)) return false;
+
+  std::uint32_t masks[4];
+  std::memcpy(masks, layout.masks, sizeof masks);
+  if (!layout.hasMasks && layout.bits == 16) {
+    masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+  }
+  Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
+  int width = static_cast<int>(layout.width);
+  for (int y = 0; y < out.height; ++y) {
+    int fileRow = layout.topDown ? y : out.height - 1 - y;
+    const std::uint8_t* src = data + layout.pixelOffset + stride * fileRow;
+    std::uint32_t* dst = out.Row(y);
+    switch (layout.bits) {
+      case 1:
+      case 4:
+      case 8: {
+        int perByte = 8 / layout.bits;
+        std::uint32_t mask = (1u << layout.bits) - 1;
+        for (int x = 0; x < width; ++x) {
+          int shift = 8 - layout.bits * (x % perByte + 1);
+          dst[x] = layout.palette[(src[x / perByte] >> shift) & mask];
+        }
+        break;
+      }
+      case 24:
+        for (int x = 0; x < width; ++x, src += 3) {
+          dst[x] = 0xFF000000u | (src[2] << 16) | (src[1] << 8) | src[0];
+        }
+        break;
+      case 32:
+        if (!layout.hasMasks) {
+          for (int x = 0; x < width; ++x, src += 4) {
+            dst[x] = 0xFF000000u | (src[2] << 16) | (src[1] << 8) | src[0];
+          }
+          break;
+        }
+        [[fallthrough]];
+      case 16:
+        for (int x = 0; x < width; ++x) {
+          std::uint32_t p = layout.bits == 16 ? U16(src + 2 * x) : U32(src + 4 * x);
+          dst[x] = (alpha.Get(p, 255) << 24) | (red.Get(p, 0) << 16) | (green.Get(p, 0) << 8) |
+                   blue.Get(p, 0);
+        }
+        break;
+    }
+  }
+  return true;
+}
+
+// RLE8 and RLE4: runs and literal stretches of palette indexes, bottom row first.
+// Pixels the runs skip keep palette entry 0.
+bool ReadRunLengths(const std::uint8_t* data, std::size_t size, const BmpLayout& layout,
+                    ArgbPixels& out) {
+  if (!AllocateArgb(out, layout.width, layout.height)) return false;
+  int width = out.width, height = out.height;
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t* row = out.Row(y);
+    for (int x = 0; x < width; ++x) row[x] = layout.palette[0];
+  }
+  bool four = layout.compression == kRle4;
+  std::size_t p = layout.pixelOffset;
+  std::int64_t x = 0, fileRow = 0;  // fileRow 0 is the bottom row
+  auto put = [&](std::uint32_t index) {
+    if (x < width && fileRow < height) out.Row(height - 1 - static_cast<int>(fileRow))[x] =
+        layout.palette[index];
+    ++x;
+  };
+  while (p + 2 <= size && fileRow < height) {
+    std::uint32_t count = data[p], value = data[p + 1];
+    p += 2;
+    if (count > 0) {
+      for (std::uint32_t i = 0; i < count; ++i) {
+        put(four ? (i % 2 == 0 ? value >> 4 : value & 15) : value);
+      }
+      continue;
+    }
+    if (value == 0) {  // end of line
+      x = 0;
+      ++fileRow;
+    } else if (value == 1) {  // end of picture
+      return true;
+    } else if (value == 2) {  // move right and up
+      if (p + 2 > size) break;
+      x += data[p];
+      fileRow += data[p + 1];
+      p += 2;
+    } else {  // `value` literal indexes, padded to a 16-bit boundary
+      std::size_t bytes = four ? (value + 1) / 2 : value;
+      if (p + bytes > size) break;
+      for (std::uint32_t i = 0; i < value; ++i) {
+        std::uint8_t b = data[p + (four ? i / 2 : i)];
+        put(four ? (i % 2 == 0 ? b >> 4 : b & 15) : b);
+      }
+      p += (bytes + 1) & ~std::size_t{1};
+    }
+  }
+  // Ran out of data or rows without an end-of-picture mark: keep what was drawn,
+  // as long as the data reached the last row.
+  return fileRow >= height - 1;
+}
+
+}  // namespace
+
+bool DecodeBmp(const std::uint8_t* data, std::size_t size, ArgbPixels& out) {
+  out = ArgbPixels();
+  BmpLayout layout;
+  if (!ReadLayout(data, size, layout)) return false;
+  bool ok = layout.compression == kRle8 || layout.compression == kRle4
+                ? ReadRunLengths(data, size, layout, out)
+                : ReadRows(data, size, layout, out);
+  if (!ok) out = ArgbPixels();
+  return ok;
+}
+
+}  // namespace tessellon

@@ -1,0 +1,85 @@
+// tessellon-cli measure, slice and resize.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "imaging/image_object.h"
+#include "test_pictures.h"
+
+namespace tessellon {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ImagingCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // One folder per test: CTest runs the tests of this file side by side.
+    folder_ = fs::path(TESSELLON_BINARY_DIR) /
+              (std::string("imaging-cli-") +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    ImageObject image;
+    image.Adopt(testing::MakePicture(30, 10, testing::Distinct));
+    Write(folder_ / "picture.png", image.EncodeToBytes(kEncodePng));
+    Write(folder_ / "text.png", Bytes{'n', 'o', 't'});
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  static void Write(const fs::path& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  }
+  int Run(std::vector<std::string> args) {
+    out_.str("");
+    err_.str("");
+    args.insert(args.begin(), {"--config", (folder_ / "none.ini").string()});
+    std::ofstream(folder_ / "none.ini") << "";
+    return RunCli(args, folder_, out_, err_);
+  }
+  std::string P(const char* name) { return (folder_ / name).string(); }
+
+  fs::path folder_;
+  std::ostringstream out_, err_;
+};
+
+TEST_F(ImagingCli, Measure) {
+  EXPECT_EQ(Run({"measure", P("picture.png")}), 0);
+  EXPECT_EQ(out_.str(), "30 10\n");
+  EXPECT_EQ(Run({"measure", P("text.png")}), 1);
+  EXPECT_NE(err_.str().find("不是可以识别的图片"), std::string::npos);
+  EXPECT_EQ(Run({"measure", P("missing.png")}), 1);
+  EXPECT_EQ(Run({"measure"}), 2);
+}
+
+TEST_F(ImagingCli, Slice) {
+  ASSERT_EQ(Run({"slice", P("picture.png"), "3", P("out")}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), P("out/1.png") + "\n" + P("out/2.png") + "\n" + P("out/3.png") + "\n");
+  EXPECT_TRUE(fs::exists(folder_ / "out" / "3.png"));
+  ASSERT_EQ(Run({"slice", P("picture.png"), "4", P("cols"), "--columns"}), 0);
+  EXPECT_EQ(Run({"slice", P("picture.png"), "11", P("x")}), 1);
+  EXPECT_NE(err_.str().find("超过了图片的高度"), std::string::npos);
+  EXPECT_EQ(Run({"slice", P("text.png"), "2", P("x")}), 1);
+  EXPECT_EQ(Run({"slice", P("picture.png"), "1", P("x")}), 2);
+  EXPECT_EQ(Run({"slice", P("picture.png"), "abc", P("x")}), 2);
+  EXPECT_FALSE(fs::exists(folder_ / "x"));
+}
+
+TEST_F(ImagingCli, Resize) {
+  ASSERT_EQ(Run({"resize", P("picture.png"), "15", "5", P("small.bmp")}), 0) << err_.str();
+  EXPECT_EQ(fs::file_size(folder_ / "small.bmp"), 54u + 48 * 5);
+  ASSERT_EQ(Run({"resize", P("picture.png"), "60", "20", P("big.bmp"), "--nearest"}), 0);
+  EXPECT_EQ(Run({"resize", P("text.png"), "15", "5", P("bad.bmp")}), 1);
+  EXPECT_FALSE(fs::exists(folder_ / "bad.bmp"));
+  EXPECT_EQ(Run({"resize", P("picture.png"), "0", "5", P("bad.bmp")}), 1);
+  EXPECT_EQ(Run({"resize", P("picture.png"), "100000", "100000", P("bad.bmp")}), 1);
+  EXPECT_FALSE(fs::exists(folder_ / "bad.bmp"));
+}
+
+}  // namespace
+}  // namespace tessellon
