@@ -1,5 +1,6 @@
 #include "app/resize_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -56,13 +57,15 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
   if (mode == ResizeMode::kNone) return outcome;
 
   std::int32_t width = TypedInteger(widthText);
-  std::int32_t height = 0;
+  std::int64_t height = 0;
   std::string reportedHeight;
   if (mode == ResizeMode::kProportional) {
-    height = picture.sourceWidth == 0
-                 ? 0
-                 : static_cast<std::int32_t>(std::floor(static_cast<double>(picture.sourceHeight) *
-                                                        width / picture.sourceWidth));
+    // Worked out in double precision; a result past 32 bits is simply too large.
+    double proportional = picture.sourceWidth == 0
+                              ? 0.0
+                              : std::floor(static_cast<double>(picture.sourceHeight) * width /
+                                           picture.sourceWidth);
+    height = static_cast<std::int64_t>(std::clamp(proportional, -1e15, 1e15));
     outcome.heightField = std::to_string(height);
     reportedHeight = outcome.heightField;
   } else {
@@ -78,7 +81,7 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
   // The resampler gives a 24-bit BMP; the copy is kept as PNG, like the strips.
   ImageObject resized;
   Bytes png;
-  if (resized.LoadFromBytes(ResizePicture(picture.data, width, height, kResizeAverage))) {
+  if (resized.LoadFromBytes(ResizePicture(picture.data, width, static_cast<std::int32_t>(height), kResizeAverage))) {
     png = resized.EncodeToBytes(kEncodePng);
   }
   fs::path copy = ResizedCopyPath(workingFolder, picture);

@@ -1,6 +1,6 @@
 #include "http/cookies.h"
 
-#include "http/text_search.h"
+#include "codec/text_ops.h"
 
 namespace tessellon {
 namespace {
@@ -8,7 +8,7 @@ namespace {
 // Trims and turns a trailing ";" into "; ", so that splitting at "; " treats it
 // like the same text without it.
 void Normalise(Text& text) {
-  text = http_text::Trim(text);
+  text = TextTrim(text);
   if (!text.empty() && text.back() == ';') text += ' ';
 }
 
@@ -20,9 +20,9 @@ bool EndsWith(const Text& text, const Text& suffix) {
 }  // namespace
 
 Text CookieName(const Text& item) {
-  std::size_t eq = http_text::Find(item, "=");
-  if (eq == Text::npos) return http_text::Trim(item);
-  return http_text::Trim(item.substr(0, eq));
+  int eq = TextFind(item, "=");
+  if (eq < 0) return TextTrim(item);
+  return TextTrim(item.substr(0, static_cast<std::size_t>(eq - 1)));
 }
 
 bool HasCookieNamed(const std::vector<Text>& items, const Text& name) {
@@ -42,7 +42,7 @@ int FindListItem(const std::vector<Text>& items, const Text& text) {
 Text RemoveDuplicateItems(const Text& text, const Text& separator) {
   std::vector<Text> taken;
   Text out;
-  for (const Text& piece : http_text::Split(text, separator)) {
+  for (const Text& piece : TextSplit(text, separator)) {
     if (FindListItem(taken, piece) != -1) continue;
     taken.push_back(piece);
     out += piece + separator;
@@ -54,8 +54,8 @@ Text RemoveDuplicateItems(const Text& text, const Text& separator) {
 Text MergeCookies(Text& sent, Text& received) {
   Normalise(sent);
   Normalise(received);
-  std::vector<Text> sentItems = http_text::Split(sent, "; ");
-  std::vector<Text> items = http_text::Split(received, "; ");
+  std::vector<Text> sentItems = TextSplit(sent, "; ");
+  std::vector<Text> items = TextSplit(received, "; ");
   for (const Text& item : sentItems) {
     if (!HasCookieNamed(items, CookieName(item))) items.push_back(item);
   }

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "http/text_search.h"
+#include "codec/text_ops.h"
 
 namespace tessellon {
 
@@ -14,17 +14,17 @@ Text CapitaliseFirstLetter(const Text& text) {
 
 Text CapitaliseHeaderNames(const Text& headers) {
   Text result;
-  for (const Text& line : http_text::Split(headers, "\r\n")) {
-    std::size_t colon = http_text::Find(line, ":");
-    if (colon == Text::npos) continue;
-    Text name = line.substr(0, colon);
+  for (const Text& line : TextSplit(headers, "\r\n")) {
+    int colon = TextFind(line, ":");
+    if (colon < 0) continue;
+    Text name = line.substr(0, static_cast<std::size_t>(colon - 1));
     Text newName;
-    if (!http_text::Contains(name, "-")) {
+    if (!TextContains(name, "-")) {
       newName = CapitaliseFirstLetter(name);
     } else {
-      std::vector<Text> pieces = http_text::Split(name, "-");
+      std::vector<Text> pieces = TextSplit(name, "-");
       for (Text& piece : pieces) piece = CapitaliseFirstLetter(piece);
-      newName = http_text::Join(pieces, "-");
+      newName = TextJoin(pieces, "-");
     }
     // The new name is never longer than the old one (a trailing "-" yields no
     // piece), so the rest of the line is taken from the new name's length on.

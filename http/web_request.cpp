@@ -13,7 +13,7 @@
 #include "http/header_names.h"
 #include "http/header_text.h"
 #include "http/request_object_state.h"
-#include "http/text_search.h"
+#include "codec/text_ops.h"
 
 namespace tessellon {
 namespace {
@@ -43,7 +43,7 @@ constexpr DefaultHeader kDefaultHeaders[] = {
 constexpr const char* kClientOwnHeaders[] = {"Accept", "Expect", "Content-Type"};
 
 bool EqualsIgnoreCase(const Text& a, const Text& b) {
-  return a.size() == b.size() && http_text::Find(a, b, 0, true) == 0;
+  return a.size() == b.size() && (a.empty() || TextFind(a, b, 1, true) == 1);
 }
 
 // The request headers in the order they were set. Setting a name again replaces
@@ -165,7 +165,7 @@ void PrepareHeaders(WebRequestParams& p, int method) {
   if (p.completeHeaders) {
     for (const DefaultHeader& d : kDefaultHeaders) {
       if (d.postOnly && method != kHttpPost) continue;
-      if (http_text::Contains(p.headers, d.probe, true)) continue;
+      if (TextContains(p.headers, d.probe, true)) continue;
       p.headers += d.line;
       if (Text(d.probe) == "Referer:") p.headers += p.url;
     }
@@ -176,11 +176,11 @@ void PrepareHeaders(WebRequestParams& p, int method) {
 // Step 13: the caller's header lines. A lone line is set as it is; among several
 // lines a "Connection: keep-alive" line is skipped.
 void AddCallerHeaders(const Text& headers, RequestHeaders& out) {
-  if (!http_text::Contains(headers, "\r\n")) {
+  if (!TextContains(headers, "\r\n")) {
     out.Set(HeaderName(headers), HeaderValue(headers));
     return;
   }
-  for (const Text& line : http_text::Split(headers, "\r\n")) {
+  for (const Text& line : TextSplit(headers, "\r\n")) {
     if (line.empty()) continue;
     Text name = HeaderName(line);
     Text value = HeaderValue(line);
@@ -192,13 +192,13 @@ void AddCallerHeaders(const Text& headers, RequestHeaders& out) {
 // Step 18: "name=value" of every "Set-Cookie" line, attributes dropped.
 Text CollectCookies(const Text& responseHeaders) {
   Text cookies;
-  for (const Text& line : http_text::Split(responseHeaders, "\r\n")) {
+  for (const Text& line : TextSplit(responseHeaders, "\r\n")) {
     if (TextBefore(line, ": ") != "Set-Cookie") continue;
     Text cookie;
-    if (http_text::Contains(line, ";")) {
-      cookie = http_text::Trim(TextBetween(line, "Set-Cookie:", ";"));
+    if (TextContains(line, ";")) {
+      cookie = TextTrim(TextBetween(line, "Set-Cookie:", ";"));
     } else {
-      cookie = http_text::Trim(http_text::RemoveAll(line, "Set-Cookie:", true));
+      cookie = TextTrim(TextReplace(line, "Set-Cookie:", "", true));
     }
     cookies += cookie + "; ";
   }
@@ -294,8 +294,8 @@ Bytes WebRequest(WebRequestParams& p) {
   RequestHeaders headers;
   if (p.cookies) {
     Text& cookies = *p.cookies;
-    if (!cookies.empty() && http_text::Contains(cookies, "Cookie:", true)) {
-      cookies = http_text::RemoveAll(cookies, "Cookie:", true);
+    if (!cookies.empty() && TextContains(cookies, "Cookie:", true)) {
+      cookies = TextReplace(cookies, "Cookie:", "", true);
     }
     headers.Set("Cookie", cookies);
   }

@@ -9,11 +9,19 @@
 #define TESSELLON_STORAGE_QINIU_CLIENT_H_
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "codec/text.h"
 #include "storage/service_hosts.h"
 
 namespace tessellon {
+
+// Told the percentage (0..100) of a file sent so far, after each block.
+using ProgressCallback = std::function<void(int percent)>;
+
+// The size of every block of a resumable upload but the last.
+inline constexpr std::int64_t kBlockSize = 4194304;
 
 class QiniuClient {
  public:
@@ -37,6 +45,76 @@ class QiniuClient {
 
   // `text` with every "+" made "-" and every "/" made "_"; padding stays.
   static Text UrlSafeBase64(const Text& text);
+
+  // --- Resumable upload: a file goes out in blocks of kBlockSize bytes, each
+  // created with one mkblk request, and one mkfile request joins them. Every
+  // request goes to "http://" + uploadHost() and carries "Authorization:UpToken
+  // " + token. The builders return the service's reply as it came (an empty
+  // text when the exchange failed) and set `*status` to the HTTP status (0 for
+  // a failed exchange) when `status` is given; they judge nothing themselves.
+
+  // mkblk: creates a block of `blockSize` bytes whose first chunk is `data`.
+  // The reply's bytes are returned unconverted.
+  Text MakeBlock(std::int64_t blockSize, const Text& token, const Bytes& data,
+                 int* status = nullptr) const;
+
+  // bput: appends `data` at `offset` inside the block whose latest context is
+  // `ctx`. The reply's bytes are returned unconverted.
+  Text PutChunk(const Text& ctx, std::int64_t offset, const Text& token, const Bytes& data,
+                int* status = nullptr) const;
+
+  // mkfile: joins the blocks named by `ctxList` (in order) into a file of
+  // `fileSize` bytes stored under `key`; the key travels as URL-safe Base64 of
+  // its UTF-8 form in both /fname/ and /key/. The body joins the contexts with
+  // ",", a context being preceded by "," only when the body so far is not empty
+  // (a leading empty context adds nothing, a later one leaves ",,"). The reply
+  // is converted from UTF-8.
+  Text MakeFile(const Text& token, std::int64_t fileSize, const Text& key,
+                const std::vector<Text>& ctxList, int* status = nullptr) const;
+
+  // Stores the local file `filePath` (code page 936) under `key`, one block in
+  // memory at a time, with one upload token limited to the bucket. `progress`,
+  // when set, is told the percentage sent after each block (0 for an empty
+  // file).
+  //
+  // True only when the service confirmed that it stored the file: the mkfile
+  // reply came with status 200 and is a JSON object without an "error" member.
+  // Then `reply` holds that reply. False otherwise; mkfile is sent only when
+  // every block was accepted. On failure `reply` holds the service's answer
+  // that ended the upload: a JSON reply to a block without "ctx" (no further
+  // block follows), or any non-empty reply to mkfile. It keeps its previous
+  // content when there is no such answer: a file that cannot be opened or read
+  // (nothing more is sent), a failed exchange, a block reply that is not JSON,
+  // a file that changed size while it was read.
+  bool UploadFile(const Text& filePath, const Text& key, Text& reply,
+                  const ProgressCallback& progress = nullptr) const;
+
+  // --- Form upload: the whole of `data` in one multipart/form-data POST to
+  // "http://" + uploadHost() + "/", with the fields key (UTF-8), token and file
+  // (filename the key in UTF-8), under a fresh boundary of 10 lowercase letters.
+  // Returns the reply converted from UTF-8, whatever the status (`*status` as
+  // for the builders above).
+  Text FormUpload(const Text& token, const Text& key, const Bytes& data,
+                  int* status = nullptr) const;
+
+  // --- Resource management. Requests are POSTs without a body, signed with
+  // MakeAccessToken; the reply is converted from UTF-8 and returned whatever it
+  // says. `*status`, when given, receives the HTTP status (200 when the service
+  // did what was asked, 0 when the exchange failed): the reply alone does not
+  // tell success from failure.
+
+  // accessKey ":" URL-safe Base64 of HMAC-SHA1(secretKey, path + LF + body).
+  Text MakeAccessToken(const Text& path, const Text& body = "") const;
+
+  // Deletes `key` from the bucket through resourceHost(). On return `key`
+  // holds its UTF-8 form (unchanged for ASCII keys).
+  Text DeleteFile(Text& key, int* status = nullptr) const;
+
+  // Lists the bucket through listingHost(): "/list?bucket=B&marker=M&limit=N&
+  // prefix=P&delimiter=D", every parameter present, none percent-encoded,
+  // prefix and delimiter in UTF-8; a limit of 0 or less asks for 1000.
+  Text ListFiles(const Text& marker = "", int limit = 0, const Text& prefix = "",
+                 const Text& delimiter = "", int* status = nullptr) const;
 
   // Points delete and list at other hosts; an empty text keeps the service's own.
   void SetManagementHosts(const Text& resourceHost, const Text& listingHost);

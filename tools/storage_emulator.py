@@ -449,6 +449,10 @@ class Emulator:
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "StorageEmulator/1.0"
+    # A reply goes out as two writes (head, then body); with Nagle's algorithm on,
+    # a client that keeps the connection would wait for its delayed ACK before
+    # the body arrives (about 40 ms per request).
+    disable_nagle_algorithm = True
 
     def log_message(self, format, *args):  # keep standard error quiet
         pass

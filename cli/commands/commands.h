@@ -14,6 +14,10 @@ namespace tessellon {
 int RunConfigCommand(CliContext& context, const std::vector<std::string>& args);
 int RunPublishCommand(CliContext& context, const std::vector<std::string>& args);
 int RunTokenCommand(CliContext& context, const std::vector<std::string>& args);
+int RunUploadCommand(CliContext& context, const std::vector<std::string>& args);
+int RunDeleteCommand(CliContext& context, const std::vector<std::string>& args);
+int RunListCommand(CliContext& context, const std::vector<std::string>& args);
+int RunAccessTokenCommand(CliContext& context, const std::vector<std::string>& args);
 int RunMeasureCommand(CliContext& context, const std::vector<std::string>& args);
 int RunSliceCommand(CliContext& context, const std::vector<std::string>& args);
 int RunResizeCommand(CliContext& context, const std::vector<std::string>& args);

@@ -1,0 +1,94 @@
+// upload: stores one local file in the bucket under a key, through the
+// resumable interface (one block of 4 MiB in memory at a time) or, with --form,
+// in one multipart request. Prints the service's reply; succeeds only when the
+// service confirmed that it stored the file. On a terminal the percentage sent
+// is drawn on standard error as the blocks go out.
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
+
+#include "cli/commands/command_support.h"
+#include "cli/commands/commands.h"
+
+namespace tessellon {
+namespace {
+
+constexpr char kName[] = "upload";
+
+// The whole file, or nothing when it cannot be read.
+std::optional<Bytes> ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return std::nullopt;
+  return bytes;
+}
+
+int UploadResumable(CliContext& context, const Text& path, const Text& key) {
+  ProgressCallback progress;
+  if (context.errIsTerminal) {
+    progress = [&context](int percent) {
+      context.err << "\r上传中 " << percent << "%" << std::flush;
+    };
+  }
+  Text reply;
+  const bool stored = context.client.UploadFile(path, key, reply, progress);
+  if (context.errIsTerminal) context.err << "\n";
+  if (!reply.empty()) context.out << TextToOutput(reply) << "\n";
+  if (stored) return kExitSuccess;
+  context.err << "tessellon-cli " << kName << ": 上传失败"
+              << (reply.empty() ? "，存储服务没有给出可读的回复" : "") << "\n";
+  return kExitFailure;
+}
+
+int UploadForm(CliContext& context, const std::filesystem::path& nativePath, const Text& key) {
+  std::optional<Bytes> data = ReadWholeFile(nativePath);
+  if (!data) {
+    context.err << "tessellon-cli " << kName << ": 无法读取文件 " << nativePath.string() << "\n";
+    return kExitFailure;
+  }
+  const QiniuClient& client = context.client;
+  int status = 0;
+  const Text reply = client.FormUpload(client.MakeUploadToken(""), key, *data, &status);
+  return ReportServiceAnswer(context, kName, reply, status);
+}
+
+}  // namespace
+
+int RunUploadCommand(CliContext& context, const std::vector<std::string>& args) {
+  const CliCommand& command = FindCommand(kName);
+  std::vector<std::string> operands;
+  bool form = false;
+  bool optionsEnded = false;
+  for (const std::string& a : args) {
+    if (!optionsEnded && a == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && a == "--form") {
+      form = true;
+    } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
+      return UsageError(context, command, "未知选项 " + a);
+    } else {
+      operands.push_back(a);
+    }
+  }
+  if (operands.size() != 2) return UsageError(context, command, "需要 FILE 和 KEY");
+  const std::optional<Text> path = ArgumentToText(operands[0]);
+  if (!path) return UsageError(context, command, "FILE 中含有无法识别的字符");
+  const std::optional<Text> key = ArgumentToText(operands[1]);
+  if (!key || key->empty()) return UsageError(context, command, "KEY 为空或含有无法识别的字符");
+
+  // Arguments arrive in UTF-8, which is the native form of a path here.
+  const std::filesystem::path nativePath(operands[0]);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(nativePath, ec)) {
+    context.err << "tessellon-cli " << kName << ": 找不到文件 " << operands[0] << "\n";
+    return kExitFailure;
+  }
+  if (!CheckAccount(context, kName, true)) return kExitFailure;
+  return form ? UploadForm(context, nativePath, *key) : UploadResumable(context, *path, *key);
+}
+
+}  // namespace tessellon

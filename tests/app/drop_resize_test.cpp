@@ -1,0 +1,194 @@
+// Taking a dropped picture and resizing it, without the window.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/drop_command.h"
+#include "app/file_io.h"
+#include "app/resize_command.h"
+#include "app/working_folder.h"
+#include "tests/app/picture_files.h"
+#include "tests/app/temp_dir.h"
+
+namespace tessellon {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MakePng;
+using testing::SizeOf;
+using testing::WritePicture;
+
+class DropResizeTest : public ::testing::Test {
+ protected:
+  fs::path Temp() const { return dir_.path() / "temp"; }
+  WorkingPicture Drop(const fs::path& file) {
+    DropOutcome outcome = DropPicture({file}, Temp());
+    EXPECT_TRUE(outcome.picture.has_value());
+    return outcome.picture.value_or(WorkingPicture());
+  }
+  TempDir dir_;
+};
+
+TEST_F(DropResizeTest, DropReportsSizeProposesCountAndEmptiesTheWorkingFolder) {
+  fs::create_directories(Temp() / "old");
+  std::ofstream(Temp() / "old" / "old_1.png") << "x";
+  fs::path file = WritePicture(dir_.path() / "banner.jpg", MakePng(640, 1200));
+
+  DropOutcome outcome = DropPicture({file}, Temp());
+  ASSERT_TRUE(outcome.picture);
+  EXPECT_EQ(outcome.picture->pictureName, "banner");
+  EXPECT_EQ(outcome.picture->pictureExtension, ".jpg");
+  EXPECT_EQ(outcome.picture->sourceWidth, 640);
+  EXPECT_EQ(outcome.picture->sourceHeight, 1200);
+  EXPECT_EQ(outcome.picture->data, ReadWholeFile(file));
+  EXPECT_FALSE(outcome.picture->resized);
+  EXPECT_EQ(outcome.output, "\r\n========= 图片信息 ===========\r\n图片宽度:640\r\n图片高度：1200");
+  EXPECT_EQ(outcome.sliceCount, "3");
+  EXPECT_EQ(outcome.status, "");
+  EXPECT_TRUE(fs::is_directory(Temp()));
+  EXPECT_TRUE(fs::is_empty(Temp()));
+}
+
+TEST_F(DropResizeTest, ProposedCountsAndTheShortPictureNotice) {
+  struct Case {
+    int height;
+    const char* count;
+    bool notice;
+  } cases[] = {{500, "1", true}, {501, "2", false}, {1000, "3", false}, {1500, "4", false}};
+  for (const Case& c : cases) {
+    fs::path file = WritePicture(dir_.path() / "p.png", MakePng(20, c.height));
+    DropOutcome outcome = DropPicture({file}, Temp());
+    EXPECT_EQ(outcome.sliceCount, c.count) << c.height;
+    EXPECT_EQ(outcome.status, c.notice ? "图片高度小于500，无需切片" : "") << c.height;
+  }
+}
+
+TEST_F(DropResizeTest, FilesThatAreNoPictureMeasureZero) {
+  fs::path text = dir_.path() / "notes.txt";
+  std::ofstream(text) << "not a picture";
+  DropOutcome outcome = DropPicture({text}, Temp());
+  ASSERT_TRUE(outcome.picture);
+  EXPECT_EQ(outcome.picture->sourceWidth, 0);
+  EXPECT_FALSE(outcome.picture->data.empty());
+  EXPECT_EQ(outcome.output, "\r\n========= 图片信息 ===========\r\n图片宽度:0\r\n图片高度：0");
+  EXPECT_EQ(outcome.sliceCount, "1");
+  EXPECT_EQ(outcome.status, "图片高度小于500，无需切片");
+
+  outcome = DropPicture({dir_.path() / "missing.png"}, Temp());
+  ASSERT_TRUE(outcome.picture);
+  EXPECT_TRUE(outcome.picture->data.empty());
+  EXPECT_EQ(outcome.picture->sourceHeight, 0);
+}
+
+TEST_F(DropResizeTest, SeveralFilesTakeTheFirstWithANotice) {
+  fs::path first = WritePicture(dir_.path() / "first.png", MakePng(30, 40));
+  fs::path second = WritePicture(dir_.path() / "second.png", MakePng(50, 60));
+  DropOutcome outcome = DropPicture({first, second}, Temp());
+  ASSERT_TRUE(outcome.picture);
+  EXPECT_EQ(outcome.picture->pictureName, "first");
+  EXPECT_NE(outcome.output.find("一次只能加载一张图片"), std::string::npos);
+  EXPECT_NE(outcome.output.find("图片宽度:30"), std::string::npos);
+}
+
+TEST_F(DropResizeTest, ProportionalResizesKeepTheDroppedProportions) {
+  WorkingPicture picture = Drop(WritePicture(dir_.path() / "shoe.png", MakePng(800, 1200)));
+  struct Step {
+    const char* width;
+    const char* height;
+    const char* size;
+    const char* count;
+  } steps[] = {{"400", "600", "400x600", "2"},
+               {"333", "499", "333x499", "1"},
+               // From the dropped 800 x 1200, not from the picture shown.
+               {"200", "300", "200x300", "1"}};
+  for (const Step& s : steps) {
+    ResizeOutcome outcome =
+        ResizeWorkingPicture(picture, ResizeMode::kProportional, s.width, "", Temp());
+    EXPECT_TRUE(outcome.resized);
+    EXPECT_FALSE(outcome.pictureMissing);
+    EXPECT_EQ(outcome.heightField, s.height);
+    EXPECT_EQ(SizeOf(picture.data), s.size);
+    EXPECT_EQ(outcome.sliceCount, s.count);
+    EXPECT_EQ(outcome.output, std::string(kResetNotice) +
+                                  "\r\n========= 修改图片成功 ===========\r\n修改图片尺寸=真\r\n"
+                                  "图片宽度:" + s.width + "\r\n图片高度：" + s.height + "\r\n");
+    // The working folder holds exactly the resized copy, a PNG file.
+    fs::path copy = Temp() / "shoe.png";
+    EXPECT_EQ(ReadWholeFile(copy), picture.data);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Temp()), fs::directory_iterator()), 1);
+    EXPECT_EQ(picture.sourceWidth, 800);
+    EXPECT_EQ(picture.sourceHeight, 1200);
+  }
+  EXPECT_TRUE(picture.resized);
+}
+
+TEST_F(DropResizeTest, FreeResizeUsesBothFields) {
+  WorkingPicture picture = Drop(WritePicture(dir_.path() / "shoe.png", MakePng(800, 1200)));
+  ResizeOutcome outcome = ResizeWorkingPicture(picture, ResizeMode::kFree, "500", "1000", Temp());
+  EXPECT_TRUE(outcome.resized);
+  EXPECT_EQ(outcome.heightField, "");
+  EXPECT_EQ(SizeOf(picture.data), "500x1000");
+  EXPECT_EQ(outcome.sliceCount, "3");
+  EXPECT_NE(outcome.output.find("修改图片尺寸==真\r\n图片宽度:500\r\n图片高度：1000\r\n"),
+            std::string::npos);
+}
+
+TEST_F(DropResizeTest, ResizesThatCannotWorkLeaveThePictureAsItWas) {
+  WorkingPicture picture = Drop(WritePicture(dir_.path() / "shoe.png", MakePng(80, 120)));
+  const Bytes before = picture.data;
+  struct Case {
+    ResizeMode mode;
+    const char* width;
+    const char* height;
+    const char* reason;
+  } cases[] = {
+      {ResizeMode::kFree, "0", "10", "必须是大于0的整数"},
+      {ResizeMode::kFree, "abc", "10", "必须是大于0的整数"},
+      {ResizeMode::kFree, "-5", "-5", "必须是大于0的整数"},
+      {ResizeMode::kFree, "10", "", "必须是大于0的整数"},
+      {ResizeMode::kProportional, "", "", "必须是大于0的整数"},
+      {ResizeMode::kFree, "100000", "100000", "图片太大"},
+      {ResizeMode::kProportional, "2000000000", "", "图片太大"},
+  };
+  for (const Case& c : cases) {
+    ResizeOutcome outcome = ResizeWorkingPicture(picture, c.mode, c.width, c.height, Temp());
+    EXPECT_FALSE(outcome.resized) << c.width << "x" << c.height;
+    EXPECT_NE(outcome.output.find(c.reason), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.find("修改图片成功"), std::string::npos);
+    EXPECT_EQ(outcome.sliceCount, "");
+    EXPECT_EQ(picture.data, before);
+    EXPECT_FALSE(picture.resized);
+  }
+
+  // A dropped file that is no picture is not "resized" into a black pixel.
+  fs::path text = dir_.path() / "notes.txt";
+  std::ofstream(text) << "not a picture";
+  WorkingPicture notPicture = Drop(text);
+  ResizeOutcome outcome = ResizeWorkingPicture(notPicture, ResizeMode::kFree, "10", "10", Temp());
+  EXPECT_FALSE(outcome.resized);
+  EXPECT_NE(outcome.output.find("图片无法识别"), std::string::npos);
+}
+
+TEST_F(DropResizeTest, EmptyPictureBoxAsksForThePictureAfterEmptyingTheFolder) {
+  WorkingPicture nothing;
+  fs::create_directories(Temp());
+  std::ofstream(Temp() / "left.png") << "x";
+  ResizeOutcome outcome = ResizeWorkingPicture(nothing, ResizeMode::kProportional, "400", "", Temp());
+  EXPECT_TRUE(outcome.pictureMissing);
+  EXPECT_FALSE(outcome.resized);
+  EXPECT_EQ(outcome.output, kResetNotice);
+  EXPECT_TRUE(fs::is_empty(Temp()));
+}
+
+TEST(TypedIntegerTest, ReadsLeadingDigits) {
+  struct Case {
+    const char* text;
+    std::int32_t value;
+  } cases[] = {{"400", 400}, {" 12", 12}, {"01", 1}, {"12px", 12}, {"", 0},  {"abc", 0},
+               {"-3", -3},   {"+7", 7},   {"99999999999", 2147483647}};
+  for (const Case& c : cases) EXPECT_EQ(TypedInteger(c.text), c.value) << c.text;
+}
+
+}  // namespace
+}  // namespace tessellon

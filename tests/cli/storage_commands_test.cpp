@@ -1,0 +1,181 @@
+// upload, delete, list and access-token of tessellon-cli against the storage
+// emulator: exit 0 only when the service did what was asked.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "tests/app/temp_dir.h"
+#include "tests/support/emulator_process.h"
+
+namespace tessellon {
+namespace {
+
+using testing::EmulatorProcess;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : bytes) {
+    x = x * 1664525u + 1013904223u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+class StorageCommandsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { emulator_ = std::make_unique<EmulatorProcess>(); }
+  static void TearDownTestSuite() { emulator_.reset(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(emulator_->running());
+    emulator_->ClearLog(true);
+    const testing::EmulatorAccount& a = emulator_->account();
+    std::ofstream(dir_.path() / "qnconfig.ini", std::ios::binary)
+        << a.accessKey << "|" << a.secretKey << "|" << a.bucket << "|http://site/";
+  }
+
+  Outcome Run(std::vector<std::string> args, bool terminal = false,
+              const std::string& host = "") {
+    const std::string h = host.empty() ? emulator_->hostPort() : host;
+    args.insert(args.begin(), {"--upload-host", h, "--rs-host", h, "--rsf-host", h});
+    std::ostringstream out, err;
+    int status = RunCli(args, dir_.path(), out, err, terminal);
+    return {status, out.str(), err.str()};
+  }
+
+  std::string WriteFile(const std::string& name, const std::string& content) {
+    const std::filesystem::path path = dir_.path() / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path.string();
+  }
+
+  static std::unique_ptr<EmulatorProcess> emulator_;
+  TempDir dir_;
+};
+
+std::unique_ptr<EmulatorProcess> StorageCommandsTest::emulator_;
+
+TEST_F(StorageCommandsTest, UploadStoresTenMebibytesByteForByte) {
+  const std::string content = Pattern(10 * 1024 * 1024);
+  const std::string file = WriteFile("长图.png", content);
+  Outcome run = Run({"upload", file, "长图/整张.png"}, true);
+  ASSERT_EQ(run.status, kExitSuccess) << run.err << run.out;
+  EXPECT_EQ(run.out.substr(0, 27), "{\"name\":\"长图/整张.png\"");
+  EXPECT_NE(run.err.find("\r上传中 40%\r上传中 80%\r上传中 100%\n"), std::string::npos) << run.err;
+  std::string stored;
+  ASSERT_TRUE(emulator_->Fetch("长图/整张.png", &stored));
+  EXPECT_TRUE(stored == content);
+
+  // Not on a terminal: no progress.
+  run = Run({"upload", WriteFile("b.bin", "bee"), "b.bin"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(StorageCommandsTest, FormUpload) {
+  const std::string content = Pattern(300000);
+  Outcome run = Run({"upload", "--form", WriteFile("f.bin", content), "表单/f.bin"});
+  ASSERT_EQ(run.status, kExitSuccess) << run.err << run.out;
+  EXPECT_NE(run.out.find("\"name\":\"表单/f.bin\""), std::string::npos) << run.out;
+  std::string stored;
+  ASSERT_TRUE(emulator_->Fetch("表单/f.bin", &stored));
+  EXPECT_TRUE(stored == content);
+
+  // The same key with other content is refused by the service.
+  run = Run({"upload", WriteFile("g.bin", "other"), "表单/f.bin", "--form"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.out, "{\"error\":\"file exists\"}\n");
+  EXPECT_NE(run.err.find("HTTP 614"), std::string::npos) << run.err;
+}
+
+TEST_F(StorageCommandsTest, UploadFailuresExitWithOne) {
+  const std::string file = WriteFile("a.bin", "abc");
+  Outcome run = Run({"upload", (dir_.path() / "missing.bin").string(), "k"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(run.err.find("找不到文件"), std::string::npos) << run.err;
+
+  ASSERT_TRUE(emulator_->PlanFailure(
+      R"({"kind":"mkfile","action":"status","status":599,"body":"{\"error\":\"disk full\"}"})"));
+  run = Run({"upload", file, "k"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.out, "{\"error\":\"disk full\"}\n");
+  EXPECT_NE(run.err.find("上传失败"), std::string::npos) << run.err;
+
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","action":"drop"})"));
+  run = Run({"upload", file, "k"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("没有给出可读的回复"), std::string::npos) << run.err;
+
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"upload", file}, {"upload", file, "k", "extra"}, {"upload", file, "k", "--fast"},
+           {"upload", file, ""}}) {
+    EXPECT_EQ(Run(args).status, kExitUsage) << args.back();
+  }
+}
+
+TEST_F(StorageCommandsTest, DeleteAndList) {
+  for (const char* key : {"a/1.png", "a/2.png", "b/3.png"}) {
+    ASSERT_EQ(Run({"upload", WriteFile("x", key), key}).status, kExitSuccess);
+  }
+  Outcome run = Run({"list", "--prefix", "a/", "--limit", "1"});
+  ASSERT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_NE(run.out.find("\"key\":\"a/1.png\""), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("a/2.png"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"marker\":"), std::string::npos) << run.out;
+
+  run = Run({"list", "--delimiter", "/"});
+  ASSERT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_NE(run.out.find("\"commonPrefixes\":[\"a/\",\"b/\"]"), std::string::npos) << run.out;
+
+  run = Run({"delete", "a/1.png"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out, "{}\n");
+  std::string stored;
+  EXPECT_FALSE(emulator_->Fetch("a/1.png", &stored));
+
+  // A missing key: the service's refusal is printed and the exit status is 1.
+  run = Run({"delete", "a/1.png"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.out, "{\"error\":\"no such file or directory\"}\n");
+  EXPECT_NE(run.err.find("HTTP 612"), std::string::npos) << run.err;
+
+  // Nobody listening.
+  run = Run({"delete", "a/2.png"}, false, "127.0.0.1:" + std::to_string(testing::UnusedPort()));
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(run.err.find("无法连接存储服务"), std::string::npos) << run.err;
+
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"delete"}, {"delete", "a", "b"}, {"list", "--limit"}, {"list", "--limit", "-1"},
+           {"list", "--limit", "1x"}, {"list", "--prefix"}, {"list", "extra"}}) {
+    EXPECT_EQ(Run(args).status, kExitUsage) << args.back();
+  }
+}
+
+TEST_F(StorageCommandsTest, AccessToken) {
+  // Signature computed with Python's hmac module for the emulator's account.
+  Outcome run = Run({"access-token", "/list?bucket=test-bucket", "x=1"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out, "test-access-key:YBzUFdkNGP_itAI7qe_jDBkF6GQ=\n");
+  EXPECT_EQ(Run({"access-token"}).status, kExitUsage);
+  EXPECT_EQ(Run({"access-token", "a", "b", "c"}).status, kExitUsage);
+
+  std::ofstream(dir_.path() / "qnconfig.ini", std::ios::binary) << "AK||b|s";
+  run = Run({"access-token", "/p"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(run.err.find("账号设置不完整"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace tessellon

@@ -1,0 +1,73 @@
+// The storage emulator's request log read into plain structs, for tests that
+// check what the client put on the wire.
+
+#ifndef TESSELLON_TESTS_STORAGE_EMULATOR_LOG_H_
+#define TESSELLON_TESTS_STORAGE_EMULATOR_LOG_H_
+
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "json/json_document.h"
+
+namespace tessellon::testing {
+
+struct LoggedRequest {
+  std::string method;
+  std::string path;
+  std::string kind;
+  std::vector<std::pair<std::string, std::string>> headers;  // as received, in order
+  long long bodyLength = 0;
+  std::string bodyBase64;  // standard Base64; bodies up to 64 KiB only
+  int status = 0;
+  std::string injected;
+
+  // The value of the first header named `name` (exact case), or "".
+  std::string Header(const std::string& name) const {
+    for (const auto& h : headers) {
+      if (h.first == name) return h.second;
+    }
+    return "";
+  }
+};
+
+// Every request of the log but the tests' own reads of stored objects.
+inline std::vector<LoggedRequest> ParseLog(const std::string& json) {
+  std::vector<LoggedRequest> requests;
+  JsonDocument log;
+  if (!log.Parse(json)) return requests;
+  const int count = log.Count();
+  for (int i = 0; i < count; ++i) {
+    const std::string at = "[" + std::to_string(i) + "]";
+    LoggedRequest r;
+    r.method = log.GetValue(at + ".method");
+    r.path = log.GetValue(at + ".path");
+    r.kind = log.GetValue(at + ".kind");
+    r.bodyLength = std::atoll(log.GetValue(at + ".body_length").c_str());
+    r.bodyBase64 = log.GetValue(at + ".body_b64");
+    r.status = std::atoi(log.GetValue(at + ".status").c_str());
+    r.injected = log.GetValue(at + ".injected");
+    const int headerCount = log.Count(at + ".headers");
+    for (int h = 0; h < headerCount; ++h) {
+      const std::string hp = at + ".headers[" + std::to_string(h) + "]";
+      r.headers.emplace_back(log.GetValue(hp + "[0]"), log.GetValue(hp + "[1]"));
+    }
+    if (r.kind != "get") requests.push_back(std::move(r));
+  }
+  return requests;
+}
+
+// The requests of one kind ("mkblk", "mkfile", "form", "delete", "list", ...).
+inline std::vector<LoggedRequest> OfKind(const std::vector<LoggedRequest>& all,
+                                         const std::string& kind) {
+  std::vector<LoggedRequest> some;
+  for (const LoggedRequest& r : all) {
+    if (r.kind == kind) some.push_back(r);
+  }
+  return some;
+}
+
+}  // namespace tessellon::testing
+
+#endif  // TESSELLON_TESTS_STORAGE_EMULATOR_LOG_H_

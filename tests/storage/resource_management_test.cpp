@@ -1,0 +1,138 @@
+// DeleteFile, ListFiles and MakeAccessToken against the storage emulator, which
+// verifies the signature of every request independently.
+
+#include <string>
+
+#include "codec/base64.h"
+#include "tests/storage/storage_fixture.h"
+
+namespace tessellon::testing {
+namespace {
+
+using ResourceManagementTest = StorageTest;
+
+TEST(AccessTokenTest, SignsPathLineFeedAndBody) {
+  // Signatures computed with Python's hmac module.
+  QiniuClient client;
+  client.SetAccount("ak", "test-secret-key", "b");
+  EXPECT_EQ(client.MakeAccessToken("/delete/YjprZXk="), "ak:DZEHPDU9T9aigTezTLylv0_hKcQ=");
+  EXPECT_EQ(client.MakeAccessToken("/p", "a=1"), "ak:LUyR23vHNiOCy5zR4jfEOQCxc9Y=");
+}
+
+TEST_F(ResourceManagementTest, DeleteRemovesTheObjectAndTellsAMissingOne) {
+  const std::string utf8Key = "目录/删除我.png";
+  Text reply;
+  ASSERT_TRUE(client_.UploadFile(WriteFile("x.png", PatternBytes(100)), Cp936(utf8Key), reply,
+                                 nullptr));
+  emulator_->ClearLog();
+
+  Text key = Cp936(utf8Key);
+  int status = 0;
+  reply = client_.DeleteFile(key, &status);
+  EXPECT_EQ(status, 200);
+  EXPECT_EQ(reply, "{}");
+  EXPECT_EQ(key, utf8Key) << "the caller's key holds its UTF-8 form";
+  std::string stored;
+  EXPECT_FALSE(emulator_->Fetch(utf8Key, &stored));
+
+  const std::vector<LoggedRequest> log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  const std::string entry = "test-bucket:" + utf8Key;
+  const std::string path =
+      "/delete/" + QiniuClient::UrlSafeBase64(Base64Encode(Bytes(entry.begin(), entry.end())));
+  EXPECT_EQ(log[0].path, path);
+  EXPECT_EQ(log[0].method, "POST");
+  EXPECT_EQ(log[0].bodyLength, 0);
+  EXPECT_EQ(log[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+  EXPECT_EQ(log[0].Header("Authorization"), "QBox " + client_.MakeAccessToken(path));
+  EXPECT_EQ(log[0].headers[0].first, "Host");
+
+  // Again: the service says the key is missing, with its own status.
+  key = Cp936(utf8Key);
+  reply = client_.DeleteFile(key, &status);
+  EXPECT_EQ(status, 612);
+  EXPECT_EQ(reply, "{\"error\":\"no such file or directory\"}");
+
+  // A wrong secret key is refused.
+  QiniuClient wrong = client_;
+  wrong.SetAccount(client_.accessKey(), "wrong", client_.bucket(), client_.uploadHost());
+  wrong.SetManagementHosts(client_.resourceHost(), client_.listingHost());
+  key = "k";
+  EXPECT_EQ(wrong.DeleteFile(key, &status), "{\"error\":\"bad token\"}");
+  EXPECT_EQ(status, 401);
+}
+
+TEST_F(ResourceManagementTest, ListSendsEveryParameterAndSignsTheQuery) {
+  Text reply;
+  for (const char* key : {"list/a.png", "list/b.png", "other/c.png"}) {
+    ASSERT_TRUE(client_.UploadFile(WriteFile("f", PatternBytes(7)), key, reply, nullptr));
+  }
+  emulator_->ClearLog();
+
+  struct Case {
+    Text marker;
+    int limit;
+    Text prefix;
+    Text delimiter;
+    std::string query;
+  };
+  const std::vector<Case> cases = {
+      {"", 0, "", "", "/list?bucket=test-bucket&marker=&limit=1000&prefix=&delimiter="},
+      {"", -5, "", "", "/list?bucket=test-bucket&marker=&limit=1000&prefix=&delimiter="},
+      {"", 1, "list/", "", "/list?bucket=test-bucket&marker=&limit=1&prefix=list/&delimiter="},
+      {"", 10, "", "/", "/list?bucket=test-bucket&marker=&limit=10&prefix=&delimiter=/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    emulator_->ClearLog();
+    int status = 0;
+    reply = client_.ListFiles(c.marker, c.limit, c.prefix, c.delimiter, &status);
+    EXPECT_EQ(status, 200) << reply;
+    const std::vector<LoggedRequest> log = Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].path, c.query);
+    EXPECT_EQ(log[0].Header("Authorization"), "QBox " + client_.MakeAccessToken(c.query));
+  }
+
+  // The whole listing, one page at a time with the marker of the reply.
+  int status = 0;
+  reply = client_.ListFiles("", 0, "", "", &status);
+  for (const char* key : {"list/a.png", "list/b.png", "other/c.png"}) {
+    EXPECT_NE(reply.find(std::string("\"key\":\"") + key + "\""), Text::npos) << reply;
+  }
+  JsonDocument page;
+  ASSERT_TRUE(page.Parse(client_.ListFiles("", 1, "list/", "", &status)));
+  EXPECT_EQ(page.GetValue("items[0].key"), "list/a.png");
+  const Text marker = page.GetValue("marker");
+  ASSERT_FALSE(marker.empty());
+  ASSERT_TRUE(page.Parse(client_.ListFiles(marker, 1, "list/", "", &status)));
+  EXPECT_EQ(page.GetValue("items[0].key"), "list/b.png");
+  ASSERT_TRUE(page.Parse(client_.ListFiles("", 0, "", "/", &status)));
+  EXPECT_EQ(page.GetValue("commonPrefixes", true), "[\"list/\",\"other/\"]");
+}
+
+TEST_F(ResourceManagementTest, ChinesePrefixTravelsAsUtf8) {
+  Text reply;
+  ASSERT_TRUE(client_.UploadFile(WriteFile("f", PatternBytes(7)), Cp936("图/一.png"), reply,
+                                 nullptr));
+  int status = 0;
+  reply = client_.ListFiles("", 0, Cp936("图/"), "", &status);
+  EXPECT_EQ(status, 200) << reply;
+  EXPECT_NE(reply.find(Cp936("\"key\":\"图/一.png\"")), Text::npos) << reply;
+}
+
+TEST_F(ResourceManagementTest, NoServiceGivesStatusZero) {
+  QiniuClient nowhere = client_;
+  const std::string host = "127.0.0.1:" + std::to_string(UnusedPort());
+  nowhere.SetManagementHosts(host, host);
+  int status = -1;
+  Text key = "k";
+  EXPECT_EQ(nowhere.DeleteFile(key, &status), "");
+  EXPECT_EQ(status, 0);
+  status = -1;
+  EXPECT_EQ(nowhere.ListFiles("", 0, "", "", &status), "");
+  EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace tessellon::testing

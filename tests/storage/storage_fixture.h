@@ -1,0 +1,76 @@
+// A storage client pointed at one emulator shared by a test suite, a temporary
+// folder per test, and small helpers for files and texts.
+
+#ifndef TESSELLON_TESTS_STORAGE_STORAGE_FIXTURE_H_
+#define TESSELLON_TESTS_STORAGE_STORAGE_FIXTURE_H_
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "codec/encoding.h"
+#include "storage/qiniu_client.h"
+#include "tests/storage/emulator_log.h"
+#include "tests/support/emulator_process.h"
+
+namespace tessellon::testing {
+
+// `size` bytes that differ from block to block, so a block sent twice or out of
+// order shows in the stored object.
+inline Bytes PatternBytes(std::int64_t size, std::uint32_t seed = 1) {
+  Bytes bytes(static_cast<std::size_t>(size));
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (auto& b : bytes) {
+    x = x * 1664525u + 1013904223u;
+    b = static_cast<std::uint8_t>(x >> 24);
+  }
+  return bytes;
+}
+
+// A UTF-8 literal as code page 936 Text.
+inline Text Cp936(const std::string& utf8) { return Utf8ToAnsi(utf8); }
+
+class StorageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { emulator_ = std::make_unique<EmulatorProcess>(); }
+  static void TearDownTestSuite() { emulator_.reset(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(emulator_->running());
+    emulator_->ClearLog(true);
+    const EmulatorAccount& a = emulator_->account();
+    client_.SetAccount(a.accessKey, a.secretKey, a.bucket, emulator_->hostPort());
+    client_.SetManagementHosts(emulator_->hostPort(), emulator_->hostPort());
+    folder_ = std::filesystem::temp_directory_path() /
+              ("tessellon_storage_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  // Writes `bytes` to `name` (UTF-8) in the test's folder and returns its path as
+  // code page 936 Text.
+  Text WriteFile(const std::string& name, const Bytes& bytes) {
+    std::ofstream(folder_ / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return Cp936((folder_ / name).string());
+  }
+
+  std::vector<LoggedRequest> Log() const { return ParseLog(emulator_->Log()); }
+
+  static std::unique_ptr<EmulatorProcess> emulator_;
+  QiniuClient client_;
+  std::filesystem::path folder_;
+};
+
+inline std::unique_ptr<EmulatorProcess> StorageTest::emulator_;
+
+}  // namespace tessellon::testing
+
+#endif  // TESSELLON_TESTS_STORAGE_STORAGE_FIXTURE_H_
