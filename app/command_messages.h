@@ -28,7 +28,9 @@ inline constexpr char kResizeWriteFailed[] = "无法写入临时文件夹，图�
 
 inline constexpr char kDone[] = "完成";
 inline constexpr char kUploadFailedLine[] = "*上传失败：";
-inline constexpr char kUnreachable[] = "无法连接到存储服务，或服务没有回应";
+inline constexpr char kUnreachable[] = "无法连接到存储服务，或服务的回复无法识别";
+inline constexpr char kUnreadableReply[] = "存储服务的回复无法识别";
+inline constexpr char kNotConfirmed[] = "存储服务没有确认保存：";
 inline constexpr char kSomeUploadsFailed[] = "上传失败，请看输出框";
 inline constexpr char kBadSliceCount[] =
     "\r\n========= 操作信息 ===========\r\n*分割数无效：请填1（整张上传），或填不大于图片高度的2以上的整数。没有上传任何图片。\r\n";

@@ -18,12 +18,11 @@ namespace fs = std::filesystem;
 std::string UploadFailureReason(const Text& reply) {
   if (reply.empty()) return messages::kUnreachable;
   JsonDocument document;
-  if (document.Parse(reply)) {
-    Text error = document.GetValue("error");
-    if (!error.empty()) return AnsiToUtf8(error);
-  }
+  if (!document.Parse(reply)) return messages::kUnreadableReply;
+  Text error = document.GetValue("error");
+  if (!error.empty()) return AnsiToUtf8(error);
   Text shown = reply.size() > 200 ? reply.substr(0, 200) + "..." : reply;
-  return AnsiToUtf8(shown);
+  return messages::kNotConfirmed + AnsiToUtf8(shown);
 }
 
 namespace {

@@ -1,0 +1,214 @@
+// The upload command against the storage emulator: what is stored, under which
+// keys, the lines written for it, and what a failure shows.
+
+#include "app/publish_command.h"
+
+#include <gtest/gtest.h>
+
+#include "app/drop_command.h"
+#include "app/file_io.h"
+#include "app/resize_command.h"
+#include "tests/app/picture_files.h"
+#include "tests/storage/storage_fixture.h"
+#include "tests/support/server_process.h"
+
+namespace tessellon {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Cp936;
+using testing::MakePng;
+using testing::SizeOf;
+using testing::WritePicture;
+
+std::string Tail() { return "\" border=\"0\" vspace=\"0\" hspace=\"0\"/>\r\n"; }
+
+class PublishTest : public testing::StorageTest {
+ protected:
+  void SetUp() override {
+    StorageTest::SetUp();
+    site_ = "http://" + emulator_->hostPort();
+  }
+
+  WorkingPicture Drop(const std::string& name, int width, int height) {
+    fs::path file = WritePicture(folder_ / name, MakePng(width, height));
+    DropOutcome outcome = DropPicture({file}, Temp());
+    EXPECT_TRUE(outcome.picture.has_value());
+    return outcome.picture.value_or(WorkingPicture());
+  }
+
+  PublishOutcome Publish(const WorkingPicture& picture, const std::string& count) {
+    output_.clear();
+    PublishObserver observer;
+    observer.append = [this](const std::string& text) { output_ += text; };
+    observer.progress = [this](const std::string& key, std::int32_t percent) {
+      progress_.push_back(key + " " + std::to_string(percent));
+    };
+    return PublishPicture(client_, picture, count, site_, Temp(), observer);
+  }
+
+  Bytes Stored(const std::string& key) {
+    std::string content;
+    if (!emulator_->Fetch(key, &content)) return Bytes();
+    return Bytes(content.begin(), content.end());
+  }
+
+  int Count(const std::string& kind) {
+    int n = 0;
+    for (const auto& r : Log()) n += r.kind == kind;
+    return n;
+  }
+
+  fs::path Temp() const { return folder_ / "temp"; }
+
+  Text site_;
+  std::string output_;
+  std::vector<std::string> progress_;
+};
+
+TEST_F(PublishTest, StripsAreWrittenUploadedAndListed) {
+  WorkingPicture picture = Drop("banner.png", 640, 1600);
+  PublishOutcome outcome = Publish(picture, "3");
+
+  EXPECT_EQ(outcome.uploaded, 3);
+  EXPECT_EQ(outcome.failed, 0);
+  EXPECT_EQ(outcome.status, "完成");
+  EXPECT_TRUE(outcome.copyOutput);
+  EXPECT_FALSE(outcome.lastLink);
+  std::string expected;
+  const char* sizes[] = {"640x533", "640x533", "640x534"};
+  for (int i = 1; i <= 3; ++i) {
+    const std::string key = "banner_" + std::to_string(i) + ".png";
+    expected += "<img src=\"" + site_ + "/" + key + "\" width=\"700" + Tail();
+    Bytes strip = ReadWholeFile(Temp() / "banner" / key);
+    EXPECT_EQ(SizeOf(strip), sizes[i - 1]) << key;
+    EXPECT_EQ(Stored(key), strip) << key;
+  }
+  EXPECT_EQ(output_, expected);
+  EXPECT_EQ(Count("mkfile"), 3);
+  EXPECT_EQ(progress_.back(), "banner_3.png 100");
+}
+
+TEST_F(PublishTest, WholePictureIsUploadedOnceFromTheDroppedFile) {
+  WorkingPicture picture = Drop("banner.png", 640, 1600);
+  PublishOutcome outcome = Publish(picture, "1");
+
+  EXPECT_EQ(outcome.uploaded, 1);
+  EXPECT_EQ(Count("mkfile"), 1);
+  EXPECT_EQ(Stored("banner.png"), ReadWholeFile(picture.sourceFile));
+  EXPECT_EQ(output_, "<img src=\"" + site_ + "/banner.png\" width=\"700" + Tail());
+  ASSERT_TRUE(outcome.lastLink);
+  EXPECT_EQ(*outcome.lastLink, site_ + "/banner.png");
+  EXPECT_EQ(outcome.status, "");
+  EXPECT_TRUE(outcome.copyOutput);
+}
+
+TEST_F(PublishTest, WholePictureAfterAResizeIsTheResizedPng) {
+  WorkingPicture picture = Drop("shoe.jpg", 800, 1200);
+  ASSERT_TRUE(ResizeWorkingPicture(picture, ResizeMode::kProportional, "320", "", Temp()).resized);
+  fs::remove_all(Temp());  // even when the copy has gone, the picture box's bytes go up
+
+  PublishOutcome outcome = Publish(picture, "1");
+  EXPECT_EQ(outcome.uploaded, 1);
+  Bytes stored = Stored("shoe.jpg");
+  EXPECT_EQ(stored, picture.data);
+  EXPECT_EQ(SizeOf(stored), "320x480");
+  EXPECT_EQ(output_, "<img src=\"" + site_ + "/shoe.jpg\" width=\"320\" height=\"480" + Tail());
+}
+
+TEST_F(PublishTest, WidthAttributesFollowThePicture) {
+  struct Case {
+    int width;
+    int height;
+    const char* count;
+    const char* firstLine;
+  } cases[] = {
+      {300, 400, "1", "/p300.png\" width=\"300\" height=\"400"},
+      {500, 800, "1", "/p500.png\" width=\"700"},
+      {500, 800, "2", "/p500_1.png\" width=\"500"},
+      {501, 800, "2", "/p501_1.png\" width=\"700"},
+  };
+  for (const Case& c : cases) {
+    WorkingPicture picture = Drop("p" + std::to_string(c.width) + ".png", c.width, c.height);
+    PublishOutcome outcome = Publish(picture, c.count);
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_EQ(output_.rfind("<img src=\"" + site_ + c.firstLine + Tail(), 0), 0u) << output_;
+  }
+}
+
+TEST_F(PublishTest, ChineseNamesAreStoredAndLinkedAsUtf8) {
+  // A name with a blank, an underscore and Chinese characters.
+  WorkingPicture picture = Drop("商品 图_新.png", 40, 1200);
+  ASSERT_EQ(picture.pictureName, Cp936("商品 图_新"));
+  PublishOutcome outcome = Publish(picture, "2");
+  ASSERT_EQ(outcome.uploaded, 2);
+
+  const std::string encoded = "%E5%95%86%E5%93%81%20%E5%9B%BE%5F%E6%96%B0";
+  EXPECT_NE(output_.find(site_ + "/" + encoded + "_1.png\""), std::string::npos) << output_;
+  // The link fetches the stored strip back from the site.
+  int status = 0;
+  std::string body =
+      testing::RawHttp(emulator_->port(), "GET", "/" + encoded + "_2.png", "", &status);
+  EXPECT_EQ(status, 200);
+  Bytes strip = ReadWholeFile(Temp() / "商品 图_新" / "商品 图_新_2.png");
+  EXPECT_EQ(Bytes(body.begin(), body.end()), strip);
+  EXPECT_EQ(Stored("商品 图_新_2.png"), strip);
+}
+
+TEST_F(PublishTest, FailedUploadsGetANoticeInsteadOfALine) {
+  struct Case {
+    const char* plan;
+    const char* reason;
+  } cases[] = {
+      {R"({"kind":"mkblk","action":"status","status":599,"body":"{\"error\":\"boom\"}"})", "boom"},
+      {R"({"kind":"mkblk","action":"drop"})", "无法连接到存储服务"},
+      // A block reply that is not JSON leaves the reply empty, as a lost connection does.
+      {R"({"kind":"mkblk","action":"not_json"})", "无法连接到存储服务，或服务的回复无法识别"},
+      {R"({"kind":"mkblk","action":"no_ctx"})", "存储服务没有确认保存：{"},
+      {R"({"kind":"mkfile","action":"status","status":614,"body":"{\"error\":\"file exists\"}"})",
+       "file exists"},
+      {R"({"kind":"mkfile","action":"not_json"})", "存储服务的回复无法识别"},
+  };
+  for (const Case& c : cases) {
+    emulator_->ClearLog(true);
+    ASSERT_TRUE(emulator_->PlanFailure(c.plan)) << c.plan;
+    WorkingPicture picture = Drop("banner.png", 60, 1200);
+    PublishOutcome outcome = Publish(picture, "2");
+    EXPECT_EQ(outcome.uploaded, 1) << c.plan;
+    EXPECT_EQ(outcome.failed, 1) << c.plan;
+    EXPECT_EQ(outcome.status, "上传失败，请看输出框") << c.plan;
+    EXPECT_EQ(output_.find("banner_1.png\" width"), std::string::npos) << output_;
+    EXPECT_NE(output_.find(std::string("*上传失败：banner_1.png，") + c.reason), std::string::npos)
+        << c.plan << "\n" << output_;
+    EXPECT_NE(output_.find("banner_2.png\" width"), std::string::npos) << output_;
+    EXPECT_TRUE(Stored("banner_1.png").empty()) << c.plan;
+  }
+}
+
+TEST_F(PublishTest, UnreachableServiceStoresNothingAndSaysSo) {
+  client_.SetAccount("ak", "sk", "bucket", "127.0.0.1:" + std::to_string(testing::UnusedPort()));
+  WorkingPicture picture = Drop("banner.png", 60, 100);
+  PublishOutcome outcome = Publish(picture, "1");
+  EXPECT_EQ(outcome.uploaded, 0);
+  EXPECT_EQ(outcome.failed, 1);
+  EXPECT_FALSE(outcome.lastLink);
+  EXPECT_EQ(output_, "*上传失败：banner.png，无法连接到存储服务，或服务的回复无法识别\r\n");
+  EXPECT_EQ(outcome.status, "上传失败，请看输出框");
+}
+
+TEST_F(PublishTest, CountsThatCannotWorkUploadNothing) {
+  WorkingPicture picture = Drop("banner.png", 60, 1200);
+  for (const char* count : {"", "0", " 1", "01", "abc", "-3", "1201"}) {
+    PublishOutcome outcome = Publish(picture, count);
+    EXPECT_EQ(outcome.uploaded + outcome.failed, 0) << count;
+    EXPECT_FALSE(outcome.copyOutput) << count;
+    EXPECT_NE(output_.find("分割数无效"), std::string::npos) << count;
+  }
+  WorkingPicture nothing;
+  PublishOutcome outcome = Publish(nothing, "3");
+  EXPECT_EQ(outcome.uploaded + outcome.failed, 0);
+  EXPECT_TRUE(Log().empty());
+}
+
+}  // namespace
+}  // namespace tessellon
