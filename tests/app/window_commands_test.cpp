@@ -1,0 +1,193 @@
+// The window's commands end to end on Qt's offscreen platform, with the window's
+// client pointed at the storage emulator by the test.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+
+#include "app/settings_file.h"
+#include "app/window/main_window.h"
+#include "tests/app/picture_files.h"
+#include "tests/app/temp_dir.h"
+#include "tests/support/emulator_process.h"
+
+namespace tessellon {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MakePng;
+using testing::WritePicture;
+
+QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+class WindowCommandsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { emulator_ = std::make_unique<testing::EmulatorProcess>(); }
+  static void TearDownTestSuite() { emulator_.reset(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(emulator_->running());
+    emulator_->ClearLog(true);
+    site_ = "http://" + emulator_->hostPort();
+    const testing::EmulatorAccount& a = emulator_->account();
+    ASSERT_TRUE(SaveSettingsFile(dir_.path() / "qnconfig.ini",
+                                 {a.accessKey, a.secretKey, a.bucket, site_}));
+    WindowEnvironment env;
+    env.paths = {dir_.path() / "qnconfig.ini", dir_.path() / "temp"};
+    env.instanceLockFolder = dir_.path();
+    env.notify = [this](const QString& caption, const QString& text) {
+      notices_.push_back(caption + "|" + text);
+    };
+    window_ = std::make_unique<MainWindow>(client_, env);
+    ASSERT_TRUE(window_->OnWindowCreated());
+    client_.SetAccount(a.accessKey, a.secretKey, a.bucket, emulator_->hostPort());
+    QGuiApplication::clipboard()->setText("before");
+  }
+
+  void TearDown() override {
+    window_->close();
+    window_.reset();
+  }
+
+  template <typename T>
+  T* Find(const char* name) {
+    return window_->findChild<T*>(QString::fromUtf8(name));
+  }
+  QString Output() { return Find<QPlainTextEdit>("编辑框_输出框")->toPlainText(); }
+  QString Status() { return window_->statusBar()->findChild<QLabel*>("statusPanel1")->text(); }
+  QLineEdit* Field(const char* name) { return Find<QLineEdit>(name); }
+
+  void DropPicture(const std::string& name, int width, int height) {
+    fs::path file = WritePicture(dir_.path() / name, MakePng(width, height));
+    window_->OnFileDropped({file});
+  }
+  void Upload() {
+    window_->OnUploadClicked();
+    window_->WaitForUpload();
+  }
+  QString Line(const std::string& key, const std::string& attributes) {
+    return U("<img src=\"" + site_ + "/" + key + "\" " + attributes +
+             " border=\"0\" vspace=\"0\" hspace=\"0\"/>\n");
+  }
+
+  static std::unique_ptr<testing::EmulatorProcess> emulator_;
+  TempDir dir_;
+  QiniuClient client_;
+  std::string site_;
+  std::unique_ptr<MainWindow> window_;
+  std::vector<QString> notices_;
+};
+
+std::unique_ptr<testing::EmulatorProcess> WindowCommandsTest::emulator_;
+
+TEST_F(WindowCommandsTest, DroppedPictureIsSlicedUploadedAndCopied) {
+  DropPicture("banner.png", 640, 1600);
+  EXPECT_EQ(Output(), U("\n========= 图片信息 ===========\n图片宽度:640\n图片高度：1600"));
+  EXPECT_EQ(Field("编辑框_切图数量")->text(), "4");
+  EXPECT_FALSE(Find<QLabel>("图片框_原图")->pixmap().isNull());
+
+  Field("编辑框_切图数量")->setText("3");
+  window_->OnUploadClicked();
+  EXPECT_TRUE(window_->IsUploading());
+  EXPECT_FALSE(Find<QPushButton>("按钮_上传")->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("按钮_改尺寸")->isEnabled());
+  window_->WaitForUpload();
+
+  EXPECT_EQ(Output(), Line("banner_1.png", "width=\"700\"") + Line("banner_2.png", "width=\"700\"") +
+                          Line("banner_3.png", "width=\"700\""));
+  EXPECT_EQ(Status(), U("完成"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), Output());
+  EXPECT_TRUE(Find<QPushButton>("按钮_上传")->isEnabled());
+  EXPECT_TRUE(fs::exists(dir_.path() / "temp" / "banner" / "banner_3.png"));
+}
+
+TEST_F(WindowCommandsTest, WholePictureSetsTheLinkThatCopyCopies) {
+  window_->OnCopyClicked();  // nothing uploaded yet: the empty text
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
+  EXPECT_EQ(Status(), U("复制成功！请直接去粘贴！"));
+
+  DropPicture("small.png", 300, 400);
+  EXPECT_EQ(Field("编辑框_切图数量")->text(), "1");
+  EXPECT_EQ(Status(), U("图片高度小于500，无需切片"));
+  Upload();
+  EXPECT_EQ(Output(), Line("small.png", "width=\"300\" height=\"400\""));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), Output());
+
+  window_->OnClearClicked();
+  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Status(), U("已经清空内容"));
+  window_->OnCopyClicked();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), U(site_ + "/small.png"));
+}
+
+TEST_F(WindowCommandsTest, ResizeInBothModes) {
+  DropPicture("shoe.png", 800, 1200);
+  Field("编辑框_宽度")->setText("400");
+  window_->OnResizeClicked();
+  EXPECT_EQ(Field("编辑框_高度")->text(), "600");
+  EXPECT_EQ(Field("编辑框_切图数量")->text(), "2");
+  EXPECT_TRUE(Output().endsWith(U("修改图片尺寸=真\n图片宽度:400\n图片高度：600\n")));
+
+  Find<QRadioButton>("单选框2")->click();
+  Field("编辑框_宽度")->setText("500");
+  Field("编辑框_高度")->setText("1000");
+  window_->OnResizeClicked();
+  EXPECT_EQ(Field("编辑框_切图数量")->text(), "3");
+  EXPECT_TRUE(Output().endsWith(U("修改图片尺寸==真\n图片宽度:500\n图片高度：1000\n")));
+
+  // The resized picture is what goes up whole.
+  Field("编辑框_切图数量")->setText("1");
+  Upload();
+  EXPECT_EQ(Output(), Line("shoe.png", "width=\"700\""));
+  EXPECT_TRUE(notices_.empty());
+}
+
+TEST_F(WindowCommandsTest, ResizeWithoutAPictureAsksForOne) {
+  Field("编辑框_宽度")->setText("400");
+  window_->OnResizeClicked();
+  ASSERT_EQ(notices_.size(), 1u);
+  EXPECT_EQ(notices_[0], U("提示|图片不存在，请检查图片地址"));
+  EXPECT_TRUE(Output().contains(U("清空临时文件夹")));
+  EXPECT_FALSE(Output().contains(U("修改图片成功")));
+}
+
+TEST_F(WindowCommandsTest, FailedUploadShowsItsReasonAndNoLine) {
+  ASSERT_TRUE(emulator_->PlanFailure(
+      R"({"kind":"mkfile","action":"status","status":614,"body":"{\"error\":\"file exists\"}"})"));
+  DropPicture("banner.png", 640, 400);
+  Upload();
+  EXPECT_EQ(Output(), U("*上传失败：banner.png，file exists\n"));
+  EXPECT_EQ(Status(), U("上传失败，请看输出框"));
+  window_->OnCopyClicked();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "");  // no link was made
+}
+
+TEST_F(WindowCommandsTest, ClosingDuringAnUploadWaitsForIt) {
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","action":"delay","seconds":1})"));
+  DropPicture("banner.png", 640, 400);
+  window_->OnUploadClicked();
+  ASSERT_TRUE(window_->IsUploading());
+  window_->close();
+  EXPECT_FALSE(window_->IsUploading());
+  EXPECT_TRUE(Output().startsWith(Line("banner.png", "width=\"700\"")));
+  EXPECT_TRUE(fs::is_empty(dir_.path() / "temp"));
+  std::string content;
+  EXPECT_TRUE(emulator_->Fetch("banner.png", &content));
+}
+
+}  // namespace
+}  // namespace tessellon
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
