@@ -7,6 +7,7 @@
 #include "app/drop_command.h"
 #include "app/publish_command.h"
 #include "app/resize_command.h"
+#include "app/working_folder.h"
 #include "cli/commands/commands.h"
 
 namespace tessellon {
@@ -101,7 +102,9 @@ int RunPublishCommand(CliContext& context, const std::vector<std::string>& args)
         ResizeWorkingPicture(picture, height.empty() ? ResizeMode::kProportional : ResizeMode::kFree,
                              width, height, workingFolder);
     if (!resized.resized) {
-      context.err << "tessellon-cli publish:" << Printable(resized.output);
+      // The notice after the working folder's own is the reason.
+      std::string reason = resized.output.substr(std::string(kResetNotice).size());
+      context.err << "tessellon-cli publish:" << Printable(reason);
       return kExitFailure;
     }
     sliceCount = resized.sliceCount;

@@ -1,5 +1,7 @@
-// Shows the real window on a real X display (run under xvfb-run by CTest) and
-// checks that it comes up, draws its controls and closes cleanly.
+// Shows the real window on a real X display (run under xvfb-run by CTest): it
+// comes up, takes a long picture, uploads its strips to the storage emulator,
+// draws the result and closes cleanly. With TESSELLON_SMOKE_SCREENSHOT set to a
+// file name, the window is saved there as a picture for a person to look at.
 
 #include <gtest/gtest.h>
 
@@ -7,29 +9,47 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QSet>
 #include <QTest>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include "app/settings_file.h"
 #include "app/window/main_window.h"
+#include "tests/app/picture_files.h"
 #include "tests/app/temp_dir.h"
+#include "tests/support/emulator_process.h"
 
 namespace tessellon {
 namespace {
 
-TEST(WindowSmokeTest, RealWindowShowsAndClosesCleanly) {
+TEST(WindowSmokeTest, RealWindowPublishesALongPicture) {
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+  testing::EmulatorProcess emulator;
+  ASSERT_TRUE(emulator.running());
+  const testing::EmulatorAccount& a = emulator.account();
   TempDir dir;
+  ASSERT_TRUE(SaveSettingsFile(dir.path() / "qnconfig.ini",
+                               {a.accessKey, a.secretKey, a.bucket, "http://" + emulator.hostPort()}));
+
   QiniuClient client;
   WindowEnvironment env;
   env.paths = {dir.path() / "qnconfig.ini", dir.path() / "temp"};
   env.instanceLockFolder = dir.path();
   MainWindow window(client, env);
   ASSERT_TRUE(window.OnWindowCreated());
-  window.findChild<QLineEdit*>(QString::fromUtf8("编辑框_id"))->setText("AK");
+  client.SetAccount(a.accessKey, a.secretKey, a.bucket, emulator.hostPort());
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  auto file = testing::WritePicture(dir.path() / "长图.png", testing::MakePng(200, 1600));
+  window.OnFileDropped({file});
+  window.OnUploadClicked();
+  window.WaitForUpload();
+  QString output = window.findChild<QPlainTextEdit*>(QString::fromUtf8("编辑框_输出框"))->toPlainText();
+  EXPECT_EQ(output.count("<img src="), 4) << output.toStdString();
 
   QImage image = window.grab().toImage();
   EXPECT_EQ(image.width(), window.width());
@@ -38,11 +58,12 @@ TEST(WindowSmokeTest, RealWindowShowsAndClosesCleanly) {
     for (int x = 0; x < image.width(); x += 3) colours.insert(image.pixel(x, y));
   }
   EXPECT_GT(colours.size(), 8) << "the window drew nothing";
+  if (const char* shot = std::getenv("TESSELLON_SMOKE_SCREENSHOT")) image.save(shot);
 
   window.close();
   std::ifstream in(dir.path() / "qnconfig.ini", std::ios::binary);
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, "AK|||");
+  EXPECT_EQ(content, a.accessKey + "|" + a.secretKey + "|" + a.bucket + "|http://" + emulator.hostPort());
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+// tessellon-cli publish against the storage emulator: the window's job without
+// the window, exit 0 only when every picture was stored.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "cli/cli.h"
+#include "tests/app/picture_files.h"
+#include "tests/app/temp_dir.h"
+#include "tests/support/emulator_process.h"
+
+namespace tessellon {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class PublishCommandTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { emulator_ = std::make_unique<testing::EmulatorProcess>(); }
+  static void TearDownTestSuite() { emulator_.reset(); }
+
+  void SetUp() override {
+    ASSERT_TRUE(emulator_->running());
+    emulator_->ClearLog(true);
+    const testing::EmulatorAccount& a = emulator_->account();
+    site_ = "http://" + emulator_->hostPort();
+    std::ofstream(dir_.path() / "qnconfig.ini", std::ios::binary)
+        << a.accessKey << "|" << a.secretKey << "|" << a.bucket << "|" << site_;
+    // The command's own working folder goes below a temporary folder of the test.
+    fs::create_directory(dir_.path() / "tmp");
+    setenv("TMPDIR", (dir_.path() / "tmp").c_str(), 1);
+  }
+  void TearDown() override { unsetenv("TMPDIR"); }
+
+  Outcome Run(std::vector<std::string> args) {
+    const std::string h = emulator_->hostPort();
+    args.insert(args.begin(), {"--upload-host", h, "publish"});
+    std::ostringstream out, err;
+    int status = RunCli(args, dir_.path(), out, err);
+    return {status, out.str(), err.str()};
+  }
+  std::string Picture(const std::string& name, int width, int height) {
+    return testing::WritePicture(dir_.path() / name, testing::MakePng(width, height)).string();
+  }
+  std::string Line(const std::string& key, const std::string& attributes) {
+    return "<img src=\"" + site_ + "/" + key + "\" " + attributes +
+           " border=\"0\" vspace=\"0\" hspace=\"0\"/>\n";
+  }
+  bool Stored(const std::string& key) {
+    std::string content;
+    return emulator_->Fetch(key, &content);
+  }
+
+  static std::unique_ptr<testing::EmulatorProcess> emulator_;
+  TempDir dir_;
+  std::string site_;
+};
+
+std::unique_ptr<testing::EmulatorProcess> PublishCommandTest::emulator_;
+
+TEST_F(PublishCommandTest, ProposedCountSlicesAndUploads) {
+  Outcome run = Run({Picture("banner.png", 640, 1200)});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out, Line("banner_1.png", "width=\"700\"") + Line("banner_2.png", "width=\"700\"") +
+                         Line("banner_3.png", "width=\"700\""));
+  EXPECT_TRUE(Stored("banner_3.png"));
+  EXPECT_TRUE(fs::is_empty(dir_.path() / "tmp"));  // its working folder is gone
+}
+
+TEST_F(PublishCommandTest, PartsAndSizesOverrideWhatADropWouldDo) {
+  Outcome run = Run({Picture("whole.png", 640, 1200), "--parts", "1"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out, Line("whole.png", "width=\"700\""));
+
+  run = Run({Picture("narrow.png", 800, 1200), "--width", "320", "--parts", "1"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out, Line("narrow.png", "width=\"320\" height=\"480\""));
+
+  run = Run({Picture("free.png", 800, 1200), "--width", "300", "--height", "1000"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;  // 1000 rows propose 3 strips
+  EXPECT_EQ(run.out, Line("free_1.png", "width=\"300\"") + Line("free_2.png", "width=\"300\"") +
+                         Line("free_3.png", "width=\"300\""));
+}
+
+TEST_F(PublishCommandTest, FailuresExitWithOne) {
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":2,"action":"drop"})"));
+  Outcome run = Run({Picture("banner.png", 640, 1200)});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(run.out.find("*上传失败：banner_2.png，"), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("1 张图片上传失败"), std::string::npos) << run.err;
+
+  std::ofstream(dir_.path() / "notes.txt") << "not a picture";
+  run = Run({(dir_.path() / "notes.txt").string()});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(run.err.find("不是能识别的图片"), std::string::npos);
+
+  run = Run({Picture("small.png", 64, 600), "--parts", "601"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(run.out.find("分割数无效"), std::string::npos);
+
+  run = Run({Picture("big.png", 64, 64), "--width", "100000", "--height", "100000"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(run.err.find("图片太大"), std::string::npos) << run.err;
+}
+
+TEST_F(PublishCommandTest, UsageErrorsExitWithTwo) {
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {},
+           {"a.png", "b.png"},
+           {"a.png", "--height", "10"},
+           {"a.png", "--width", "0"},
+           {"a.png", "--width", "x"},
+           {"a.png", "--parts"},
+           {"a.png", "--bogus"}}) {
+    Outcome run = Run(args);
+    EXPECT_EQ(run.status, kExitUsage) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+}  // namespace
+}  // namespace tessellon
