@@ -50,11 +50,10 @@ void OnProgress(j_common_ptr info) {
   if (d->input_scan_number > kMaxScans) OnError(info);
 }
 
-// Decodes into job.picture, or, when `target` is given, straight into its 24-bit
-// rows (CMYK files are then refused).
-bool ReadJpeg(JpegReadJob& job, const std::uint8_t* data, std::size_t size,
-              const Bgr24Target* target) {
-  if (setjmp(job.error.jump)) return false;
+// Creates the decompressor and reads the header of a picture within the size
+// bound. Call it below a setjmp on job.error.jump: it owns nothing, so a library
+// error may jump past it.
+bool ReadHeader(JpegReadJob& job, const std::uint8_t* data, std::size_t size) {
   jpeg_create_decompress(&job.info);
   job.created = true;
   job.info.mem->max_memory_to_use = kMaxLibraryMemory;
@@ -63,6 +62,15 @@ bool ReadJpeg(JpegReadJob& job, const std::uint8_t* data, std::size_t size,
   jpeg_mem_src(&job.info, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&job.info, TRUE) != JPEG_HEADER_OK) return false;
   if (!PictureSizeAllowed(job.info.image_width, job.info.image_height)) return false;
+  return true;
+}
+
+// Decodes into job.picture, or, when `target` is given, straight into its 24-bit
+// rows (CMYK files are then refused).
+bool ReadJpeg(JpegReadJob& job, const std::uint8_t* data, std::size_t size,
+              const Bgr24Target* target) {
+  if (setjmp(job.error.jump)) return false;
+  if (!ReadHeader(job, data, size)) return false;
 
   bool cmyk = job.info.jpeg_color_space == JCS_CMYK || job.info.jpeg_color_space == JCS_YCCK;
   if (target != nullptr) {
@@ -112,14 +120,7 @@ bool ReadJpeg(JpegReadJob& job, const std::uint8_t* data, std::size_t size,
 
 bool OpenRows(JpegReadJob& job, const std::uint8_t* data, std::size_t size) {
   if (setjmp(job.error.jump)) return false;
-  jpeg_create_decompress(&job.info);
-  job.created = true;
-  job.info.mem->max_memory_to_use = kMaxLibraryMemory;
-  job.progress.progress_monitor = OnProgress;
-  job.info.progress = &job.progress;
-  jpeg_mem_src(&job.info, data, static_cast<unsigned long>(size));
-  if (jpeg_read_header(&job.info, TRUE) != JPEG_HEADER_OK) return false;
-  if (!PictureSizeAllowed(job.info.image_width, job.info.image_height)) return false;
+  if (!ReadHeader(job, data, size)) return false;
   if (job.info.jpeg_color_space == JCS_CMYK || job.info.jpeg_color_space == JCS_YCCK) return false;
   job.info.out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(&job.info);

@@ -217,10 +217,3 @@ TEST_F(MainWindowTest, SecondCopyShowsItsNoticeAndTouchesNothing) {
 
 }  // namespace
 }  // namespace tessellon
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -184,10 +184,3 @@ TEST_F(WindowCommandsTest, ClosingDuringAnUploadWaitsForIt) {
 
 }  // namespace
 }  // namespace tessellon
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
