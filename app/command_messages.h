@@ -11,7 +11,9 @@ inline constexpr char kNoSlicingNeeded[] = "图片高度小于500，无需切片
 inline constexpr char kOnlyOnePicture[] =
     "\r\n========= 操作信息 ===========\r\n*一次只能加载一张图片，已加载第一张：";
 inline constexpr char kUnusableFileName[] =
-    "\r\n========= 操作信息 ===========\r\n*文件名中含有无法处理的字符，请改名后再拖入：";
+    "\r\n========= 操作信息 ===========\r\n*文件路径中含有无法处理的字符，请改名或换个文件夹后再拖入：";
+inline constexpr char kFileTooLarge[] =
+    "\r\n========= 操作信息 ===========\r\n*文件太大（超过1GB），不能作为图片加载：";
 
 inline constexpr char kPictureMissingCaption[] = "提示";
 inline constexpr char kPictureMissing[] = "图片不存在，请检查图片地址";
@@ -37,6 +39,7 @@ inline constexpr char kBadSliceCount[] =
 inline constexpr char kSliceFailed[] =
     "\r\n========= 操作信息 ===========\r\n*图片无法切割（图片无法识别）。没有上传任何图片。\r\n";
 inline constexpr char kStripWriteFailed[] = "无法写入临时文件夹";
+inline constexpr char kUnusableFolderPath[] = "临时文件夹的路径中含有无法处理的字符";
 inline constexpr char kUploading[] = "正在上传 ";
 
 inline constexpr char kCleared[] = "已经清空内容";

@@ -17,7 +17,7 @@ DropOutcome DropPicture(const std::vector<fs::path>& dropped, const fs::path& wo
   WorkingPicture picture;
   picture.sourceFile = file;
   if (!PathToText(file, &picture.sourcePath)) {
-    outcome.output = std::string(messages::kUnusableFileName) + file.filename().string() + "\r\n";
+    outcome.output = std::string(messages::kUnusableFileName) + file.string() + "\r\n";
     return outcome;
   }
   if (dropped.size() > 1) {
@@ -26,7 +26,13 @@ DropOutcome DropPicture(const std::vector<fs::path>& dropped, const fs::path& wo
   }
   picture.pictureName = SplitFileName(picture.sourcePath, false);
   picture.pictureExtension = PictureExtension(picture.sourcePath);
-  picture.data = ReadWholeFile(file);
+  std::error_code ec;
+  if (fs::is_regular_file(file, ec) && fs::file_size(file, ec) > kMaxPictureFileBytes && !ec) {
+    // Read as a file that cannot be read: no picture, nothing held in memory.
+    outcome.output += messages::kFileTooLarge + file.filename().string() + "\r\n";
+  } else {
+    picture.data = ReadWholeFile(file);
+  }
   picture.sourceWidth = MeasurePictureWidth(picture.data);
   picture.sourceHeight = picture.sourceWidth > 0 ? MeasurePictureHeight(picture.data) : 0;
 

@@ -4,6 +4,7 @@
 #ifndef TESSELLON_APP_DROP_COMMAND_H_
 #define TESSELLON_APP_DROP_COMMAND_H_
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +13,10 @@
 #include "app/working_picture.h"
 
 namespace tessellon {
+
+// Files larger than this are not loaded: no picture the program can handle
+// (2^27 pixels) needs more.
+inline constexpr std::uintmax_t kMaxPictureFileBytes = std::uintmax_t{1} << 30;
 
 struct DropOutcome {
   // The new working picture; nothing when the drop was refused (a file name

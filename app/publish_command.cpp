@@ -44,7 +44,7 @@ class Publisher {
     if (writeError != nullptr) {
       reason = writeError;
     } else if (!PathToText(file, &filePath)) {
-      reason = messages::kStripWriteFailed;
+      reason = messages::kUnusableFolderPath;
     } else {
       ProgressCallback progress = [this, &shownKey](std::int32_t percent) {
         if (observer_.progress) observer_.progress(shownKey, percent);

@@ -91,6 +91,29 @@ TEST_F(DropResizeTest, SeveralFilesTakeTheFirstWithANotice) {
   EXPECT_NE(outcome.output.find("图片宽度:30"), std::string::npos);
 }
 
+TEST_F(DropResizeTest, PathsCodePage936CannotHoldAreRefused) {
+  fs::path file = WritePicture(dir_.path() / "pic\u2400.png", MakePng(30, 40));
+  fs::create_directories(Temp());
+  std::ofstream(Temp() / "keep.png") << "x";
+  DropOutcome outcome = DropPicture({file}, Temp());
+  EXPECT_FALSE(outcome.picture);
+  EXPECT_NE(outcome.output.find("无法处理的字符"), std::string::npos);
+  EXPECT_NE(outcome.output.find(file.string()), std::string::npos);
+  EXPECT_EQ(outcome.sliceCount, "");
+  EXPECT_TRUE(fs::exists(Temp() / "keep.png"));  // nothing of the old state is touched
+}
+
+TEST_F(DropResizeTest, HugeFilesAreNotReadIntoMemory) {
+  fs::path file = dir_.path() / "huge.bmp";
+  { std::ofstream(file) << "BM"; }
+  fs::resize_file(file, kMaxPictureFileBytes + 1);  // sparse: takes no disk space
+  DropOutcome outcome = DropPicture({file}, Temp());
+  ASSERT_TRUE(outcome.picture);
+  EXPECT_TRUE(outcome.picture->data.empty());
+  EXPECT_EQ(outcome.picture->sourceWidth, 0);
+  EXPECT_NE(outcome.output.find("文件太大"), std::string::npos);
+}
+
 TEST_F(DropResizeTest, ProportionalResizesKeepTheDroppedProportions) {
   WorkingPicture picture = Drop(WritePicture(dir_.path() / "shoe.png", MakePng(800, 1200)));
   struct Step {
