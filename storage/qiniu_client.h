@@ -84,7 +84,7 @@ class QiniuClient {
   // that ended the upload: a JSON reply to a block without "ctx" (no further
   // block follows), or any non-empty reply to mkfile. It keeps its previous
   // content when there is no such answer: a file that cannot be opened or read
-  // (nothing more is sent), a failed exchange, a block reply that is not JSON,
+  // or a key that is not valid code page 936 (nothing is sent), a failed exchange, a block reply that is not JSON,
   // a file that changed size while it was read.
   bool UploadFile(const Text& filePath, const Text& key, Text& reply,
                   const ProgressCallback& progress = nullptr) const;

@@ -85,6 +85,9 @@ Text QiniuClient::MakeFile(const Text& token, std::int64_t fileSize, const Text&
 
 bool QiniuClient::UploadFile(const Text& filePath, const Text& key, Text& reply,
                              const ProgressCallback& progress) const {
+  // A key that is not valid code page 936 (or holds a zero byte) would be
+  // stored under a mangled or shortened name; such a key sends nothing.
+  if (key.find('\0') != Text::npos || !AnsiToUtf8Checked(key)) return false;
   const std::optional<std::filesystem::path> path = NativePath(filePath);
   if (!path) return false;
   std::error_code ec;

@@ -69,7 +69,8 @@ Errors: the status code and {"error":"<message>"}:
   400  bad request: malformed path or number, invalid Base64 or UTF-8, a chunk
        longer than its block, a block other than the last that is not 4194304
        bytes, blocks that do not add up to the file size, a bad multipart body,
-       a missing Content-Length, a bad limit or marker, a bad put policy
+       a missing Content-Length, a Host, Content-Length, Content-Type or
+       Authorization header sent twice, a bad limit or marker, a bad put policy
   401  bad token: missing or malformed Authorization, unknown access key, wrong
        signature ("bad token"), deadline passed ("expired token")
   403  "key doesn't match with scope"
@@ -124,6 +125,8 @@ BLOCK_SIZE = 4 * 1024 * 1024
 LOG_BODY_LIMIT = 65536
 KINDS = ("mkblk", "bput", "mkfile", "form", "delete", "list", "get", "any")
 ACTIONS = ("status", "drop", "delay", "not_json", "no_ctx")
+# Headers a request may carry only once.
+SINGLE_HEADERS = ("Host", "Content-Length", "Content-Type", "Authorization")
 
 
 class ServiceError(Exception):
@@ -486,6 +489,13 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(body)
 
     def read_body(self):
+        # A header the request may carry once, sent twice, is ambiguous; the
+        # service's front end refuses it (and the body cannot be trusted to end
+        # where either length says, so the connection ends too).
+        for name in SINGLE_HEADERS:
+            if len(self.headers.get_all(name, [])) > 1:
+                self.close_connection = True
+                raise ServiceError(400, "duplicate header " + name)
         if "Transfer-Encoding" in self.headers:
             raise ServiceError(400, "chunked bodies are not accepted")
         length = self.headers.get("Content-Length")

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/encoding.h"
 #include "json/json_document.h"
 
 namespace tessellon::testing {
@@ -32,11 +33,13 @@ struct LoggedRequest {
   }
 };
 
-// Every request of the log but the tests' own reads of stored objects.
+// Every request of the log but the tests' own reads of stored objects. The log
+// comes in UTF-8; its texts (a path with Chinese characters) are read back as
+// code page 936.
 inline std::vector<LoggedRequest> ParseLog(const std::string& json) {
   std::vector<LoggedRequest> requests;
   JsonDocument log;
-  if (!log.Parse(json)) return requests;
+  if (!log.Parse(Utf8ToAnsi(json))) return requests;
   const int count = log.Count();
   for (int i = 0; i < count; ++i) {
     const std::string at = "[" + std::to_string(i) + "]";

@@ -58,7 +58,11 @@ TEST_F(FormUploadTest, BodyLayoutBoundaryAndLength) {
     body.insert(body.end(), data.begin(), data.end());
     body.insert(body.end(), tail.begin(), tail.end());
     EXPECT_EQ(r.bodyBase64, Base64Encode(body));
-    EXPECT_EQ(r.Header("Host"), emulator_->hostPort());
+    const std::string host = emulator_->hostPort();
+    EXPECT_EQ(r.headers, WithDefaultHeaders({{"Host", host},
+                                             {"Content-Type", contentType},
+                                             {"Content-Length", std::to_string(body.size())}},
+                                            "http://" + host + "/"));
   }
 }
 

@@ -9,7 +9,21 @@
 namespace tessellon::testing {
 namespace {
 
-using ResourceManagementTest = StorageTest;
+class ResourceManagementTest : public StorageTest {
+ protected:
+  // Every header line of a management request for `path`, in order: the
+  // composed ones, the defaults, and the empty body's length.
+  HeaderLines ManagementHeaders(const std::string& path) const {
+    const std::string host = emulator_->hostPort();
+    HeaderLines lines =
+        WithDefaultHeaders({{"Host", host},
+                            {"Content-Type", "application/x-www-form-urlencoded"},
+                            {"Authorization", "QBox " + client_.MakeAccessToken(path)}},
+                           "http://" + host + path);
+    lines.emplace_back("Content-Length", "0");
+    return lines;
+  }
+};
 
 TEST(AccessTokenTest, SignsPathLineFeedAndBody) {
   // Signatures computed with Python's hmac module.
@@ -43,9 +57,7 @@ TEST_F(ResourceManagementTest, DeleteRemovesTheObjectAndTellsAMissingOne) {
   EXPECT_EQ(log[0].path, path);
   EXPECT_EQ(log[0].method, "POST");
   EXPECT_EQ(log[0].bodyLength, 0);
-  EXPECT_EQ(log[0].Header("Content-Type"), "application/x-www-form-urlencoded");
-  EXPECT_EQ(log[0].Header("Authorization"), "QBox " + client_.MakeAccessToken(path));
-  EXPECT_EQ(log[0].headers[0].first, "Host");
+  EXPECT_EQ(log[0].headers, ManagementHeaders(path));
 
   // Again: the service says the key is missing, with its own status.
   key = Cp936(utf8Key);
@@ -91,7 +103,7 @@ TEST_F(ResourceManagementTest, ListSendsEveryParameterAndSignsTheQuery) {
     const std::vector<LoggedRequest> log = Log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].path, c.query);
-    EXPECT_EQ(log[0].Header("Authorization"), "QBox " + client_.MakeAccessToken(c.query));
+    EXPECT_EQ(log[0].headers, ManagementHeaders(c.query));
   }
 
   // The whole listing, one page at a time with the marker of the reply.
@@ -116,9 +128,15 @@ TEST_F(ResourceManagementTest, ChinesePrefixTravelsAsUtf8) {
   ASSERT_TRUE(client_.UploadFile(WriteFile("f", PatternBytes(7)), Cp936("图/一.png"), reply,
                                  nullptr));
   int status = 0;
-  reply = client_.ListFiles("", 0, Cp936("图/"), "", &status);
+  emulator_->ClearLog();
+  reply = client_.ListFiles("", 0, Cp936("图/"), Cp936("二"), &status);
   EXPECT_EQ(status, 200) << reply;
   EXPECT_NE(reply.find(Cp936("\"key\":\"图/一.png\"")), Text::npos) << reply;
+  // Prefix and delimiter go out as their UTF-8 bytes, not percent-encoded (the
+  // log reads back as code page 936).
+  const std::vector<LoggedRequest> log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].path, Cp936("/list?bucket=test-bucket&marker=&limit=1000&prefix=图/&delimiter=二"));
 }
 
 TEST_F(ResourceManagementTest, NoServiceGivesStatusZero) {

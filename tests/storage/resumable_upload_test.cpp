@@ -163,11 +163,17 @@ TEST_F(ResumableUploadTest, PutChunkAppendsToABlock) {
   EXPECT_TRUE(stored == AsString(first) + AsString(second));
 }
 
-TEST_F(ResumableUploadTest, FilesThatCannotBeReadSendNothing) {
+TEST_F(ResumableUploadTest, FilesAndKeysThatCannotBeReadSendNothing) {
   Text reply = "untouched";
   EXPECT_FALSE(client_.UploadFile(Cp936((folder_ / "missing.bin").string()), "k", reply, nullptr));
   EXPECT_FALSE(client_.UploadFile(Cp936(folder_.string()), "k", reply, nullptr));
   EXPECT_FALSE(client_.UploadFile("", "k", reply, nullptr));
+  // Keys that would reach the service mangled: a lead byte without its trail
+  // byte, and a zero byte that would cut the key short.
+  const Text file = WriteFile("ok.bin", PatternBytes(10));
+  EXPECT_FALSE(client_.UploadFile(file, "a\x81", reply, nullptr));
+  EXPECT_FALSE(client_.UploadFile(file, "a\x81 b", reply, nullptr));
+  EXPECT_FALSE(client_.UploadFile(file, Text("a\0b", 3), reply, nullptr));
   EXPECT_EQ(reply, "untouched");
   EXPECT_TRUE(Log().empty());
 }

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "codec/encoding.h"
 #include "storage/qiniu_client.h"
@@ -34,6 +36,18 @@ inline Bytes PatternBytes(std::int64_t size, std::uint32_t seed = 1) {
 
 // A UTF-8 literal as code page 936 Text.
 inline Text Cp936(const std::string& utf8) { return Utf8ToAnsi(utf8); }
+
+using HeaderLines = std::vector<std::pair<std::string, std::string>>;
+
+// A request's own header lines followed by the defaults every request of the
+// client gets completed with.
+inline HeaderLines WithDefaultHeaders(HeaderLines own, const std::string& url) {
+  own.emplace_back("Accept", "*/*");
+  own.emplace_back("Referer", url);
+  own.emplace_back("Accept-Language", "zh-cn");
+  own.emplace_back("User-Agent", "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)");
+  return own;
+}
 
 class StorageTest : public ::testing::Test {
  protected:

@@ -270,6 +270,34 @@ class EmulatorTest(unittest.TestCase):
         wrong_bucket = "/delete/" + b64(b"elsewhere:k")
         self.assertEqual(self.management(wrong_bucket)[0], 631)
 
+    def test_headers_sent_twice(self):
+        token = upload_token()
+        for name, first, second in [
+                ("Content-Length", "1", "1"),
+                ("Host", "a.example", "b.example"),
+                ("Authorization", "UpToken " + token, "UpToken " + token),
+                ("Content-Type", "application/octet-stream", "text/plain")]:
+            with self.subTest(name):
+                conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+                try:
+                    conn.putrequest("POST", "/mkblk/1", skip_host=True,
+                                    skip_accept_encoding=True)
+                    headers = [("Host", "up.example"), ("Authorization", "UpToken " + token),
+                               ("Content-Type", "application/octet-stream"),
+                               ("Content-Length", "1")]
+                    headers = [(n, v) for n, v in headers if n != name]
+                    headers += [(name, first), (name, second)]
+                    for n, v in headers:
+                        conn.putheader(n, v)
+                    conn.endheaders(b"x")
+                    response = conn.getresponse()
+                    self.assertEqual((response.status, json.loads(response.read())),
+                                     (400, {"error": "duplicate header " + name}))
+                finally:
+                    conn.close()
+        # The same request with each header once is served.
+        self.assertEqual(self.mkblk(b"x", token)[0], 200)
+
     # --- log and failures ------------------------------------------------------
 
     def test_log_keeps_headers_as_received(self):
