@@ -126,7 +126,9 @@ std::int32_t DibBitmap::ColorCountOf(const std::uint8_t* header) {
   return 0;
 }
 
-std::int32_t DibBitmap::StrideFor(std::int32_t bits) { return ((bits + 31) >> 5) << 2; }
+std::int32_t DibBitmap::StrideFor(std::int64_t bits) {
+  return static_cast<std::int32_t>(((bits + 31) >> 5) << 2);
+}
 
 std::int32_t DibBitmap::Width() const {
   return image_.empty() ? 0 : static_cast<std::int32_t>(Read32(image_.data() + 4));
@@ -154,14 +156,14 @@ std::uint8_t* DibBitmap::MutablePixelAddress() {
 }
 std::int32_t DibBitmap::Stride() const {
   if (image_.empty()) return 0;
-  return StrideFor(Width() * static_cast<std::int32_t>(Read16(image_.data() + 12)) * BitCount());
+  return StrideFor(std::int64_t{Width()} * Read16(image_.data() + 12) * BitCount());
 }
 std::int32_t DibBitmap::PixelSize() const { return Height() * Stride(); }
 
 bool DibBitmap::SetFormat(int width, int height, int bitsPerPixel) {
   if (!AcceptedDepth(bitsPerPixel) || !PictureSizeAllowed(width, height)) return false;
   int colours = bitsPerPixel <= 8 ? 1 << bitsPerPixel : 0;
-  std::int32_t stride = StrideFor(width * bitsPerPixel);
+  std::int32_t stride = StrideFor(std::int64_t{width} * bitsPerPixel);
   BmpInfoHeader header;
   header.width = width;
   header.height = height;

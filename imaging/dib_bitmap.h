@@ -116,8 +116,10 @@ class DibBitmap {
 
   // 2, 16 or 256 for a 40-byte info header of 1, 4 or 8 bits per pixel; else 0.
   static std::int32_t ColorCountOf(const std::uint8_t* header);
-  // Bytes in a row of `bits` bits, padded to a multiple of four bytes.
-  static std::int32_t StrideFor(std::int32_t bits);
+  // Bytes in a row of `bits` bits, padded to a multiple of four bytes. Rows of
+  // the widest bitmap allowed (2^27 pixels of 32 bits) pass 32 bits, hence the
+  // 64-bit argument; the result fits 32 bits for any row up to 2^36 bits.
+  static std::int32_t StrideFor(std::int64_t bits);
   static Bytes SerializeInfoHeader(const BmpInfoHeader& header);  // 40 bytes
   static Bytes SerializeFileHeader(const BmpFileHeader& header);  // 14 bytes
 

@@ -55,6 +55,9 @@ int LibpngFilters(PngFilter filter) {
 bool WriteWithLibpng(PngWriteJob& job, const ArgbPixels& picture, const PngOptions& options) {
   if (setjmp(png_jmpbuf(job.png))) return false;
   png_set_write_fn(job.png, &job, WriteToBytes, Flush);
+  // libpng refuses to write rows wider than a million pixels unless told otherwise;
+  // every picture the module holds is a valid PNG size.
+  png_set_user_limits(job.png, 0x7FFFFFFF, 0x7FFFFFFF);
   png_set_IHDR(job.png, job.info, static_cast<png_uint_32>(picture.width),
                static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

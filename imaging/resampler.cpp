@@ -9,6 +9,16 @@ namespace tessellon {
 
 namespace {
 
+// Replaces `table` by `count` zeros; false when memory runs out.
+bool AllocateTable(std::vector<std::int32_t>& table, std::size_t count) {
+  try {
+    table.assign(count, 0);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // Replaces `pixels` by `count` zeros; false when memory runs out.
 bool Allocate(PixelArray& pixels, std::size_t count) {
   try {
@@ -114,13 +124,17 @@ bool Resampler::ScaleNearest(const PixelArray& source, int sourceWidth, int sour
   std::int64_t xr = 0, yr = 0;
   PixelArray out;
   if (!Prepare(source, sourceWidth, sourceHeight, newWidth, newHeight, out, xr, yr)) return false;
-  std::vector<std::int64_t> columns(static_cast<std::size_t>(newWidth));
-  for (int x = 1; x <= newWidth; ++x) columns[x - 1] = std::max<std::int64_t>(1, x * xr / 1000);
+  // The source column (zero-based) of every result column; columns fit 32 bits.
+  std::vector<std::int32_t> columns;
+  if (!AllocateTable(columns, static_cast<std::size_t>(newWidth))) return false;
+  for (std::int64_t x = 1; x <= newWidth; ++x) {
+    columns[x - 1] = static_cast<std::int32_t>(std::max<std::int64_t>(1, x * xr / 1000) - 1);
+  }
   std::int32_t* o = out.data();
-  for (int y = 1; y <= newHeight; ++y) {
+  for (std::int64_t y = 1; y <= newHeight; ++y) {
     std::int64_t sy = std::max<std::int64_t>(1, y * yr / 1000);
     const std::int32_t* row = source.data() + (sy - 1) * sourceWidth;
-    for (int x = 0; x < newWidth; ++x) *o++ = row[columns[x] - 1];
+    for (int x = 0; x < newWidth; ++x) *o++ = row[columns[x]];
   }
   dest.swap(out);
   return true;
@@ -133,29 +147,36 @@ bool Resampler::ScaleAverage(const PixelArray& source, int sourceWidth, int sour
   if (!Prepare(source, sourceWidth, sourceHeight, newWidth, newHeight, out, xr, yr)) return false;
   const std::int64_t xw = xr / 1000, yw = yr / 1000;
   // The sampled columns of result column x: c0 + 1 ... c0 + xw, then cr (zero-based
-  // here). Rows likewise. Both lists are the same for every row (column).
-  std::vector<std::int64_t> firstColumn(newWidth), rightColumn(newWidth);
+  // here); both lists are the same for every row, and columns fit 32 bits. The
+  // sampled rows, r0 + 1 ... r0 + yw and then rb, are worked out per result row.
+  std::vector<std::int32_t> firstColumn, rightColumn;
+  if (!AllocateTable(firstColumn, static_cast<std::size_t>(newWidth)) ||
+      !AllocateTable(rightColumn, static_cast<std::size_t>(newWidth))) {
+    return false;
+  }
   for (std::int64_t x = 1; x <= newWidth; ++x) {
-    firstColumn[x - 1] = xr * (x - 1) / 1000;  // the column just before the block
-    rightColumn[x - 1] = std::max<std::int64_t>(1, xr * x / 1000) - 1;
+    firstColumn[x - 1] = static_cast<std::int32_t>(xr * (x - 1) / 1000);  // just before the block
+    rightColumn[x - 1] = static_cast<std::int32_t>(std::max<std::int64_t>(1, xr * x / 1000) - 1);
   }
   const std::int64_t samples = (xw + 1) * (yw + 1);
-  std::vector<const std::int32_t*> rows(static_cast<std::size_t>(yw + 1));
   std::int32_t* o = out.data();
   for (std::int64_t y = 1; y <= newHeight; ++y) {
     const std::int64_t r0 = yr * (y - 1) / 1000;
     const std::int64_t rb = std::max<std::int64_t>(1, yr * y / 1000);
-    for (std::int64_t j = 1; j <= yw; ++j) rows[j - 1] = source.data() + (r0 + j - 1) * sourceWidth;
-    rows[yw] = source.data() + (rb - 1) * sourceWidth;
+    const std::int32_t* blockRows = source.data() + r0 * sourceWidth;  // row r0 + 1
+    const std::int32_t* bottomRow = source.data() + (rb - 1) * sourceWidth;
     for (int x = 0; x < newWidth; ++x) {
       std::int64_t s0 = 0, s1 = 0, s2 = 0;
+      auto sample = [&](std::int32_t value) {
+        std::uint32_t v = static_cast<std::uint32_t>(value);
+        s0 += v & 0xFF;
+        s1 += (v >> 8) & 0xFF;
+        s2 += (v >> 16) & 0xFF;
+      };
       auto add = [&](std::int64_t column) {
-        for (const std::int32_t* row : rows) {
-          std::uint32_t v = static_cast<std::uint32_t>(row[column]);
-          s0 += v & 0xFF;
-          s1 += (v >> 8) & 0xFF;
-          s2 += (v >> 16) & 0xFF;
-        }
+        const std::int32_t* p = blockRows + column;
+        for (std::int64_t j = 0; j < yw; ++j, p += sourceWidth) sample(*p);
+        sample(bottomRow[column]);
       };
       for (std::int64_t k = 0; k < xw; ++k) add(firstColumn[x] + k);
       add(rightColumn[x]);

@@ -3,8 +3,8 @@
 
 #include "cli/commands/commands.h"
 #include "cli/commands/picture_file.h"
+#include "imaging/image_object.h"
 #include "imaging/picture_limits.h"
-#include "imaging/picture_slicing.h"
 #include "imaging/resize_pipeline.h"
 
 namespace tessellon {
@@ -36,10 +36,20 @@ int RunResizeCommand(CliContext& context, const std::vector<std::string>& args) 
   Bytes picture;
   if (!ReadPictureFile(context, "resize", positional[0], picture)) return kExitFailure;
   Bytes bmp = ResizePicture(picture, width, height, nearest ? kResizeNearest : kResizeAverage);
-  // A refused resize gives the one black pixel; only then is it worth measuring.
-  if (bmp.size() == 58 && MeasurePictureWidth(picture) <= 0) {
-    context.err << "tessellon-cli resize: " << positional[0] << " 不是可以识别的图片\n";
-    return kExitFailure;
+  // A refused resize gives the one black pixel (58 bytes), which is also the true
+  // result of resizing to 1 x 1; only then is it worth decoding the picture again.
+  // The bytes themselves are decoded: measuring would also accept bytes that merely
+  // name a picture file, which the resize does not read.
+  if (bmp.size() == 58) {
+    ImageObject image;
+    if (!image.LoadFromBytes(picture)) {
+      context.err << "tessellon-cli resize: " << positional[0] << " 不是可以识别的图片\n";
+      return kExitFailure;
+    }
+    if (width != 1 || height != 1) {
+      context.err << "tessellon-cli resize: 缩放失败，内存不足\n";
+      return kExitFailure;
+    }
   }
   if (!WritePictureFile(context, "resize", positional[3], bmp)) return kExitFailure;
   context.out << positional[3] << "\n";

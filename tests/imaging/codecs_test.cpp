@@ -57,6 +57,18 @@ TEST(Codecs, EveryPngFilterAndBackendRoundTrips) {
   }
 }
 
+TEST(Codecs, PngRowsWiderThanAMillionPixels) {
+  // Past libpng's default width limit; long pictures cut into columns, or very
+  // wide strips, reach it.
+  ArgbPixels picture = MakePicture(1000003, 2, [](int x, int y) { return Distinct(x % 251, y); });
+  for (PngBackend backend : {PngBackend::kLibpng, PngBackend::kLibdeflate}) {
+    Bytes png = EncodePng(picture, {backend, PngFilter::kAverage, 1});
+    ArgbPixels decoded;
+    ASSERT_TRUE(DecodePng(png.data(), png.size(), decoded));
+    EXPECT_TRUE(SamePixels(decoded, picture));
+  }
+}
+
 TEST(Codecs, GifWithManyColoursAndTransparency) {
   ImageObject image;
   image.Adopt(MakePicture(40, 40, [](int x, int y) {

@@ -46,6 +46,19 @@ TEST(DibBitmap, LayoutsOfCreatedBitmaps) {
   EXPECT_EQ(bitmap.EncodeBmp().size(), 14u + 40 + 8 + 12);
 }
 
+TEST(DibBitmap, TheWidestRowsAllowedHaveTheirFullStride) {
+  // 2^26 pixels of 32 bits make a row of 2^31 bits: past 32-bit arithmetic, yet
+  // within the picture bound.
+  DibBitmap bitmap;
+  const int width = 1 << 26;
+  ASSERT_TRUE(bitmap.Create(width, 1, 32));
+  EXPECT_EQ(bitmap.Stride(), 1 << 28);
+  EXPECT_EQ(bitmap.PixelSize(), 1 << 28);
+  ASSERT_TRUE(bitmap.WritePixel(width - 1, 0, 0x123456));
+  EXPECT_EQ(bitmap.ReadPixel(width - 1, 0), 0x123456);
+  EXPECT_EQ(DibBitmap::StrideFor(std::int64_t{width} * 32), 1 << 28);
+}
+
 TEST(DibBitmap, RefusedCreationsLeaveItEmpty) {
   DibBitmap bitmap;
   struct Case {

@@ -79,6 +79,16 @@ TEST_F(ImagingCli, Resize) {
   EXPECT_EQ(Run({"resize", P("picture.png"), "0", "5", P("bad.bmp")}), 1);
   EXPECT_EQ(Run({"resize", P("picture.png"), "100000", "100000", P("bad.bmp")}), 1);
   EXPECT_FALSE(fs::exists(folder_ / "bad.bmp"));
+
+  ASSERT_EQ(Run({"resize", P("picture.png"), "1", "1", P("one.bmp")}), 0) << err_.str();
+  EXPECT_EQ(fs::file_size(folder_ / "one.bmp"), 58u);
+  // A file whose text names a picture is not a picture: the resize refuses it, and
+  // so must the command, although measuring such bytes reads the named file.
+  std::string name = P("picture.png");
+  Write(folder_ / "name.txt", Bytes(name.begin(), name.end()));
+  EXPECT_EQ(Run({"resize", P("name.txt"), "15", "5", P("bad.bmp")}), 1);
+  EXPECT_NE(err_.str().find("不是可以识别的图片"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder_ / "bad.bmp"));
 }
 
 }  // namespace

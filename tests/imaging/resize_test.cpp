@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#endif
+
 #include "imaging/image_object.h"
 #include "imaging/resize_pipeline.h"
 #include "test_pictures.h"
@@ -90,6 +97,35 @@ TEST(ResizePicture, TransparentPixelsBecomeWhite) {
   EXPECT_EQ(BmpPixel(bmp, 0, 0), 0xFFFFFFu);
   EXPECT_EQ(BmpPixel(bmp, 1, 0), 0x7F7F7Fu);  // black at half alpha over white
 }
+
+// Address-space limits and the sanitizers' shadow memory do not mix.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Limits the process to what it uses now and `spare` bytes more, resizes, and
+// exits 0 when the result is the one black pixel.
+[[noreturn]] void ResizeWithLittleMemory(const Bytes& picture, int width, int height, int method,
+                                         std::int64_t spare) {
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+  rlimit limit{used + static_cast<rlim_t>(spare), RLIM_INFINITY};
+  setrlimit(RLIMIT_AS, &limit);
+  std::_Exit(ResizePicture(picture, width, height, method).size() == 58 ? 0 : 1);
+}
+
+TEST(ResizePictureDeathTest, RunningOutOfMemoryGivesTheBlackPixelNotACrash) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ImageObject image;
+  image.Adopt(testing::MakePicture(1, 1, testing::Distinct));
+  Bytes png = image.EncodeToBytes(kEncodePng);
+  // The widest result allowed, with room for its pixel array and little more: the
+  // scalers' own tables must fail quietly instead of throwing out of the module.
+  for (int method : {0, 1}) {
+    EXPECT_EXIT(ResizeWithLittleMemory(png, 1 << 27, 1, method, std::int64_t{900} << 20),
+                ::testing::ExitedWithCode(0), "")
+        << method;
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace tessellon
