@@ -25,7 +25,7 @@ inline constexpr char kHeightCaption[] = "\r\n图片高度：";
 inline constexpr char kResizeRefused[] = "\r\n========= 修改图片失败 ===========\r\n*";
 inline constexpr char kBadSize[] = "宽度和高度必须是大于0的整数，图片没有修改。\r\n";
 inline constexpr char kSizeTooLarge[] = "图片太大（宽×高超过134217728像素），图片没有修改。\r\n";
-inline constexpr char kNotAPicture[] = "图片无法识别，图片没有修改。\r\n";
+inline constexpr char kNotAPicture[] = "图片无法识别或无法缩放，图片没有修改。\r\n";
 inline constexpr char kResizeWriteFailed[] = "无法写入临时文件夹，图片没有修改。\r\n";
 
 inline constexpr char kDone[] = "完成";

@@ -10,7 +10,6 @@
 #include "app/working_folder.h"
 #include "imaging/image_object.h"
 #include "imaging/picture_limits.h"
-#include "imaging/picture_slicing.h"
 #include "imaging/resize_pipeline.h"
 
 namespace tessellon {
@@ -35,11 +34,22 @@ std::int32_t TypedInteger(const std::string& text) {
 namespace {
 
 // The reason a resize to width x height cannot be made, or nullptr.
-const char* RefusalReason(const WorkingPicture& picture, std::int64_t width, std::int64_t height) {
+const char* RefusalReason(std::int64_t width, std::int64_t height) {
   if (width < 1 || height < 1) return messages::kBadSize;
   if (!PictureSizeAllowed(width, height)) return messages::kSizeTooLarge;
-  if (MeasurePictureWidth(picture.data) <= 0) return messages::kNotAPicture;
   return nullptr;
+}
+
+// The resized picture as PNG bytes, or empty bytes when the picture could not be
+// resized. The pipeline answers every failure with one black pixel, so its result
+// counts only at the size asked for, and a one-pixel result only when the
+// picture itself decodes.
+Bytes ResizeToPng(const Bytes& picture, std::int32_t width, std::int32_t height) {
+  ImageObject resized;
+  if (!resized.LoadFromBytes(ResizePicture(picture, width, height, kResizeAverage))) return Bytes();
+  if (resized.Width() != width || resized.Height() != height) return Bytes();
+  if (width == 1 && height == 1 && !ImageObject().LoadFromBytes(picture)) return Bytes();
+  return resized.EncodeToBytes(kEncodePng);
 }
 
 }  // namespace
@@ -73,20 +83,20 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
     reportedHeight = heightText;
   }
 
-  if (const char* reason = RefusalReason(picture, width, height)) {
+  if (const char* reason = RefusalReason(width, height)) {
     outcome.output += std::string(messages::kResizeRefused) + reason;
     return outcome;
   }
 
   // The resampler gives a 24-bit BMP; the copy is kept as PNG, like the strips.
-  ImageObject resized;
-  Bytes png;
-  if (resized.LoadFromBytes(ResizePicture(picture.data, width, static_cast<std::int32_t>(height), kResizeAverage))) {
-    png = resized.EncodeToBytes(kEncodePng);
+  Bytes png = ResizeToPng(picture.data, width, static_cast<std::int32_t>(height));
+  if (png.empty()) {
+    outcome.output += std::string(messages::kResizeRefused) + messages::kNotAPicture;
+    return outcome;
   }
   fs::path copy = ResizedCopyPath(workingFolder, picture);
   Bytes written;
-  if (!png.empty() && EnsureFolderPath(workingFolder) && WriteWholeFile(copy, png)) {
+  if (EnsureFolderPath(workingFolder) && WriteWholeFile(copy, png)) {
     written = ReadWholeFile(copy);
   }
   if (written.empty()) {
@@ -101,7 +111,7 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
                                                                   : messages::kResizeDoneFree) +
                     messages::kYes + messages::kWidthCaption + widthText +
                     messages::kHeightCaption + reportedHeight + "\r\n";
-  outcome.sliceCount = std::to_string(ProposeSliceCount(MeasurePictureHeight(picture.data)));
+  outcome.sliceCount = std::to_string(ProposeSliceCount(height));
   return outcome;
 }
 

@@ -188,9 +188,24 @@ TEST_F(DropResizeTest, ResizesThatCannotWorkLeaveThePictureAsItWas) {
   fs::path text = dir_.path() / "notes.txt";
   std::ofstream(text) << "not a picture";
   WorkingPicture notPicture = Drop(text);
-  ResizeOutcome outcome = ResizeWorkingPicture(notPicture, ResizeMode::kFree, "10", "10", Temp());
+  for (const char* size : {"10", "1"}) {
+    ResizeOutcome outcome = ResizeWorkingPicture(notPicture, ResizeMode::kFree, size, size, Temp());
+    EXPECT_FALSE(outcome.resized) << size;
+    EXPECT_NE(outcome.output.find("图片无法识别"), std::string::npos);
+  }
+
+  // Bytes that merely name a picture file are no picture either.
+  fs::path other = WritePicture(dir_.path() / "other.png", MakePng(30, 30));
+  fs::path named = dir_.path() / "named.txt";
+  std::ofstream(named) << other.string();
+  WorkingPicture namesAFile = Drop(named);
+  ResizeOutcome outcome = ResizeWorkingPicture(namesAFile, ResizeMode::kFree, "10", "10", Temp());
   EXPECT_FALSE(outcome.resized);
-  EXPECT_NE(outcome.output.find("图片无法识别"), std::string::npos);
+
+  // A real picture may be made one pixel small.
+  outcome = ResizeWorkingPicture(picture, ResizeMode::kFree, "1", "1", Temp());
+  EXPECT_TRUE(outcome.resized);
+  EXPECT_EQ(SizeOf(picture.data), "1x1");
 }
 
 TEST_F(DropResizeTest, EmptyPictureBoxAsksForThePictureAfterEmptyingTheFolder) {
