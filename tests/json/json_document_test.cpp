@@ -122,6 +122,32 @@ TEST(JsonDocumentTest, BackslashPlaceholder) {
   EXPECT_EQ(doc.GetEngine()->EvalText("da.trail.length"), "1");
 }
 
+TEST(JsonDocumentTest, BytesCodePage936RejectsStayInsideTheLiteral) {
+  // A1 5C is an unassigned pair: the converter rejects A1 and reads 5C as a
+  // backslash on its own. That backslash must not escape the closing quote and
+  // let the rest of the value run as script; a lone lead byte before an
+  // apostrophe must not hide the apostrophe either.
+  const Text attacks[] = {
+      "\xA1\x5C'+(da.p=1)//",
+      "\x81'+(da.p=1)+'",
+      "x\xA1\x5C",
+  };
+  for (const Text& value : attacks) {
+    JsonDocument doc;
+    doc.SetValue("v", value);
+    doc.Push(value, "list");
+    doc.SetItem(0, value);
+    EXPECT_FALSE(doc.Has("p")) << value;
+    EXPECT_EQ(doc.TypeOf("v"), kJsonString) << value;
+    EXPECT_EQ(doc.TypeOf("list[0]"), kJsonString) << value;
+    doc.SetRoot(value);
+    EXPECT_EQ(doc.TypeOf(), kJsonString) << value;
+  }
+  JsonDocument doc;
+  doc.SetValue("v", "\x81'x");
+  EXPECT_EQ(doc.GetValue("v"), "?'x");
+}
+
 TEST(JsonDocumentTest, UnmappableCharactersFromReplies) {
   JsonDocument doc;
   ASSERT_TRUE(doc.Parse("{\"s\":\"x\\u2400y\\ud83d\\ude00\",\"t\":\"\\u4e2d\"}"));
