@@ -199,6 +199,17 @@ TEST(JsonDocumentTest, MissingMembersAndNull) {
   EXPECT_TRUE(names.empty());
 }
 
+TEST(JsonDocumentTest, AValueThatCannotBeTextGivesTheEmptyText) {
+  // A reply can name a member "toString"; String() of that object then fails,
+  // and the failure must not come back as if it were the value.
+  JsonDocument doc;
+  ASSERT_TRUE(doc.Parse("{\"o\":{\"toString\":1},\"a\":[{\"toString\":2}],\"ok\":{}}"));
+  EXPECT_EQ(doc.GetValue("o"), "");
+  EXPECT_EQ(doc.GetItem(0, "a"), "");
+  EXPECT_EQ(doc.GetValue("o", true), "{\"toString\":1}");
+  EXPECT_EQ(doc.GetValue("ok"), "[object Object]");
+}
+
 TEST(JsonDocumentTest, ArraysAndResets) {
   JsonDocument doc;
   std::vector<Text> names;
