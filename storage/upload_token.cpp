@@ -35,8 +35,9 @@ Text QiniuClient::MakeUploadToken(const Text& key, std::int64_t deadline) const 
   // converter gives it, so that the backslashes doubled here are the ones the
   // document will see: a pair code page 936 rejects (A1 5C) yields a backslash
   // of its own, which must be doubled too or the policy is no longer JSON.
+  const Text convertedKey = Utf8ToAnsi(AnsiToUtf8(key));
   const Text scope =
-      key.empty() ? bucket_ : bucket_ + ":" + TextReplace(Utf8ToAnsi(AnsiToUtf8(key)), "\\", "\\\\");
+      key.empty() ? bucket_ : bucket_ + ":" + TextReplace(convertedKey, "\\", "\\\\");
   JsonDocument policy;
   policy.Clear();
   policy.SetValue("scope", scope);
