@@ -18,6 +18,7 @@ namespace {
 Text NumberText(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  if (value == 0) return "0";  // negative zero too, as the engine writes it
   char buffer[64];
   if (value == std::trunc(value) && std::fabs(value) < 1e21) {
     std::snprintf(buffer, sizeof buffer, "%.0f", value);

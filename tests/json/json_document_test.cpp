@@ -266,6 +266,9 @@ TEST(JsonDocumentTest, RemoveAndGetObjectAreSeparate) {
   doc.SetNumber("big", 9007199254740992.0);
   EXPECT_EQ(doc.GetValue("f"), "0.5");
   EXPECT_EQ(doc.GetValue("big"), "9007199254740992");
+  ASSERT_TRUE(doc.Parse("{\"z\":-0,\"n\":-3}"));
+  EXPECT_EQ(doc.GetValue("z"), "0");
+  EXPECT_EQ(doc.GetValue("n"), "-3");
 }
 
 }  // namespace
