@@ -45,6 +45,9 @@ TEST(JsonDocumentTest, ParseAcceptsJsonOnly) {
       {"{a:1}", false},
       {"1); while(true){}; (1", false},
       {"(function(){da=1;return 2})()", false},
+      // Nesting past the reader's depth limit is refused, not a crash.
+      {std::string(100000, '[') + std::string(100000, ']'), false},
+      {std::string(500, '[') + std::string(500, ']'), true},
   };
   for (const Case& c : cases) {
     JsonDocument doc;
