@@ -140,7 +140,8 @@ Text AnsiToUtf8(const Text& text) {
 }
 
 Bytes AnsiToUtf8Bytes(const Text& text) {
-  if (text.empty()) return Bytes();
+  // A text that starts with a zero byte is the empty text.
+  if (ZeroTerminatedLength(text) == 0) return Bytes();
   Text utf8 = AnsiToUtf8(text);
   Bytes result(utf8.begin(), utf8.end());
   result.push_back(0);

@@ -99,12 +99,14 @@ std::vector<Text> TextSplit(const Text& text, const Text& separator) {
     pieces.push_back(text);
     return pieces;
   }
+  // One walk over the character starts: a reply's header block can hold many
+  // thousands of lines, and restarting the walk per piece would be quadratic.
   size_t begin = 0;
-  for (;;) {
-    size_t at = FindFrom(text, separator, begin, false);
-    if (at == Text::npos) break;
-    pieces.push_back(text.substr(begin, at - begin));
-    begin = at + separator.size();
+  for (size_t i = 0; i < text.size(); i += CharLength(text, i)) {
+    if (i >= begin && MatchesAt(text, i, separator, false)) {
+      pieces.push_back(text.substr(begin, i - begin));
+      begin = i + separator.size();
+    }
   }
   if (begin < text.size()) pieces.push_back(text.substr(begin));
   return pieces;

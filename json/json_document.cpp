@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "codec/encoding.h"
 #include "codec/text_ops.h"
 #include "json/startup_script.h"
 
@@ -17,6 +18,7 @@ namespace {
 Text NumberText(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  if (value == 0) return "0";  // negative zero too, as the engine writes it
   char buffer[64];
   if (value == std::trunc(value) && std::fabs(value) < 1e21) {
     std::snprintf(buffer, sizeof buffer, "%.0f", value);
@@ -27,14 +29,37 @@ Text NumberText(double value) {
 }
 
 // A text value as the inside of an apostrophe-quoted script literal, so that the
-// literal gives the text back exactly. Replacements go character by character:
-// a backslash byte that is the second half of a Chinese character is left alone.
+// literal gives the text back exactly. The literal is plain ASCII: every other
+// character goes in as a \uXXXX escape of its UTF-16 unit. So the literal is
+// taken apart by the same converter that reads the value, and a byte that code
+// page 936 does not accept (a lone lead byte, an unassigned pair whose second
+// byte is "\") can never turn into a quote or backslash that ends the literal.
 Text EscapeForLiteral(const Text& value) {
-  Text v = TextReplace(value, "\\", "\\\\");
-  v = TextReplace(v, "\"", "\\\"");
-  v = TextReplace(v, "'", "\\'");
-  v = TextReplace(v, "\r", "\\r");
-  v = TextReplace(v, "\n", "\\n");
+  static const char kHex[] = "0123456789abcdef";
+  const Bytes utf16 = MultiByteToUtf16(value, CodePage::kCp936);
+  Text v;
+  v.reserve(value.size() + 8);
+  for (size_t i = 0; i + 1 < utf16.size(); i += 2) {
+    const unsigned unit = utf16[i] | utf16[i + 1] << 8;
+    if (unit == 0) break;
+    switch (unit) {
+      case '\\': v += "\\\\"; break;
+      case '"': v += "\\\""; break;
+      case '\'': v += "\\'"; break;
+      case '\r': v += "\\r"; break;
+      case '\n': v += "\\n"; break;
+      default:
+        if (unit < 0x80) {
+          v += static_cast<char>(unit);
+        } else {
+          v += "\\u";
+          v += kHex[(unit >> 12) & 15];
+          v += kHex[(unit >> 8) & 15];
+          v += kHex[(unit >> 4) & 15];
+          v += kHex[unit & 15];
+        }
+    }
+  }
   return v;
 }
 

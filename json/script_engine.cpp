@@ -78,6 +78,11 @@ duk_ret_t DecodeJson(duk_context* context, void* /*udata*/) {
   return 1;
 }
 
+duk_ret_t ToStringOnStack(duk_context* context, void* /*udata*/) {
+  duk_to_string(context, -1);
+  return 1;
+}
+
 double EvalNumberOnStack(duk_context* context) {
   double value = 0;
   if (duk_is_number(context, -1)) {
@@ -119,9 +124,11 @@ bool ScriptEngine::Run(const Text& code) {
 Text ScriptEngine::EvalText(const Text& code, bool json) {
   if (!Evaluate(code)) return Text();
   Text result;
-  if (!duk_is_null_or_undefined(context_, -1)) {
-    // String() of an object may run its toString and fail; that gives "".
-    duk_safe_to_lstring(context_, -1, nullptr);
+  // String() of an object runs its toString, which data can break (a member
+  // named "toString" that is not a function); that failure gives "", never the
+  // text of the error.
+  if (!duk_is_null_or_undefined(context_, -1) &&
+      duk_safe_call(context_, ToStringOnStack, nullptr, 1, 1) == DUK_EXEC_SUCCESS) {
     result = TopStringToText(context_, json);
   }
   duk_pop(context_);

@@ -31,8 +31,13 @@ Text QiniuClient::MakeUploadToken(const Text& key, std::int64_t deadline) const 
 
   // The document keeps a stored backslash as a placeholder that serialises as
   // a bare backslash, so a backslash in the key goes in doubled and comes out
-  // as the JSON escape of one backslash.
-  const Text scope = key.empty() ? bucket_ : bucket_ + ":" + TextReplace(key, "\\", "\\\\");
+  // as the JSON escape of one backslash. The key first takes the form the
+  // converter gives it, so that the backslashes doubled here are the ones the
+  // document will see: a pair code page 936 rejects (A1 5C) yields a backslash
+  // of its own, which must be doubled too or the policy is no longer JSON.
+  const Text convertedKey = Utf8ToAnsi(AnsiToUtf8(key));
+  const Text scope =
+      key.empty() ? bucket_ : bucket_ + ":" + TextReplace(convertedKey, "\\", "\\\\");
   JsonDocument policy;
   policy.Clear();
   policy.SetValue("scope", scope);

@@ -30,6 +30,7 @@ TEST(EncodingTest, EmptyInputs) {
   EXPECT_EQ(Utf8ToAnsi(""), "");
   EXPECT_EQ(AnsiToUtf8(""), "");
   EXPECT_TRUE(AnsiToUtf8Bytes("").empty());
+  EXPECT_TRUE(AnsiToUtf8Bytes(std::string("\0abc", 4)).empty());
   EXPECT_EQ(Utf8BytesToAnsi(Bytes()), "");
   EXPECT_EQ(AnsiToUtf8Bytes("a"), B(std::string("a\0", 2)));
 }

@@ -73,6 +73,10 @@ TEST(TextSplitTest, KeepsInnerEmptyPiecesAndDropsTheTrailingOne) {
       {"x\r\ny\r\n", "\r\n", {"x", "y"}},
       // The separator "a" is not found inside the double-byte character.
       {kTrail61 + "a" + kTrail61, "a", {kTrail61, kTrail61}},
+      // Character starts stay those of the whole text after a separator that
+      // ends on a lead byte: the trail byte 0x61 after it is no separator.
+      {"x,\xB0\x61,y", ",\xB0", {"x", "\x61,y"}},
+      {"x,\xB0\x61,,y", ",", {"x", "\xB0\x61", "", "y"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TextSplit(c.text, c.separator), c.pieces) << c.text;

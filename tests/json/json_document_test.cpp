@@ -45,6 +45,9 @@ TEST(JsonDocumentTest, ParseAcceptsJsonOnly) {
       {"{a:1}", false},
       {"1); while(true){}; (1", false},
       {"(function(){da=1;return 2})()", false},
+      // Nesting past the reader's depth limit is refused, not a crash.
+      {std::string(100000, '[') + std::string(100000, ']'), false},
+      {std::string(500, '[') + std::string(500, ']'), true},
   };
   for (const Case& c : cases) {
     JsonDocument doc;
@@ -122,6 +125,32 @@ TEST(JsonDocumentTest, BackslashPlaceholder) {
   EXPECT_EQ(doc.GetEngine()->EvalText("da.trail.length"), "1");
 }
 
+TEST(JsonDocumentTest, BytesCodePage936RejectsStayInsideTheLiteral) {
+  // A1 5C is an unassigned pair: the converter rejects A1 and reads 5C as a
+  // backslash on its own. That backslash must not escape the closing quote and
+  // let the rest of the value run as script; a lone lead byte before an
+  // apostrophe must not hide the apostrophe either.
+  const Text attacks[] = {
+      "\xA1\x5C'+(da.p=1)//",
+      "\x81'+(da.p=1)+'",
+      "x\xA1\x5C",
+  };
+  for (const Text& value : attacks) {
+    JsonDocument doc;
+    doc.SetValue("v", value);
+    doc.Push(value, "list");
+    doc.SetItem(0, value);
+    EXPECT_FALSE(doc.Has("p")) << value;
+    EXPECT_EQ(doc.TypeOf("v"), kJsonString) << value;
+    EXPECT_EQ(doc.TypeOf("list[0]"), kJsonString) << value;
+    doc.SetRoot(value);
+    EXPECT_EQ(doc.TypeOf(), kJsonString) << value;
+  }
+  JsonDocument doc;
+  doc.SetValue("v", "\x81'x");
+  EXPECT_EQ(doc.GetValue("v"), "?'x");
+}
+
 TEST(JsonDocumentTest, UnmappableCharactersFromReplies) {
   JsonDocument doc;
   ASSERT_TRUE(doc.Parse("{\"s\":\"x\\u2400y\\ud83d\\ude00\",\"t\":\"\\u4e2d\"}"));
@@ -171,6 +200,17 @@ TEST(JsonDocumentTest, MissingMembersAndNull) {
   std::vector<Text> names;
   EXPECT_EQ(doc.Keys(names, "missing"), 0);
   EXPECT_TRUE(names.empty());
+}
+
+TEST(JsonDocumentTest, AValueThatCannotBeTextGivesTheEmptyText) {
+  // A reply can name a member "toString"; String() of that object then fails,
+  // and the failure must not come back as if it were the value.
+  JsonDocument doc;
+  ASSERT_TRUE(doc.Parse("{\"o\":{\"toString\":1},\"a\":[{\"toString\":2}],\"ok\":{}}"));
+  EXPECT_EQ(doc.GetValue("o"), "");
+  EXPECT_EQ(doc.GetItem(0, "a"), "");
+  EXPECT_EQ(doc.GetValue("o", true), "{\"toString\":1}");
+  EXPECT_EQ(doc.GetValue("ok"), "[object Object]");
 }
 
 TEST(JsonDocumentTest, ArraysAndResets) {
@@ -229,6 +269,9 @@ TEST(JsonDocumentTest, RemoveAndGetObjectAreSeparate) {
   doc.SetNumber("big", 9007199254740992.0);
   EXPECT_EQ(doc.GetValue("f"), "0.5");
   EXPECT_EQ(doc.GetValue("big"), "9007199254740992");
+  ASSERT_TRUE(doc.Parse("{\"z\":-0,\"n\":-3}"));
+  EXPECT_EQ(doc.GetValue("z"), "0");
+  EXPECT_EQ(doc.GetValue("n"), "-3");
 }
 
 }  // namespace

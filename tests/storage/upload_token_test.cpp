@@ -59,6 +59,8 @@ TEST(UploadTokenTest, PolicyAndSignatureCheckOut) {
       {"it's.png", "img:it's.png"},
       {"dir\\x.png", "img:dir\\\\x.png"},
       {"\xD6\xD0.png", "img:\xE4\xB8\xAD.png"},  // the key goes to the service in UTF-8
+      // A1 is refused by the converter; the 5C after it is a backslash of its own.
+      {"\xA1\x5C.png", "img:?\\\\.png"},
   };
   QiniuClient client = MakeClient();
   for (const Case& c : cases) {
