@@ -33,8 +33,9 @@ DropOutcome DropPicture(const std::vector<fs::path>& dropped, const fs::path& wo
   } else {
     picture.data = ReadWholeFile(file);
   }
-  picture.sourceWidth = MeasurePictureWidth(picture.data);
-  picture.sourceHeight = picture.sourceWidth > 0 ? MeasurePictureHeight(picture.data) : 0;
+  const PictureSize size = MeasurePicture(picture.data);
+  picture.sourceWidth = size.width;
+  picture.sourceHeight = size.height;
 
   outcome.output += messages::kPictureInfo + std::to_string(picture.sourceWidth) +
                     messages::kPictureHeight + std::to_string(picture.sourceHeight);

@@ -80,8 +80,9 @@ PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture
                               const fs::path& workingFolder, const PublishObserver& observer) {
   Publisher publisher(client, observer);
   PublishOutcome& outcome = publisher.outcome;
-  const std::int32_t width = MeasurePictureWidth(picture.data);
-  const std::int32_t height = width > 0 ? MeasurePictureHeight(picture.data) : 0;
+  const PictureSize size = MeasurePicture(picture.data);
+  const std::int32_t width = size.width;
+  const std::int32_t height = size.height;
 
   if (sliceCountText == "1") {
     const Text key = WholePictureKey(picture.pictureName, picture.pictureExtension);

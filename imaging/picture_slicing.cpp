@@ -48,15 +48,15 @@ bool Decode(const Bytes& picture, ImageObject& image) {
 
 }  // namespace
 
-std::int32_t MeasurePictureWidth(const Bytes& picture) {
+PictureSize MeasurePicture(const Bytes& picture) {
   ImageObject image;
-  return Decode(picture, image) ? image.Width() : 0;
+  if (!Decode(picture, image)) return PictureSize();
+  return PictureSize{image.Width(), image.Height()};
 }
 
-std::int32_t MeasurePictureHeight(const Bytes& picture) {
-  ImageObject image;
-  return Decode(picture, image) ? image.Height() : 0;
-}
+std::int32_t MeasurePictureWidth(const Bytes& picture) { return MeasurePicture(picture).width; }
+
+std::int32_t MeasurePictureHeight(const Bytes& picture) { return MeasurePicture(picture).height; }
 
 Bytes PathToWide(const Text& text, bool dropTerminator) {
   if (text.empty() || text[0] == '\0') return {};

@@ -24,6 +24,14 @@ inline constexpr int kSliceRows = 2;     // strips stacked from the top
 std::int32_t MeasurePictureWidth(const Bytes& picture);
 std::int32_t MeasurePictureHeight(const Bytes& picture);
 
+// Both at once, for the price of one decoding: 0 x 0 when the picture cannot be
+// decoded.
+struct PictureSize {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+};
+PictureSize MeasurePicture(const Bytes& picture);
+
 // `text` (code page 936) as UTF-16LE with a two-byte terminator, which
 // `dropTerminator` leaves off. An empty text gives empty Bytes.
 Bytes PathToWide(const Text& text, bool dropTerminator = false);

@@ -15,8 +15,9 @@ int RunMeasureCommand(CliContext& context, const std::vector<std::string>& args)
   }
   Bytes picture;
   if (!ReadPictureFile(context, "measure", args[0], picture)) return kExitFailure;
-  std::int32_t width = MeasurePictureWidth(picture);
-  std::int32_t height = MeasurePictureHeight(picture);
+  const PictureSize size = MeasurePicture(picture);
+  const std::int32_t width = size.width;
+  const std::int32_t height = size.height;
   if (width <= 0 || height <= 0) {
     context.err << "tessellon-cli measure: " << args[0] << " 不是可以识别的图片\n";
     return kExitFailure;
