@@ -23,7 +23,7 @@ Text WholePictureKey(const Text& pictureName, const Text& extension);
 Text StripKey(const Text& pictureName, int index, const Text& extension);
 
 // The strip count proposed for a picture `height` pixels high: 1 up to 500,
-// otherwise one strip per started 500 rows, floor(height / 500) + 1.
+// otherwise floor(height / 500) + 1.
 int ProposeSliceCount(long long height);
 
 }  // namespace tessellon
