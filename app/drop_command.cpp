@@ -16,7 +16,8 @@ DropOutcome DropPicture(const std::vector<fs::path>& dropped, const fs::path& wo
 
   WorkingPicture picture;
   picture.sourceFile = file;
-  if (!PathToText(file, &picture.sourcePath)) {
+  Text sourcePath;
+  if (!PathToText(file, &sourcePath)) {
     outcome.output = std::string(messages::kUnusableFileName) + file.string() + "\r\n";
     return outcome;
   }
@@ -24,8 +25,8 @@ DropOutcome DropPicture(const std::vector<fs::path>& dropped, const fs::path& wo
     outcome.output =
         std::string(messages::kOnlyOnePicture) + file.filename().string() + "\r\n";
   }
-  picture.pictureName = SplitFileName(picture.sourcePath, false);
-  picture.pictureExtension = PictureExtension(picture.sourcePath);
+  picture.pictureName = SplitFileName(sourcePath, false);
+  picture.pictureExtension = PictureExtension(sourcePath);
   std::error_code ec;
   if (fs::is_regular_file(file, ec) && fs::file_size(file, ec) > kMaxPictureFileBytes && !ec) {
     // Read as a file that cannot be read: no picture, nothing held in memory.

@@ -4,10 +4,14 @@
 #define TESSELLON_APP_FILE_IO_H_
 
 #include <filesystem>
+#include <optional>
 
 #include "codec/text.h"
 
 namespace tessellon {
+
+// The whole file, or nothing when it is not a regular file or cannot be read.
+std::optional<Bytes> ReadFile(const std::filesystem::path& path);
 
 // The whole file, or empty bytes when it cannot be read.
 Bytes ReadWholeFile(const std::filesystem::path& path);

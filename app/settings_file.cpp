@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "app/file_io.h"
 
 namespace tessellon {
 namespace fs = std::filesystem;
@@ -34,12 +34,9 @@ std::string FormatSettings(const Settings& s) {
 }
 
 Settings LoadSettingsFile(const fs::path& path) {
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return Settings{};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Settings{};
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return ParseSettings(content);
+  std::optional<Bytes> content = ReadFile(path);
+  if (!content) return Settings{};
+  return ParseSettings(std::string(content->begin(), content->end()));
 }
 
 namespace {

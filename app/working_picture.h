@@ -14,7 +14,6 @@ namespace tessellon {
 
 struct WorkingPicture {
   std::filesystem::path sourceFile;  // the dropped file
-  Text sourcePath;                   // the same path as Text
   Text pictureName;                  // file name without its extension
   Text pictureExtension;             // ".png", or empty
   std::int32_t sourceWidth = 0;      // as dropped

@@ -1,8 +1,9 @@
 #include "cli/commands/picture_file.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
+
+#include "app/file_io.h"
 
 namespace tessellon {
 
@@ -13,22 +14,18 @@ bool ReadPictureFile(CliContext& context, const char* command, const std::string
     context.err << "tessellon-cli " << command << ": 找不到文件 " << path << "\n";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (in) contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
+  std::optional<Bytes> read = ReadFile(path);
+  if (!read) {
     context.err << "tessellon-cli " << command << ": 无法读取文件 " << path << "\n";
     return false;
   }
+  contents = std::move(*read);
   return true;
 }
 
 bool WritePictureFile(CliContext& context, const char* command, const std::string& path,
                       const Bytes& contents) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(reinterpret_cast<const char*>(contents.data()),
-                     static_cast<std::streamsize>(contents.size()));
-  out.close();
-  if (!out) {
+  if (!WriteWholeFile(path, contents)) {
     context.err << "tessellon-cli " << command << ": 无法写入文件 " << path << "\n";
     return false;
   }

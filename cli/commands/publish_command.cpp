@@ -9,6 +9,7 @@
 #include "app/resize_command.h"
 #include "app/working_folder.h"
 #include "cli/commands/commands.h"
+#include "cli/commands/picture_file.h"
 
 namespace tessellon {
 namespace fs = std::filesystem;
@@ -20,14 +21,6 @@ std::string Printable(std::string text) {
     text.erase(at, 1);
   }
   return text;
-}
-
-bool PositiveNumber(const std::string& text) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return TypedInteger(text) > 0;
 }
 
 // A folder that is removed with everything in it when the command ends.
@@ -73,10 +66,11 @@ int RunPublishCommand(CliContext& context, const std::vector<std::string>& args)
       return UsageError(context, usage, "只能发布一张图片");
     }
   }
+  int unused = 0;
   if (picturePath.empty()) return UsageError(context, usage, "缺少图片");
   if (!height.empty() && width.empty()) return UsageError(context, usage, "--height 要和 --width 一起用");
-  if (!width.empty() && !PositiveNumber(width)) return UsageError(context, usage, "宽度必须是正整数");
-  if (!height.empty() && !PositiveNumber(height)) return UsageError(context, usage, "高度必须是正整数");
+  if (!width.empty() && !ParsePositiveCount(width, unused)) return UsageError(context, usage, "宽度必须是正整数");
+  if (!height.empty() && !ParsePositiveCount(height, unused)) return UsageError(context, usage, "高度必须是正整数");
 
   ScratchFolder scratch;
   if (scratch.path().empty()) {

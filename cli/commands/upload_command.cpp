@@ -5,11 +5,10 @@
 // is drawn on standard error as the blocks go out.
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 
+#include "app/file_io.h"
 #include "cli/commands/command_support.h"
 #include "cli/commands/commands.h"
 
@@ -17,15 +16,6 @@ namespace tessellon {
 namespace {
 
 constexpr char kName[] = "upload";
-
-// The whole file, or nothing when it cannot be read.
-std::optional<Bytes> ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  Bytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::nullopt;
-  return bytes;
-}
 
 int UploadResumable(CliContext& context, const Text& path, const Text& key) {
   ProgressCallback progress;
@@ -45,7 +35,7 @@ int UploadResumable(CliContext& context, const Text& path, const Text& key) {
 }
 
 int UploadForm(CliContext& context, const std::filesystem::path& nativePath, const Text& key) {
-  std::optional<Bytes> data = ReadWholeFile(nativePath);
+  std::optional<Bytes> data = ReadFile(nativePath);
   if (!data) {
     context.err << "tessellon-cli " << kName << ": 无法读取文件 " << nativePath.string() << "\n";
     return kExitFailure;

@@ -24,11 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class MainWindowTest : public ::testing::Test {
@@ -154,7 +149,7 @@ TEST_F(MainWindowTest, StartUpLoadsSettingsIntoFieldsAndClient) {
   Find<QLineEdit>(window, "编辑框_site")->setText("http://other.example.com");
   EXPECT_EQ(window.siteAddress(), "http://cdn.example.com");
   window.close();
-  EXPECT_EQ(ReadAll(dir_.path() / "qnconfig.ini"),
+  EXPECT_EQ(FileText(dir_.path() / "qnconfig.ini"),
             "AK|SK|\xD6\xD0\xCE\xC4|http://other.example.com");
   EXPECT_TRUE(informed_.empty());
   EXPECT_TRUE(warned_.empty());
@@ -170,7 +165,7 @@ TEST_F(MainWindowTest, ClosingWritesSettingsAndEmptiesTheWorkingFolder) {
   std::ofstream(dir_.path() / "temp" / "banner" / "banner_1.png") << "x";
 
   window.close();
-  EXPECT_EQ(ReadAll(dir_.path() / "qnconfig.ini"), "|||");
+  EXPECT_EQ(FileText(dir_.path() / "qnconfig.ini"), "|||");
   EXPECT_TRUE(fs::is_directory(dir_.path() / "temp"));
   EXPECT_TRUE(fs::is_empty(dir_.path() / "temp"));
   EXPECT_FALSE(window.acceptDrops());
@@ -184,7 +179,7 @@ TEST_F(MainWindowTest, FieldThatCannotBeStoredIsRefusedAndTheOldFileKept) {
   ASSERT_TRUE(window.OnWindowCreated());
   Find<QLineEdit>(window, "编辑框_Bucket")->setText(U("b\u2400"));
   window.close();
-  EXPECT_EQ(ReadAll(dir_.path() / "qnconfig.ini"), "AK|SK|b|s");
+  EXPECT_EQ(FileText(dir_.path() / "qnconfig.ini"), "AK|SK|b|s");
   ASSERT_EQ(warned_.size(), 1u);
   EXPECT_TRUE(warned_[0].contains("Bucket"));
 }
@@ -205,7 +200,7 @@ TEST_F(MainWindowTest, SecondCopyShowsItsNoticeAndTouchesNothing) {
   }
   // The first copy's working folder and settings file are untouched.
   EXPECT_TRUE(fs::exists(dir_.path() / "temp" / "strip.png"));
-  EXPECT_EQ(ReadAll(dir_.path() / "qnconfig.ini"), "AK|SK|b|s");
+  EXPECT_EQ(FileText(dir_.path() / "qnconfig.ini"), "AK|SK|b|s");
 
   // Once the first copy has gone, a new start runs normally.
   first->close();

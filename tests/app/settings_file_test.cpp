@@ -13,11 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 struct RoundTrip {
   const char* name;
   Settings saved;
@@ -37,7 +32,7 @@ TEST_P(SettingsRoundTripTest, WritesOneLineAndReadsItBack) {
   const RoundTrip& c = GetParam();
   fs::path path = dir.path() / kSettingsFileName;
   ASSERT_TRUE(SaveSettingsFile(path, c.saved));
-  EXPECT_EQ(ReadAll(path), c.fileBytes);
+  EXPECT_EQ(FileText(path), c.fileBytes);
   EXPECT_EQ(LoadSettingsFile(path), c.readBack);
   // Nothing but the settings file is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
@@ -93,7 +88,7 @@ TEST(SettingsFileTest, FailedWriteKeepsTheOldFileAndSaysWhy) {
   std::string error;
   EXPECT_FALSE(SaveSettingsFile(path, {"new", "s", "b", "x"}, &error));
   EXPECT_NE(error.find(path.string()), std::string::npos);
-  EXPECT_EQ(ReadAll(path), "old|s|b|x");
+  EXPECT_EQ(FileText(path), "old|s|b|x");
 }
 
 }  // namespace

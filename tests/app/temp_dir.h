@@ -1,5 +1,5 @@
 // A fresh folder below the system's temporary folder, removed with everything in
-// it when the test ends.
+// it when the test ends; and reading a file back as text.
 
 #ifndef TESSELLON_TESTS_APP_TEMP_DIR_H_
 #define TESSELLON_TESTS_APP_TEMP_DIR_H_
@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <string>
+
+#include "app/file_io.h"
 
 namespace tessellon {
 
@@ -29,6 +31,12 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The file's bytes as a string, empty when it cannot be read.
+inline std::string FileText(const std::filesystem::path& path) {
+  Bytes bytes = ReadWholeFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
 
 }  // namespace tessellon
 

@@ -13,8 +13,6 @@
 #include <QSet>
 #include <QTest>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "app/settings_file.h"
 #include "app/window/main_window.h"
@@ -61,9 +59,7 @@ TEST(WindowSmokeTest, RealWindowPublishesALongPicture) {
   if (const char* shot = std::getenv("TESSELLON_SMOKE_SCREENSHOT")) image.save(shot);
 
   window.close();
-  std::ifstream in(dir.path() / "qnconfig.ini", std::ios::binary);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(content, a.accessKey + "|" + a.secretKey + "|" + a.bucket + "|http://" + emulator.hostPort());
+  EXPECT_EQ(FileText(dir.path() / "qnconfig.ini"), a.accessKey + "|" + a.secretKey + "|" + a.bucket + "|http://" + emulator.hostPort());
 }
 
 }  // namespace
