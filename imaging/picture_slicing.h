@@ -11,12 +11,9 @@
 #include <vector>
 
 #include "codec/text.h"
+#include "imaging/strip_layout.h"
 
 namespace tessellon {
-
-// Slicing directions.
-inline constexpr int kSliceColumns = 1;  // strips side by side
-inline constexpr int kSliceRows = 2;     // strips stacked from the top
 
 // The width or height in pixels of the picture in `picture`, 0 when it cannot be
 // decoded. When the bytes up to their first zero byte are the name of an existing
