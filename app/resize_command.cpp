@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "app/command_messages.h"
 #include "app/file_io.h"
@@ -14,22 +13,6 @@
 
 namespace tessellon {
 namespace fs = std::filesystem;
-
-std::int32_t TypedInteger(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::int64_t value = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    value = value * 10 + (text[i++] - '0');
-    if (value > std::numeric_limits<std::int32_t>::max()) {
-      value = std::numeric_limits<std::int32_t>::max();
-      break;
-    }
-  }
-  return static_cast<std::int32_t>(negative ? -value : value);
-}
 
 namespace {
 
@@ -71,10 +54,10 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
   std::string reportedHeight;
   if (mode == ResizeMode::kProportional) {
     // Worked out in double precision; a result past 32 bits is simply too large.
-    double proportional = picture.sourceWidth == 0
-                              ? 0.0
-                              : std::floor(static_cast<double>(picture.sourceHeight) * width /
-                                           picture.sourceWidth);
+    double proportional =
+        picture.sourceWidth == 0
+            ? 0.0
+            : std::floor(static_cast<double>(picture.sourceHeight) * width / picture.sourceWidth);
     height = static_cast<std::int64_t>(std::clamp(proportional, -1e15, 1e15));
     outcome.heightField = std::to_string(height);
     reportedHeight = outcome.heightField;

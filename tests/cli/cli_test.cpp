@@ -59,7 +59,7 @@ TEST(CliTest, UsageErrorsExitWithTwoAndFailuresWithOne) {
     int status;
     const char* errContains;
   } cases[] = {
-      {{}, kExitUsage, "缺少命令"},
+      {{}, kExitUsage, "缺少 COMMAND"},
       {{"no-such-command"}, kExitUsage, "未知命令"},
       {{"--bogus", "config"}, kExitUsage, "未知选项"},
       {{"--config"}, kExitUsage, "--config"},

@@ -76,8 +76,8 @@ TEST_F(ImagingCli, Resize) {
   ASSERT_EQ(Run({"resize", P("picture.png"), "60", "20", P("big.bmp"), "--nearest"}), 0);
   EXPECT_EQ(Run({"resize", P("text.png"), "15", "5", P("bad.bmp")}), 1);
   EXPECT_FALSE(fs::exists(folder_ / "bad.bmp"));
-  EXPECT_EQ(Run({"resize", P("picture.png"), "0", "5", P("bad.bmp")}), 1);
-  EXPECT_EQ(Run({"resize", P("picture.png"), "100000", "100000", P("bad.bmp")}), 1);
+  EXPECT_EQ(Run({"resize", P("picture.png"), "0", "5", P("bad.bmp")}), 2);
+  EXPECT_EQ(Run({"resize", P("picture.png"), "100000", "100000", P("bad.bmp")}), 2);
   EXPECT_FALSE(fs::exists(folder_ / "bad.bmp"));
 
   ASSERT_EQ(Run({"resize", P("picture.png"), "1", "1", P("one.bmp")}), 0) << err_.str();
