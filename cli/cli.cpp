@@ -21,8 +21,10 @@ std::string Caller(const CliCommand* command) {
   return command == nullptr ? kProgram : std::string(kProgram) + " " + command->name;
 }
 
+// The caller and its usage line, e.g. "tessellon-cli delete KEY".
 std::string Usage(const CliCommand* command) {
-  return Caller(command) + " " + UsageLine(command == nullptr ? GlobalSyntax() : command->syntax);
+  const std::string line = UsageLine(command == nullptr ? GlobalSyntax() : command->syntax);
+  return Caller(command) + (line.empty() ? "" : " ") + line;
 }
 
 int ReportUsageError(std::ostream& err, const CliCommand* command, const std::string& problem) {
@@ -38,8 +40,9 @@ void PrintHelp(std::ostream& out) {
          "账号从程序目录下的 qnconfig.ini 读取，或用 --config 指定同样格式的文件。\n"
          "主机名可带端口，例如 127.0.0.1:9000。\n\n命令:\n";
   for (const CliCommand& command : CliCommands()) {
-    out << "  " << command.name << " " << UsageLine(command.syntax) << "\n      " << command.summary
-        << "\n";
+    const std::string line = UsageLine(command.syntax);
+    out << "  " << command.name << (line.empty() ? "" : " ") << line << "\n      "
+        << command.summary << "\n";
   }
 }
 

@@ -81,8 +81,11 @@ struct ArgumentParser {
 
   static ParseOutcome Parse(const CommandSyntax& syntax, const std::vector<std::string>& args,
                             ParsedArguments& parsed) {
-    auto usageError = [](std::string problem) {
-      return ParseOutcome{ParseOutcome::Kind::kUsageError, std::move(problem)};
+    // The first problem is kept and the line read on, so that a later "--help"
+    // still answers.
+    std::optional<std::string> problem;
+    auto note = [&problem](std::optional<std::string> found) {
+      if (!problem) problem = std::move(found);
     };
     parsed = ParsedArguments();
     size_t positional = 0;
@@ -99,20 +102,24 @@ struct ArgumentParser {
         for (const OptionSyntax& candidate : syntax.options) {
           if (a == candidate.name) option = &candidate;
         }
-        if (option == nullptr) return usageError("未知选项 " + a);
-        if (option->valueName == nullptr) {
+        if (option == nullptr) {
+          note("未知选项 " + a);
+        } else if (option->valueName == nullptr) {
           parsed.values_[a] = "";
+        } else if (i + 1 >= args.size()) {
+          note(a + " 需要一个值");
         } else {
-          if (i + 1 >= args.size()) return usageError(a + " 需要一个值");
-          if (auto problem = Store(a, option->rule, args[++i], parsed)) return usageError(*problem);
+          note(Store(a, option->rule, args[++i], parsed));
         }
-        if (option->answersAtOnce) return {};
+        if (option != nullptr && option->answersAtOnce && !problem) return {};
         continue;
       }
-      if (positional >= syntax.arguments.size()) return usageError("多余的参数 " + a);
+      if (positional >= syntax.arguments.size()) {
+        note("多余的参数 " + a);
+        continue;
+      }
       const ArgumentSyntax& argument = syntax.arguments[positional++];
-      if (auto problem = Store(argument.name, argument.rule, a, parsed))
-        return usageError(*problem);
+      note(Store(argument.name, argument.rule, a, parsed));
       if (syntax.rest != nullptr && positional == syntax.arguments.size()) {
         parsed.rest_.assign(args.begin() + static_cast<long>(i) + 1, args.end());
         break;
@@ -120,8 +127,9 @@ struct ArgumentParser {
     }
     for (; positional < syntax.arguments.size(); ++positional) {
       const ArgumentSyntax& argument = syntax.arguments[positional];
-      if (argument.required) return usageError(std::string("缺少 ") + argument.name);
+      if (argument.required) note(std::string("缺少 ") + argument.name);
     }
+    if (problem) return {ParseOutcome::Kind::kUsageError, *problem};
     return {};
   }
 };

@@ -95,8 +95,9 @@ struct ParseOutcome {
 };
 
 // Checks `args` against `syntax`. kParsed fills `parsed`; kHelp means "--help"
-// or "-h" was given; kUsageError says what is wrong (unknown option, missing or
-// extra argument, a value missing after an option, a value its rule refuses).
+// or "-h" was given (whatever else is wrong on the line); kUsageError gives the
+// first thing wrong: an unknown option, a missing or extra argument, a value
+// missing after an option, a value its rule refuses.
 ParseOutcome ParseArguments(const CommandSyntax& syntax, const std::vector<std::string>& args,
                             ParsedArguments& parsed);
 

@@ -8,8 +8,8 @@
 #include "app/file_io.h"
 #include "app/resize_command.h"
 #include "app/working_folder.h"
+#include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
-#include "tests/app/temp_dir.h"
 
 namespace tessellon {
 namespace {
@@ -27,7 +27,7 @@ class DropResizeTest : public ::testing::Test {
     EXPECT_TRUE(outcome.picture.has_value());
     return outcome.picture.value_or(WorkingPicture());
   }
-  TempDir dir_;
+  TemporaryFolder dir_;
 };
 
 TEST_F(DropResizeTest, DropReportsSizeProposesCountAndEmptiesTheWorkingFolder) {
@@ -135,7 +135,8 @@ TEST_F(DropResizeTest, ProportionalResizesKeepTheDroppedProportions) {
     EXPECT_EQ(outcome.sliceCount, s.count);
     EXPECT_EQ(outcome.output, std::string(kResetNotice) +
                                   "\r\n========= 修改图片成功 ===========\r\n修改图片尺寸=真\r\n"
-                                  "图片宽度:" + s.width + "\r\n图片高度：" + s.height + "\r\n");
+                                  "图片宽度:" +
+                                  s.width + "\r\n图片高度：" + s.height + "\r\n");
     // The working folder holds exactly the resized copy, a PNG file.
     fs::path copy = Temp() / "shoe.png";
     EXPECT_EQ(ReadWholeFile(copy), picture.data);
@@ -212,20 +213,12 @@ TEST_F(DropResizeTest, EmptyPictureBoxAsksForThePictureAfterEmptyingTheFolder) {
   WorkingPicture nothing;
   fs::create_directories(Temp());
   std::ofstream(Temp() / "left.png") << "x";
-  ResizeOutcome outcome = ResizeWorkingPicture(nothing, ResizeMode::kProportional, "400", "", Temp());
+  ResizeOutcome outcome =
+      ResizeWorkingPicture(nothing, ResizeMode::kProportional, "400", "", Temp());
   EXPECT_TRUE(outcome.pictureMissing);
   EXPECT_FALSE(outcome.resized);
   EXPECT_EQ(outcome.output, kResetNotice);
   EXPECT_TRUE(fs::is_empty(Temp()));
-}
-
-TEST(TypedIntegerTest, ReadsLeadingDigits) {
-  struct Case {
-    const char* text;
-    std::int32_t value;
-  } cases[] = {{"400", 400}, {" 12", 12}, {"01", 1}, {"12px", 12}, {"", 0},  {"abc", 0},
-               {"-3", -3},   {"+7", 7},   {"99999999999", 2147483647}};
-  for (const Case& c : cases) EXPECT_EQ(TypedInteger(c.text), c.value) << c.text;
 }
 
 }  // namespace

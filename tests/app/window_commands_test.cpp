@@ -14,8 +14,8 @@
 
 #include "app/settings_file.h"
 #include "app/window/main_window.h"
+#include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
-#include "tests/app/temp_dir.h"
 #include "tests/support/emulator_process.h"
 
 namespace tessellon {
@@ -78,7 +78,7 @@ class WindowCommandsTest : public ::testing::Test {
   }
 
   static std::unique_ptr<testing::EmulatorProcess> emulator_;
-  TempDir dir_;
+  TemporaryFolder dir_;
   QiniuClient client_;
   std::string site_;
   std::unique_ptr<MainWindow> window_;
@@ -100,7 +100,8 @@ TEST_F(WindowCommandsTest, DroppedPictureIsSlicedUploadedAndCopied) {
   EXPECT_FALSE(Find<QPushButton>("按钮_改尺寸")->isEnabled());
   window_->WaitForUpload();
 
-  EXPECT_EQ(Output(), Line("banner_1.png", "width=\"700\"") + Line("banner_2.png", "width=\"700\"") +
+  EXPECT_EQ(Output(), Line("banner_1.png", "width=\"700\"") +
+                          Line("banner_2.png", "width=\"700\"") +
                           Line("banner_3.png", "width=\"700\""));
   EXPECT_EQ(Status(), U("完成"));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), Output());

@@ -6,11 +6,11 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "cli/cli.h"
+#include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
-#include "tests/app/temp_dir.h"
+#include "tests/support/cli_runner.h"
 #include "tests/support/emulator_process.h"
 
 namespace tessellon {
@@ -18,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing::ProgramRun;
 
 class PublishCommandTest : public ::testing::Test {
  protected:
@@ -45,9 +41,7 @@ class PublishCommandTest : public ::testing::Test {
   Outcome Run(std::vector<std::string> args) {
     const std::string h = emulator_->hostPort();
     args.insert(args.begin(), {"--upload-host", h, "publish"});
-    std::ostringstream out, err;
-    int status = RunCli(args, dir_.path(), out, err);
-    return {status, out.str(), err.str()};
+    return testing::RunCliInProcess(args, dir_.path());
   }
   std::string Picture(const std::string& name, int width, int height) {
     return testing::WritePicture(dir_.path() / name, testing::MakePng(width, height)).string();
@@ -62,7 +56,7 @@ class PublishCommandTest : public ::testing::Test {
   }
 
   static std::unique_ptr<testing::EmulatorProcess> emulator_;
-  TempDir dir_;
+  TemporaryFolder dir_;
   std::string site_;
 };
 
@@ -114,14 +108,14 @@ TEST_F(PublishCommandTest, FailuresExitWithOne) {
 }
 
 TEST_F(PublishCommandTest, UsageErrorsExitWithTwo) {
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {},
-           {"a.png", "b.png"},
-           {"a.png", "--height", "10"},
-           {"a.png", "--width", "0"},
-           {"a.png", "--width", "x"},
-           {"a.png", "--parts"},
-           {"a.png", "--bogus"}}) {
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"a.png", "b.png"},
+                                             {"a.png", "--height", "10"},
+                                             {"a.png", "--width", "0"},
+                                             {"a.png", "--width", "x"},
+                                             {"a.png", "--parts"},
+                                             {"a.png", "--bogus"}}) {
     Outcome run = Run(args);
     EXPECT_EQ(run.status, kExitUsage) << run.err;
     EXPECT_EQ(run.out, "");

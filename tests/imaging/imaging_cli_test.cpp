@@ -9,6 +9,7 @@
 #include "cli/cli.h"
 #include "imaging/image_object.h"
 #include "test_pictures.h"
+#include "tests/support/cli_runner.h"
 
 namespace tessellon {
 namespace {
@@ -36,11 +37,12 @@ class ImagingCli : public ::testing::Test {
                                                 static_cast<std::streamsize>(bytes.size()));
   }
   int Run(std::vector<std::string> args) {
-    out_.str("");
-    err_.str("");
     args.insert(args.begin(), {"--config", (folder_ / "none.ini").string()});
     std::ofstream(folder_ / "none.ini") << "";
-    return RunCli(args, folder_, out_, err_);
+    testing::ProgramRun run = testing::RunCliInProcess(args, folder_);
+    out_.str(run.out);
+    err_.str(run.err);
+    return run.status;
   }
   std::string P(const char* name) { return (folder_ / name).string(); }
 
