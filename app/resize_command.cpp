@@ -6,6 +6,7 @@
 #include "app/command_messages.h"
 #include "app/file_io.h"
 #include "app/picture_naming.h"
+#include "app/typed_number.h"
 #include "app/working_folder.h"
 #include "imaging/image_object.h"
 #include "imaging/picture_limits.h"
@@ -87,6 +88,8 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
     return outcome;
   }
   picture.data = std::move(written);
+  picture.width = width;
+  picture.height = static_cast<std::int32_t>(height);
   picture.resized = true;
   outcome.resized = true;
 

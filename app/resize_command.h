@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <string>
 
-#include "app/typed_number.h"  // the fields are read with TypedInteger
 #include "app/working_picture.h"
 
 namespace tessellon {

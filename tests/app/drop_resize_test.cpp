@@ -41,6 +41,8 @@ TEST_F(DropResizeTest, DropReportsSizeProposesCountAndEmptiesTheWorkingFolder) {
   EXPECT_EQ(outcome.picture->pictureExtension, ".jpg");
   EXPECT_EQ(outcome.picture->sourceWidth, 640);
   EXPECT_EQ(outcome.picture->sourceHeight, 1200);
+  EXPECT_EQ(outcome.picture->width, 640);  // the size of what the picture box holds
+  EXPECT_EQ(outcome.picture->height, 1200);
   EXPECT_EQ(outcome.picture->data, ReadWholeFile(file));
   EXPECT_FALSE(outcome.picture->resized);
   EXPECT_EQ(outcome.output, "\r\n========= 图片信息 ===========\r\n图片宽度:640\r\n图片高度：1200");
@@ -132,6 +134,7 @@ TEST_F(DropResizeTest, ProportionalResizesKeepTheDroppedProportions) {
     EXPECT_FALSE(outcome.pictureMissing);
     EXPECT_EQ(outcome.heightField, s.height);
     EXPECT_EQ(SizeOf(picture.data), s.size);
+    EXPECT_EQ(std::to_string(picture.width) + "x" + std::to_string(picture.height), s.size);
     EXPECT_EQ(outcome.sliceCount, s.count);
     EXPECT_EQ(outcome.output, std::string(kResetNotice) +
                                   "\r\n========= 修改图片成功 ===========\r\n修改图片尺寸=真\r\n"
@@ -182,6 +185,8 @@ TEST_F(DropResizeTest, ResizesThatCannotWorkLeaveThePictureAsItWas) {
     EXPECT_EQ(outcome.output.find("修改图片成功"), std::string::npos);
     EXPECT_EQ(outcome.sliceCount, "");
     EXPECT_EQ(picture.data, before);
+    EXPECT_EQ(picture.width, 80);
+    EXPECT_EQ(picture.height, 120);
     EXPECT_FALSE(picture.resized);
   }
 
