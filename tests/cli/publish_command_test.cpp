@@ -5,13 +5,12 @@
 #include <stdlib.h>
 
 #include <fstream>
-#include <memory>
 
 #include "cli/cli.h"
 #include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
 #include "tests/support/cli_runner.h"
-#include "tests/support/emulator_process.h"
+#include "tests/support/emulator_fixture.h"
 
 namespace tessellon {
 namespace {
@@ -20,18 +19,13 @@ namespace fs = std::filesystem;
 
 using Outcome = testing::ProgramRun;
 
-class PublishCommandTest : public ::testing::Test {
+class PublishCommandTest : public testing::EmulatorTest {
  protected:
-  static void SetUpTestSuite() { emulator_ = std::make_unique<testing::EmulatorProcess>(); }
-  static void TearDownTestSuite() { emulator_.reset(); }
-
   void SetUp() override {
-    ASSERT_TRUE(emulator_->running());
-    emulator_->ClearLog(true);
-    const testing::EmulatorAccount& a = emulator_->account();
-    site_ = "http://" + emulator_->hostPort();
-    std::ofstream(dir_.path() / "qnconfig.ini", std::ios::binary)
-        << a.accessKey << "|" << a.secretKey << "|" << a.bucket << "|" << site_;
+    EmulatorTest::SetUp();
+    if (HasFatalFailure()) return;
+    site_ = Site();
+    ASSERT_TRUE(WriteSettingsFile(dir_.path() / "qnconfig.ini", site_));
     // The command's own working folder goes below a temporary folder of the test.
     fs::create_directory(dir_.path() / "tmp");
     setenv("TMPDIR", (dir_.path() / "tmp").c_str(), 1);
@@ -55,12 +49,9 @@ class PublishCommandTest : public ::testing::Test {
     return emulator_->Fetch(key, &content);
   }
 
-  static std::unique_ptr<testing::EmulatorProcess> emulator_;
   TemporaryFolder dir_;
   std::string site_;
 };
-
-std::unique_ptr<testing::EmulatorProcess> PublishCommandTest::emulator_;
 
 TEST_F(PublishCommandTest, ProposedCountSlicesAndUploads) {
   Outcome run = Run({Picture("banner.png", 640, 1200)});

@@ -4,17 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <memory>
 
 #include "cli/cli.h"
 #include "platform/temporary_folder.h"
 #include "tests/support/cli_runner.h"
-#include "tests/support/emulator_process.h"
+#include "tests/support/emulator_fixture.h"
 
 namespace tessellon {
 namespace {
 
-using testing::EmulatorProcess;
 using Outcome = testing::ProgramRun;
 
 std::string Pattern(std::size_t size) {
@@ -27,17 +25,12 @@ std::string Pattern(std::size_t size) {
   return bytes;
 }
 
-class StorageCommandsTest : public ::testing::Test {
+class StorageCommandsTest : public testing::EmulatorTest {
  protected:
-  static void SetUpTestSuite() { emulator_ = std::make_unique<EmulatorProcess>(); }
-  static void TearDownTestSuite() { emulator_.reset(); }
-
   void SetUp() override {
-    ASSERT_TRUE(emulator_->running());
-    emulator_->ClearLog(true);
-    const testing::EmulatorAccount& a = emulator_->account();
-    std::ofstream(dir_.path() / "qnconfig.ini", std::ios::binary)
-        << a.accessKey << "|" << a.secretKey << "|" << a.bucket << "|http://site/";
+    EmulatorTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WriteSettingsFile(dir_.path() / "qnconfig.ini", "http://site/"));
   }
 
   Outcome Run(std::vector<std::string> args, bool terminal = false, const std::string& host = "") {
@@ -52,11 +45,8 @@ class StorageCommandsTest : public ::testing::Test {
     return path.string();
   }
 
-  static std::unique_ptr<EmulatorProcess> emulator_;
   TemporaryFolder dir_;
 };
-
-std::unique_ptr<EmulatorProcess> StorageCommandsTest::emulator_;
 
 TEST_F(StorageCommandsTest, UploadStoresTenMebibytesByteForByte) {
   const std::string content = Pattern(10 * 1024 * 1024);
