@@ -2,8 +2,9 @@
 // picture as a drop does, resizes it when asked, cuts and uploads it, and prints
 // what the output box would show. It works in a temporary folder of its own.
 
-#include "app/drop_command.h"
 #include "app/publish_command.h"
+
+#include "app/drop_command.h"
 #include "app/publish_plan.h"
 #include "app/resize_command.h"
 #include "app/working_folder.h"
