@@ -6,6 +6,7 @@
 #include "cli/commands/commands.h"
 
 namespace tessellon {
+
 int RunListCommand(CliContext& context, const ParsedArguments& args) {
   constexpr char kName[] = "list";
   const std::optional<Text> prefix = ArgumentToText(args.Text("--prefix"));

@@ -8,6 +8,7 @@
 #include "cli/commands/commands.h"
 
 namespace tessellon {
+
 int RunTokenCommand(CliContext& context, const ParsedArguments& args) {
   const std::optional<Text> keyText = ArgumentToText(args.Text("KEY"));
   if (!keyText) return UsageError(context, "KEY 中含有无法识别的字符");
