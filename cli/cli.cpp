@@ -77,8 +77,7 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& pr
     if (global.Text("COMMAND") == c.name) command = &c;
   }
   if (command == nullptr) {
-    err << kProgram << ": 未知命令 " << global.Text("COMMAND") << "（用 --help 查看所有命令）\n";
-    return kExitUsage;
+    return ReportUsageError(err, nullptr, "未知命令 " + global.Text("COMMAND"));
   }
   ParsedArguments commandArgs;
   parsed = ParseArguments(command->syntax, global.rest(), commandArgs);

@@ -59,6 +59,7 @@ TEST(CliTest, UsageErrorsExitWithTwoAndTheUsageLine) {
     std::string usage;
   } cases[] = {
       {{}, "tessellon-cli: 缺少 COMMAND", global},
+      {{"no-such-command"}, "tessellon-cli: 未知命令 no-such-command", global},
       {{"--bogus", "config"}, "tessellon-cli: 未知选项 --bogus", global},
       {{"--config"}, "tessellon-cli: --config 需要一个值", global},
       {{"--upload-host", "", "config"}, "--upload-host 需要一个值", global},
@@ -94,13 +95,10 @@ TEST(CliTest, UsageErrorsExitWithTwoAndTheUsageLine) {
   }
 }
 
-TEST(CliTest, OtherRefusalsOfTheCommandLine) {
+TEST(CliTest, AMissingSettingsFileIsAFailure) {
   TemporaryFolder dir;
-  ProgramRun run = RunCliInProcess({"no-such-command"}, dir.path());
-  EXPECT_EQ(run.status, kExitUsage);
-  EXPECT_NE(run.err.find("未知命令 no-such-command"), std::string::npos) << run.err;
-
-  run = RunCliInProcess({"--config", (dir.path() / "missing.ini").string(), "config"}, dir.path());
+  ProgramRun run =
+      RunCliInProcess({"--config", (dir.path() / "missing.ini").string(), "config"}, dir.path());
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_NE(run.err.find("找不到设置文件"), std::string::npos) << run.err;
 }
