@@ -11,14 +11,16 @@ inline constexpr char kNoSlicingNeeded[] = "图片高度小于500，无需切片
 inline constexpr char kOnlyOnePicture[] =
     "\r\n========= 操作信息 ===========\r\n*一次只能加载一张图片，已加载第一张：";
 inline constexpr char kUnusableFileName[] =
-    "\r\n========= 操作信息 ===========\r\n*文件路径中含有无法处理的字符，请改名或换个文件夹后再拖入：";
+    "\r\n========= 操作信息 "
+    "===========\r\n*文件路径中含有无法处理的字符，请改名或换个文件夹后再拖入：";
 inline constexpr char kFileTooLarge[] =
     "\r\n========= 操作信息 ===========\r\n*文件太大（超过1GB），不能作为图片加载：";
 
 inline constexpr char kPictureMissingCaption[] = "提示";
 inline constexpr char kPictureMissing[] = "图片不存在，请检查图片地址";
 inline constexpr char kResizeDone[] = "\r\n========= 修改图片成功 ===========\r\n修改图片尺寸=";
-inline constexpr char kResizeDoneFree[] = "\r\n========= 修改图片成功 ===========\r\n修改图片尺寸==";
+inline constexpr char kResizeDoneFree[] =
+    "\r\n========= 修改图片成功 ===========\r\n修改图片尺寸==";
 inline constexpr char kYes[] = "真";
 inline constexpr char kWidthCaption[] = "\r\n图片宽度:";
 inline constexpr char kHeightCaption[] = "\r\n图片高度：";
@@ -33,9 +35,21 @@ inline constexpr char kUploadFailedLine[] = "*上传失败：";
 inline constexpr char kUnreachable[] = "无法连接到存储服务，或服务的回复无法识别";
 inline constexpr char kUnreadableReply[] = "存储服务的回复无法识别";
 inline constexpr char kNotConfirmed[] = "存储服务没有确认保存：";
+inline constexpr char kServiceStatus[] = "存储服务返回 HTTP ";
+inline constexpr char kConnectionRefused[] = "连接被拒绝";
+inline constexpr char kConnectionTimedOut[] = "连接超时";
+inline constexpr char kHostNotFound[] = "找不到主机";
+inline constexpr char kCertificateInvalid[] = "证书无效";
+inline constexpr char kConnectionBroken[] = "连接中断";
+inline constexpr char kConnectionFailed[] = "无法连接到存储服务：";
+inline constexpr char kUploadFileUnreadable[] = "无法读取要上传的文件";
+inline constexpr char kUploadKeyUnusable[] = "文件名中含有无法处理的字符";
+inline constexpr char kUploadFileChanged[] = "文件在上传过程中被修改";
 inline constexpr char kSomeUploadsFailed[] = "上传失败，请看输出框";
 inline constexpr char kBadSliceCount[] =
-    "\r\n========= 操作信息 ===========\r\n*分割数无效：请填1（整张上传），或填不大于图片高度的2以上的整数。没有上传任何图片。\r\n";
+    "\r\n========= 操作信息 "
+    "===========\r\n*"
+    "分割数无效：请填1（整张上传），或填不大于图片高度的2以上的整数。没有上传任何图片。\r\n";
 inline constexpr char kSliceFailed[] =
     "\r\n========= 操作信息 ===========\r\n*图片无法切割（图片无法识别）。没有上传任何图片。\r\n";
 inline constexpr char kStripWriteFailed[] = "无法写入临时文件夹";

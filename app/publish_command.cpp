@@ -7,23 +7,13 @@
 #include "app/html_lines.h"
 #include "app/picture_naming.h"
 #include "app/resize_command.h"
+#include "app/service_failure.h"
 #include "app/working_folder.h"
 #include "codec/encoding.h"
 #include "imaging/picture_slicing.h"
-#include "json/json_document.h"
 
 namespace tessellon {
 namespace fs = std::filesystem;
-
-std::string UploadFailureReason(const Text& reply) {
-  if (reply.empty()) return messages::kUnreachable;
-  JsonDocument document;
-  if (!document.Parse(reply)) return messages::kUnreadableReply;
-  Text error = document.GetValue("error");
-  if (!error.empty()) return AnsiToUtf8(error);
-  Text shown = reply.size() > 200 ? reply.substr(0, 200) + "..." : reply;
-  return messages::kNotConfirmed + AnsiToUtf8(shown);
-}
 
 namespace {
 
@@ -38,7 +28,6 @@ class Publisher {
               const char* writeError = nullptr) {
     const std::string shownKey = AnsiToUtf8(key);
     Text filePath;
-    Text reply;
     std::string reason;
     bool stored = false;
     if (writeError != nullptr) {
@@ -49,8 +38,9 @@ class Publisher {
       ProgressCallback progress = [this, &shownKey](std::int32_t percent) {
         if (observer_.progress) observer_.progress(shownKey, percent);
       };
-      stored = client_.UploadFile(filePath, key, reply, progress);
-      if (!stored) reason = UploadFailureReason(reply);
+      const ServiceResult result = client_.UploadFileResult(filePath, key, progress);
+      stored = result.done;
+      if (!stored) reason = ServiceFailureReason(result);
     }
     if (stored) {
       ++outcome.uploaded;
@@ -96,7 +86,8 @@ PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture
         writeError = messages::kStripWriteFailed;
       }
     }
-    Text line = WholePictureLine(site, picture.pictureName, picture.pictureExtension, width, height);
+    Text line =
+        WholePictureLine(site, picture.pictureName, picture.pictureExtension, width, height);
     if (publisher.Upload(file, key, line, writeError)) {
       outcome.lastLink = WholePictureLink(site, picture.pictureName, picture.pictureExtension);
     } else {

@@ -1,12 +1,11 @@
 // The upload command against the storage emulator: what is stored, under which
 // keys, the lines written for it, and what a failure shows.
 
-#include "app/publish_command.h"
-
 #include <gtest/gtest.h>
 
 #include "app/drop_command.h"
 #include "app/file_io.h"
+#include "app/publish_command.h"
 #include "app/resize_command.h"
 #include "tests/app/picture_files.h"
 #include "tests/storage/storage_fixture.h"
@@ -161,9 +160,9 @@ TEST_F(PublishTest, FailedUploadsGetANoticeInsteadOfALine) {
     const char* reason;
   } cases[] = {
       {R"({"kind":"mkblk","action":"status","status":599,"body":"{\"error\":\"boom\"}"})", "boom"},
-      {R"({"kind":"mkblk","action":"drop"})", "无法连接到存储服务"},
-      // A block reply that is not JSON leaves the reply empty, as a lost connection does.
-      {R"({"kind":"mkblk","action":"not_json"})", "无法连接到存储服务，或服务的回复无法识别"},
+      {R"({"kind":"mkblk","action":"status","status":503,"body":"busy"})", "存储服务返回 HTTP 503"},
+      {R"({"kind":"mkblk","action":"drop"})", "连接中断"},
+      {R"({"kind":"mkblk","action":"not_json"})", "存储服务的回复无法识别"},
       {R"({"kind":"mkblk","action":"no_ctx"})", "存储服务没有确认保存：{"},
       {R"({"kind":"mkfile","action":"status","status":614,"body":"{\"error\":\"file exists\"}"})",
        "file exists"},
@@ -179,7 +178,8 @@ TEST_F(PublishTest, FailedUploadsGetANoticeInsteadOfALine) {
     EXPECT_EQ(outcome.status, "上传失败，请看输出框") << c.plan;
     EXPECT_EQ(output_.find("banner_1.png\" width"), std::string::npos) << output_;
     EXPECT_NE(output_.find(std::string("*上传失败：banner_1.png，") + c.reason), std::string::npos)
-        << c.plan << "\n" << output_;
+        << c.plan << "\n"
+        << output_;
     EXPECT_NE(output_.find("banner_2.png\" width"), std::string::npos) << output_;
     EXPECT_TRUE(Stored("banner_1.png").empty()) << c.plan;
   }
@@ -192,7 +192,7 @@ TEST_F(PublishTest, UnreachableServiceStoresNothingAndSaysSo) {
   EXPECT_EQ(outcome.uploaded, 0);
   EXPECT_EQ(outcome.failed, 1);
   EXPECT_FALSE(outcome.lastLink);
-  EXPECT_EQ(output_, "*上传失败：banner.png，无法连接到存储服务，或服务的回复无法识别\r\n");
+  EXPECT_EQ(output_, "*上传失败：banner.png，连接被拒绝\r\n");
   EXPECT_EQ(outcome.status, "上传失败，请看输出框");
 }
 

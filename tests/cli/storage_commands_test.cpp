@@ -45,8 +45,7 @@ class StorageCommandsTest : public ::testing::Test {
         << a.accessKey << "|" << a.secretKey << "|" << a.bucket << "|http://site/";
   }
 
-  Outcome Run(std::vector<std::string> args, bool terminal = false,
-              const std::string& host = "") {
+  Outcome Run(std::vector<std::string> args, bool terminal = false, const std::string& host = "") {
     const std::string h = host.empty() ? emulator_->hostPort() : host;
     args.insert(args.begin(), {"--upload-host", h, "--rs-host", h, "--rsf-host", h});
     std::ostringstream out, err;
@@ -116,11 +115,13 @@ TEST_F(StorageCommandsTest, UploadFailuresExitWithOne) {
   run = Run({"upload", file, "k"});
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("没有给出可读的回复"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("上传失败：连接中断"), std::string::npos) << run.err;
 
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"upload", file}, {"upload", file, "k", "extra"}, {"upload", file, "k", "--fast"},
-           {"upload", file, ""}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"upload", file},
+                                             {"upload", file, "k", "extra"},
+                                             {"upload", file, "k", "--fast"},
+                                             {"upload", file, ""}}) {
     EXPECT_EQ(Run(args).status, kExitUsage) << args.back();
   }
 }
@@ -154,11 +155,16 @@ TEST_F(StorageCommandsTest, DeleteAndList) {
   // Nobody listening.
   run = Run({"delete", "a/2.png"}, false, "127.0.0.1:" + std::to_string(testing::UnusedPort()));
   EXPECT_EQ(run.status, kExitFailure);
-  EXPECT_NE(run.err.find("无法连接存储服务"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("删除失败：连接被拒绝"), std::string::npos) << run.err;
 
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"delete"}, {"delete", "a", "b"}, {"list", "--limit"}, {"list", "--limit", "-1"},
-           {"list", "--limit", "1x"}, {"list", "--prefix"}, {"list", "extra"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"delete"},
+                                             {"delete", "a", "b"},
+                                             {"list", "--limit"},
+                                             {"list", "--limit", "-1"},
+                                             {"list", "--limit", "1x"},
+                                             {"list", "--prefix"},
+                                             {"list", "extra"}}) {
     EXPECT_EQ(Run(args).status, kExitUsage) << args.back();
   }
 }
