@@ -86,8 +86,7 @@ PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture
         writeError = messages::kStripWriteFailed;
       }
     }
-    Text line =
-        WholePictureLine(site, picture.pictureName, picture.pictureExtension, width, height);
+    Text line = WholePictureLine(site, picture.pictureName, picture.pictureExtension, width, height);
     if (publisher.Upload(file, key, line, writeError)) {
       outcome.lastLink = WholePictureLink(site, picture.pictureName, picture.pictureExtension);
     } else {

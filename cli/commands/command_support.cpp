@@ -31,8 +31,9 @@ int ReportServiceResult(CliContext& context, const char* commandName, const char
   if (result.done) return kExitSuccess;
   context.err << "tessellon-cli " << commandName << ": " << failure << "："
               << ServiceFailureReason(result);
-  if (!result.error.empty() && result.status != 0)
+  if (!result.error.empty() && result.status != 0) {
     context.err << "（HTTP " << result.status << "）";
+  }
   context.err << "\n";
   return kExitFailure;
 }

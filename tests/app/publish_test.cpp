@@ -1,11 +1,12 @@
 // The upload command against the storage emulator: what is stored, under which
 // keys, the lines written for it, and what a failure shows.
 
+#include "app/publish_command.h"
+
 #include <gtest/gtest.h>
 
 #include "app/drop_command.h"
 #include "app/file_io.h"
-#include "app/publish_command.h"
 #include "app/resize_command.h"
 #include "tests/app/picture_files.h"
 #include "tests/storage/storage_fixture.h"
@@ -178,8 +179,7 @@ TEST_F(PublishTest, FailedUploadsGetANoticeInsteadOfALine) {
     EXPECT_EQ(outcome.status, "上传失败，请看输出框") << c.plan;
     EXPECT_EQ(output_.find("banner_1.png\" width"), std::string::npos) << output_;
     EXPECT_NE(output_.find(std::string("*上传失败：banner_1.png，") + c.reason), std::string::npos)
-        << c.plan << "\n"
-        << output_;
+        << c.plan << "\n" << output_;
     EXPECT_NE(output_.find("banner_2.png\" width"), std::string::npos) << output_;
     EXPECT_TRUE(Stored("banner_1.png").empty()) << c.plan;
   }

@@ -45,7 +45,8 @@ class StorageCommandsTest : public ::testing::Test {
         << a.accessKey << "|" << a.secretKey << "|" << a.bucket << "|http://site/";
   }
 
-  Outcome Run(std::vector<std::string> args, bool terminal = false, const std::string& host = "") {
+  Outcome Run(std::vector<std::string> args, bool terminal = false,
+              const std::string& host = "") {
     const std::string h = host.empty() ? emulator_->hostPort() : host;
     args.insert(args.begin(), {"--upload-host", h, "--rs-host", h, "--rsf-host", h});
     std::ostringstream out, err;
@@ -117,11 +118,9 @@ TEST_F(StorageCommandsTest, UploadFailuresExitWithOne) {
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("上传失败：连接中断"), std::string::npos) << run.err;
 
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"upload", file},
-                                             {"upload", file, "k", "extra"},
-                                             {"upload", file, "k", "--fast"},
-                                             {"upload", file, ""}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"upload", file}, {"upload", file, "k", "extra"}, {"upload", file, "k", "--fast"},
+           {"upload", file, ""}}) {
     EXPECT_EQ(Run(args).status, kExitUsage) << args.back();
   }
 }
@@ -157,14 +156,9 @@ TEST_F(StorageCommandsTest, DeleteAndList) {
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_NE(run.err.find("删除失败：连接被拒绝"), std::string::npos) << run.err;
 
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"delete"},
-                                             {"delete", "a", "b"},
-                                             {"list", "--limit"},
-                                             {"list", "--limit", "-1"},
-                                             {"list", "--limit", "1x"},
-                                             {"list", "--prefix"},
-                                             {"list", "extra"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"delete"}, {"delete", "a", "b"}, {"list", "--limit"}, {"list", "--limit", "-1"},
+           {"list", "--limit", "1x"}, {"list", "--prefix"}, {"list", "extra"}}) {
     EXPECT_EQ(Run(args).status, kExitUsage) << args.back();
   }
 }
