@@ -71,10 +71,10 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
   std::string reportedHeight;
   if (mode == ResizeMode::kProportional) {
     // Worked out in double precision; a result past 32 bits is simply too large.
-    double proportional = picture.sourceWidth == 0
-                              ? 0.0
-                              : std::floor(static_cast<double>(picture.sourceHeight) * width /
-                                           picture.sourceWidth);
+    double proportional =
+        picture.sourceWidth == 0
+            ? 0.0
+            : std::floor(static_cast<double>(picture.sourceHeight) * width / picture.sourceWidth);
     height = static_cast<std::int64_t>(std::clamp(proportional, -1e15, 1e15));
     outcome.heightField = std::to_string(height);
     reportedHeight = outcome.heightField;
@@ -104,6 +104,8 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
     return outcome;
   }
   picture.data = std::move(written);
+  picture.width = width;
+  picture.height = static_cast<std::int32_t>(height);
   picture.resized = true;
   outcome.resized = true;
 
