@@ -35,6 +35,16 @@ inline constexpr char kUploadFailedLine[] = "*上传失败：";
 inline constexpr char kUnreachable[] = "无法连接到存储服务，或服务的回复无法识别";
 inline constexpr char kUnreadableReply[] = "存储服务的回复无法识别";
 inline constexpr char kNotConfirmed[] = "存储服务没有确认保存：";
+inline constexpr char kServiceStatus[] = "存储服务返回 HTTP ";
+inline constexpr char kConnectionRefused[] = "连接被拒绝";
+inline constexpr char kConnectionTimedOut[] = "连接超时";
+inline constexpr char kHostNotFound[] = "找不到主机";
+inline constexpr char kCertificateInvalid[] = "证书无效";
+inline constexpr char kConnectionBroken[] = "连接中断";
+inline constexpr char kConnectionFailed[] = "无法连接到存储服务：";
+inline constexpr char kUploadFileUnreadable[] = "无法读取要上传的文件";
+inline constexpr char kUploadKeyUnusable[] = "文件名中含有无法处理的字符";
+inline constexpr char kUploadFileChanged[] = "文件在上传过程中被修改";
 inline constexpr char kSomeUploadsFailed[] = "上传失败，请看输出框";
 inline constexpr char kBadSliceCount[] =
     "\r\n========= 操作信息 "

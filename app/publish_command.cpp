@@ -4,23 +4,13 @@
 
 #include "app/command_messages.h"
 #include "app/file_io.h"
+#include "app/service_failure.h"
 #include "app/working_folder.h"
 #include "codec/encoding.h"
 #include "imaging/picture_slicing.h"
-#include "json/json_document.h"
 
 namespace tessellon {
 namespace fs = std::filesystem;
-
-std::string UploadFailureReason(const Text& reply) {
-  if (reply.empty()) return messages::kUnreachable;
-  JsonDocument document;
-  if (!document.Parse(reply)) return messages::kUnreadableReply;
-  Text error = document.GetValue("error");
-  if (!error.empty()) return AnsiToUtf8(error);
-  Text shown = reply.size() > 200 ? reply.substr(0, 200) + "..." : reply;
-  return messages::kNotConfirmed + AnsiToUtf8(shown);
-}
 
 namespace {
 
@@ -28,9 +18,9 @@ namespace {
 // otherwise `reason` says why (UTF-8).
 bool SendFile(QiniuClient& client, const Text& filePath, const Text& key,
               const ProgressCallback& progress, std::string& reason) {
-  Text reply;
-  if (client.UploadFile(filePath, key, reply, progress)) return true;
-  reason = UploadFailureReason(reply);
+  const ServiceResult result = client.UploadFileResult(filePath, key, progress);
+  if (result.done) return true;
+  reason = ServiceFailureReason(result);
   return false;
 }
 

@@ -48,9 +48,6 @@ PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture
                               const PublishPlan& plan, const std::filesystem::path& workingFolder,
                               const PublishObserver& observer);
 
-// Why an upload was not stored, from the service's reply (UTF-8).
-std::string UploadFailureReason(const Text& reply);
-
 }  // namespace tessellon
 
 #endif  // TESSELLON_APP_PUBLISH_COMMAND_H_

@@ -42,20 +42,15 @@ size_t SkipLength(const char* from, const char* in, size_t inLeft) {
 }
 
 void AppendJsonEscapes(std::string& out, const char* in, size_t length) {
-  static const char kHex[] = "0123456789abcdef";
   for (size_t i = 0; i + 1 < length; i += 2) {
-    unsigned unit = static_cast<unsigned char>(in[i]) | static_cast<unsigned char>(in[i + 1]) << 8;
-    out += "\\u";
-    out += kHex[(unit >> 12) & 15];
-    out += kHex[(unit >> 8) & 15];
-    out += kHex[(unit >> 4) & 15];
-    out += kHex[unit & 15];
+    AppendUnicodeEscape(out, static_cast<char16_t>(static_cast<unsigned char>(in[i]) |
+                                                   static_cast<unsigned char>(in[i + 1]) << 8));
   }
 }
 
 // Runs one iconv conversion over a whole buffer.
-std::optional<std::string> Convert(const char* from, const char* to, const char* data,
-                                   size_t size, OnError onError) {
+std::optional<std::string> Convert(const char* from, const char* to, const char* data, size_t size,
+                                   OnError onError) {
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
 
@@ -125,9 +120,9 @@ Bytes MultiByteToUtf16(const Text& text, CodePage codePage) {
 }
 
 Text Utf16ToMultiByte(const Bytes& utf16, CodePage codePage) {
-  auto converted = Convert("UTF-16LE", CodeSetName(codePage),
-                           reinterpret_cast<const char*>(utf16.data()),
-                           UnitsBeforeZero(utf16) * 2, OnError::kReplace);
+  auto converted =
+      Convert("UTF-16LE", CodeSetName(codePage), reinterpret_cast<const char*>(utf16.data()),
+              UnitsBeforeZero(utf16) * 2, OnError::kReplace);
   return converted ? *converted : Text();
 }
 
@@ -150,8 +145,8 @@ Bytes AnsiToUtf8Bytes(const Text& text) {
 
 Text Utf8BytesToAnsi(const Bytes& utf8) {
   if (utf8.empty()) return Text();
-  auto utf16 = Convert("UTF-8", "UTF-16LE", reinterpret_cast<const char*>(utf8.data()),
-                       utf8.size(), OnError::kReplace);
+  auto utf16 = Convert("UTF-8", "UTF-16LE", reinterpret_cast<const char*>(utf8.data()), utf8.size(),
+                       OnError::kReplace);
   Bytes units;
   if (utf16) units.assign(utf16->begin(), utf16->end());
   units.push_back(0);
@@ -169,6 +164,15 @@ Text Utf16UnitsToAnsi(const std::u16string& units, bool jsonEscapes) {
   auto converted = Convert("UTF-16LE", "CP936", bytes.data(), bytes.size(),
                            jsonEscapes ? OnError::kJsonEscape : OnError::kReplace);
   return converted ? *converted : Text();
+}
+
+void AppendUnicodeEscape(std::string& out, char16_t unit) {
+  static const char kHex[] = "0123456789abcdef";
+  out += "\\u";
+  out += kHex[(unit >> 12) & 15];
+  out += kHex[(unit >> 8) & 15];
+  out += kHex[(unit >> 4) & 15];
+  out += kHex[unit & 15];
 }
 
 std::optional<Text> Utf8ToAnsiChecked(const std::string& utf8) {

@@ -45,6 +45,10 @@ Text Utf8BytesToAnsi(const Bytes& utf8);
 // JSON text exact.
 Text Utf16UnitsToAnsi(const std::u16string& units, bool jsonEscapes);
 
+// Appends the escape "\uXXXX" of one UTF-16 unit (four lowercase hexadecimal
+// digits), the form JSON and script literals read back as that unit.
+void AppendUnicodeEscape(std::string& out, char16_t unit);
+
 // Checked conversions: nothing when a character cannot be represented in the
 // target encoding or the input is not valid in its own. The whole input is
 // converted, zero bytes included.

@@ -12,11 +12,6 @@ void Normalise(Text& text) {
   if (!text.empty() && text.back() == ';') text += ' ';
 }
 
-bool EndsWith(const Text& text, const Text& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 }  // namespace
 
 Text CookieName(const Text& item) {
@@ -61,7 +56,7 @@ Text MergeCookies(Text& sent, Text& received) {
   }
   Text result;
   for (const Text& item : items) {
-    if (EndsWith(item, "=deleted")) continue;
+    if (TextEndsWith(item, "=deleted")) continue;
     result += item + "; ";
   }
   if (result.size() >= 2) result.resize(result.size() - 2);

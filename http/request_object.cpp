@@ -14,7 +14,7 @@ bool GlobalInit() {
 
 }  // namespace
 
-HttpRequestObject::HttpRequestObject() : state_(std::make_unique<State>()) {
+HttpRequestObject::HttpRequestObject() : state_(std::make_unique<RequestObjectState>()) {
   if (GlobalInit()) state_->handle = curl_easy_init();
 }
 
@@ -33,5 +33,7 @@ HttpRequestObject& HttpRequestObject::operator=(HttpRequestObject&& other) noexc
 }
 
 bool HttpRequestObject::valid() const { return state_ && state_->handle != nullptr; }
+
+RequestObjectState* StateOf(const HttpRequestObject& object) { return object.state_.get(); }
 
 }  // namespace tessellon

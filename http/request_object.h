@@ -12,6 +12,10 @@
 
 namespace tessellon {
 
+// The libcurl handle and timeouts behind an object; defined and used only inside
+// the http module.
+struct RequestObjectState;
+
 class HttpRequestObject {
  public:
   // Creates the object. valid() tells whether the underlying client could be
@@ -26,12 +30,10 @@ class HttpRequestObject {
 
   bool valid() const;
 
-  // Details of the underlying client; used only inside the http module.
-  struct State;
-  State* state() const { return state_.get(); }
-
  private:
-  std::unique_ptr<State> state_;
+  friend RequestObjectState* StateOf(const HttpRequestObject& object);
+
+  std::unique_ptr<RequestObjectState> state_;
 };
 
 }  // namespace tessellon

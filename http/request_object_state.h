@@ -10,7 +10,7 @@
 
 namespace tessellon {
 
-struct HttpRequestObject::State {
+struct RequestObjectState {
   CURL* handle = nullptr;
   // Timeouts of each phase in milliseconds; 0 waits without limit. A fresh object
   // has those of a fresh platform request object: no limit on name resolution,
@@ -20,6 +20,9 @@ struct HttpRequestObject::State {
   long sendMs = 30000;
   long receiveMs = 30000;
 };
+
+// The inside of `object` (nullptr for a moved-from object).
+RequestObjectState* StateOf(const HttpRequestObject& object);
 
 }  // namespace tessellon
 

@@ -3,24 +3,25 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "codec/text_ops.h"
 #include "http/cookies.h"
 #include "http/header_names.h"
 #include "http/header_text.h"
 #include "http/request_object_state.h"
-#include "codec/text_ops.h"
 
 namespace tessellon {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kMethodNames[] = {"GET",     "POST",    "HEAD",  "PUT",
+constexpr const char* kMethodNames[] = {"GET",     "POST",   "HEAD",  "PUT",
                                         "OPTIONS", "DELETE", "TRACE", "CONNECT"};
 
 // The default headers in the order in which they are considered: the probe
@@ -103,6 +104,7 @@ struct Exchange {
   Clock::time_point lastMove;
   curl_off_t lastUp = -1;
   curl_off_t lastDown = -1;
+  long idleLimitMs = 0;  // set to the limit that ran out when OnProgress ended the exchange
   long sendMs = 0;
   long receiveMs = 0;
 };
@@ -157,10 +159,12 @@ int OnProgress(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t 
   long limit = sending ? ex->sendMs : ex->receiveMs;
   if (limit <= 0) return 0;
   auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(now - ex->lastMove);
-  return idle.count() >= limit ? 1 : 0;
+  if (idle.count() < limit) return 0;
+  ex->idleLimitMs = limit;
+  return 1;
 }
 
-// Steps 9 and 10: the default headers the caller's text lacks, then capitals.
+// The default headers the caller's text lacks, then capitals.
 void PrepareHeaders(WebRequestParams& p, int method) {
   if (p.completeHeaders) {
     for (const DefaultHeader& d : kDefaultHeaders) {
@@ -173,7 +177,7 @@ void PrepareHeaders(WebRequestParams& p, int method) {
   if (p.capitaliseHeaders) p.headers = CapitaliseHeaderNames(p.headers);
 }
 
-// Step 13: the caller's header lines. A lone line is set as it is; among several
+// The caller's header lines. A lone line is set as it is; among several
 // lines a "Connection: keep-alive" line is skipped.
 void AddCallerHeaders(const Text& headers, RequestHeaders& out) {
   if (!TextContains(headers, "\r\n")) {
@@ -189,7 +193,7 @@ void AddCallerHeaders(const Text& headers, RequestHeaders& out) {
   }
 }
 
-// Step 18: "name=value" of every "Set-Cookie" line, attributes dropped.
+// "name=value" of every "Set-Cookie" line, attributes dropped.
 Text CollectCookies(const Text& responseHeaders) {
   Text cookies;
   for (const Text& line : TextSplit(responseHeaders, "\r\n")) {
@@ -210,46 +214,73 @@ Text CollectCookies(const Text& responseHeaders) {
 
 long ClampMs(long long ms) { return static_cast<long>(std::min<long long>(ms, 0x7FFFFFFF)); }
 
-}  // namespace
-
-const char* HttpMethodName(int method) {
-  if (method < 0 || method > 7) method = 0;
-  return kMethodNames[method];
+// The kind of failure behind libcurl's code; `osErrno` is the system's error of
+// the last connection attempt (0 when none).
+TransportError ClassifyTransportError(CURLcode rc, long osErrno) {
+  switch (rc) {
+    case CURLE_OK:
+      return TransportError::kNone;
+    case CURLE_COULDNT_CONNECT:
+      if (osErrno == ETIMEDOUT) return TransportError::kTimedOut;
+      if (osErrno == ECONNREFUSED || osErrno == 0) return TransportError::kRefused;
+      return TransportError::kOther;  // no route, network down, ...
+    case CURLE_OPERATION_TIMEDOUT:
+      return TransportError::kTimedOut;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return TransportError::kNameNotResolved;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return TransportError::kCertificate;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_ABORTED_BY_CALLBACK:
+      return TransportError::kAborted;
+    default:
+      return TransportError::kOther;
+  }
 }
 
-Bytes WebRequest(WebRequestParams& p) {
-  int method = (p.method < 0 || p.method > 7) ? kHttpGet : p.method;
-
-  std::optional<HttpRequestObject> ownObject;
-  HttpRequestObject* object = p.requestObject;
-  if (object == nullptr) object = &ownObject.emplace();
-  if (!object->valid()) return Bytes();
-  HttpRequestObject::State& state = *object->state();
-  CURL* h = state.handle;
-  // A reset keeps the handle's open connections for the next request.
-  curl_easy_reset(h);
-
+// The timeouts of this request: the caller's (one value for every phase, 15 s
+// below 1) unless -1 keeps the request object's own. Name resolution counts
+// towards connecting, since libcurl has one limit for both.
+void SetTimeouts(CURL* h, RequestObjectState& state, const WebRequestParams& p) {
   if (p.timeoutSeconds != -1) {
     long t = p.timeoutSeconds >= 1 ? ClampMs(p.timeoutSeconds * 1000LL) : 15000;
     state.resolveMs = state.connectMs = state.sendMs = state.receiveMs = t;
   }
   long connectMs = state.connectMs;
   if (connectMs > 0 && state.resolveMs > 0) connectMs = ClampMs(1LL * connectMs + state.resolveMs);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+}
 
+// Where the request goes: the URL over HTTP/1.1, http and https only, the
+// proxy, and redirects unless they are turned off.
+void SetTarget(CURL* h, const WebRequestParams& p) {
   curl_easy_setopt(h, CURLOPT_URL, p.url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
   // An empty proxy keeps the environment's proxy variables out of the request.
   curl_easy_setopt(h, CURLOPT_PROXY, p.proxy.c_str());
   if (!p.noRedirect) {
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   }
+}
 
-  // The body: the bytes when there are any, else the text's bytes as they are.
+// The method and the body: the bytes when there are any, else the text's bytes
+// as they are. POST and PUT always carry a body (maybe empty); other methods but
+// HEAD carry one when it is not empty.
+void SetMethodAndBody(CURL* h, const WebRequestParams& p, int method) {
   const char* bodyData = "";
   curl_off_t bodySize = 0;
   if (!p.bodyBytes.empty()) {
@@ -274,42 +305,66 @@ Bytes WebRequest(WebRequestParams& p) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, bodySize);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, bodyData);
   }
+}
 
-  PrepareHeaders(p, method);
-
-  if (!p.proxy.empty() && !p.proxyUser.empty()) {
-    if (p.credentialTarget == 1) {
-      // Sent with the first request as basic "Proxy-Authorization".
-      curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, p.proxyUser.c_str());
-      curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, p.proxyPassword.c_str());
-      curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-    } else if (p.credentialTarget == 0) {
-      // Offered only when the server asks for them.
-      curl_easy_setopt(h, CURLOPT_USERNAME, p.proxyUser.c_str());
-      curl_easy_setopt(h, CURLOPT_PASSWORD, p.proxyPassword.c_str());
-      curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
-    }
+// The credentials, given only with a proxy: for the proxy they go out with the
+// first request as basic "Proxy-Authorization"; for the server they are offered
+// only when the server asks for them.
+void SetCredentials(CURL* h, const WebRequestParams& p) {
+  if (p.proxy.empty() || p.proxyUser.empty()) return;
+  if (p.credentialTarget == 1) {
+    curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, p.proxyUser.c_str());
+    curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, p.proxyPassword.c_str());
+    curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+  } else if (p.credentialTarget == 0) {
+    curl_easy_setopt(h, CURLOPT_USERNAME, p.proxyUser.c_str());
+    curl_easy_setopt(h, CURLOPT_PASSWORD, p.proxyPassword.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
   }
+}
 
-  RequestHeaders headers;
-  if (p.cookies) {
-    Text& cookies = *p.cookies;
-    if (!cookies.empty() && TextContains(cookies, "Cookie:", true)) {
-      cookies = TextReplace(cookies, "Cookie:", "", true);
+// The two header lists handed to libcurl for one perform. They are detached
+// from the handle and freed when this goes, so the handle never points at them
+// after the call.
+class HeaderLists {
+ public:
+  // Builds the request's header list from the cookies (their "Cookie:" removed
+  // in place) and the caller's lines, and the proxy's list, and sets both.
+  HeaderLists(CURL* h, WebRequestParams& p) : handle_(h) {
+    RequestHeaders headers;
+    if (p.cookies) {
+      Text& cookies = *p.cookies;
+      if (!cookies.empty() && TextContains(cookies, "Cookie:", true)) {
+        cookies = TextReplace(cookies, "Cookie:", "", true);
+      }
+      headers.Set("Cookie", cookies);
     }
-    headers.Set("Cookie", cookies);
+    AddCallerHeaders(p.headers, headers);
+    request_ = headers.ToList();
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, request_);
+    // Through a proxy libcurl would add "Proxy-Connection: Keep-Alive"; the
+    // proxy's own header list switches that off too.
+    proxy_ = curl_slist_append(nullptr, "Proxy-Connection:");
+    curl_easy_setopt(h, CURLOPT_PROXYHEADER, proxy_);
   }
-  AddCallerHeaders(p.headers, headers);
-  curl_slist* headerList = headers.ToList();
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headerList);
-  // Through a proxy libcurl would add "Proxy-Connection: Keep-Alive"; the
-  // proxy's own header list switches that off too.
-  curl_slist* proxyHeaderList = curl_slist_append(nullptr, "Proxy-Connection:");
-  curl_easy_setopt(h, CURLOPT_PROXYHEADER, proxyHeaderList);
+  ~HeaderLists() {
+    curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(handle_, CURLOPT_PROXYHEADER, nullptr);
+    curl_slist_free_all(request_);
+    curl_slist_free_all(proxy_);
+  }
+  HeaderLists(const HeaderLists&) = delete;
+  HeaderLists& operator=(const HeaderLists&) = delete;
 
-  Exchange ex;
-  ex.sendMs = state.sendMs;
-  ex.receiveMs = state.receiveMs;
+ private:
+  CURL* handle_;
+  curl_slist* request_ = nullptr;
+  curl_slist* proxy_ = nullptr;
+};
+
+// Points the transfer callbacks at `ex`, which must outlive the perform, and
+// libcurl's error text at `errorText` (CURL_ERROR_SIZE bytes).
+void SetCallbacks(CURL* h, Exchange& ex, char* errorText) {
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &ex);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -319,16 +374,71 @@ Bytes WebRequest(WebRequestParams& p) {
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &ex);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
+}
 
-  CURLcode rc = curl_easy_perform(h);
+// Fills the transport members from libcurl's outcome. An idle phase that the
+// progress callback ended counts as libcurl's own timeout.
+void ReportTransport(WebRequestParams& p, CURL* h, CURLcode rc, const Exchange& ex,
+                     const char* errorText) {
+  long osErrno = 0;
+  if (rc == CURLE_COULDNT_CONNECT) curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
+  Text text = rc == CURLE_OK ? Text() : Text(errorText[0] != '\0' ? errorText : "");
+  if (rc == CURLE_ABORTED_BY_CALLBACK && ex.idleLimitMs > 0) {
+    rc = CURLE_OPERATION_TIMEDOUT;
+    text = "No data moved for " + std::to_string(ex.idleLimitMs) + " milliseconds";
+  }
+  if (rc != CURLE_OK && text.empty()) text = curl_easy_strerror(rc);
+  p.transportCode = static_cast<int>(rc);
+  p.transportText = std::move(text);
+  p.transportError = ClassifyTransportError(rc, osErrno);
+}
+
+}  // namespace
+
+const char* HttpMethodName(int method) {
+  if (method < 0 || method > 7) method = 0;
+  return kMethodNames[method];
+}
+
+Bytes WebRequest(WebRequestParams& p) {
+  int method = (p.method < 0 || p.method > 7) ? kHttpGet : p.method;
+
+  std::optional<HttpRequestObject> ownObject;
+  HttpRequestObject* object = p.requestObject;
+  if (object == nullptr) object = &ownObject.emplace();
+  if (!object->valid()) {
+    p.transportCode = CURLE_FAILED_INIT;
+    p.transportText = curl_easy_strerror(CURLE_FAILED_INIT);
+    p.transportError = TransportError::kOther;
+    return Bytes();
+  }
+  RequestObjectState& state = *StateOf(*object);
+  CURL* h = state.handle;
+  // A reset keeps the handle's open connections for the next request.
+  curl_easy_reset(h);
+
+  SetTimeouts(h, state, p);
+  SetTarget(h, p);
+  SetMethodAndBody(h, p, method);
+  PrepareHeaders(p, method);
+  SetCredentials(h, p);
+
+  Exchange ex;
+  ex.sendMs = state.sendMs;
+  ex.receiveMs = state.receiveMs;
+  char errorText[CURL_ERROR_SIZE] = "";
+  CURLcode rc;
   long status = 0;
-  if (rc == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  // The handle must not point at our list or callbacks once this call is over.
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(h, CURLOPT_PROXYHEADER, nullptr);
-  curl_slist_free_all(headerList);
-  curl_slist_free_all(proxyHeaderList);
+  {
+    HeaderLists lists(h, p);
+    SetCallbacks(h, ex, errorText);
+    rc = curl_easy_perform(h);
+    if (rc == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+  }
 
+  ReportTransport(p, h, rc, ex, errorText);
   if (rc != CURLE_OK) {
     ex.body.clear();
     ex.responseHeaders.clear();

@@ -26,6 +26,7 @@
 
 #include "codec/text.h"
 #include "http/request_object.h"
+#include "http/transport_error.h"
 
 namespace tessellon {
 
@@ -48,41 +49,52 @@ const char* HttpMethodName(int method);
 // The parameters of one WebRequest, in their traditional order. Only `url` is
 // required; every member left at its initial value means "left out". Members
 // marked in/out or out are written by the call (except when the request object
-// cannot be created, which leaves every member as it was).
+// cannot be created, which leaves every member but the transport ones as it was).
 struct WebRequestParams {
-  Text url;                  // 1: absolute URL
-  int method = kHttpGet;     // 2: method number
-  Text bodyText;             // 3: body sent, unconverted, when bodyBytes is empty
-  std::optional<Text> cookies;  // 4 in/out: sent as the "Cookie" header when given
-                                //   ("Cookie:" inside it removed, in place); with
-                                //   updateCookies, replaced by the merged cookies
-  Text returnedCookies;      // 5 out: the cookies the server set, "a=1; b=2"
-                             //   (merged with `cookies` when those are updated)
-  Text headers;              // 6 in/out: extra header lines joined by CR LF;
-                             //   comes back completed and capitalised
-  Text responseHeaders;      // 7 out: the final response's header lines, each
-                             //   followed by CR LF
-  int status = 0;            // 8 out: HTTP status, 0 when the exchange failed
-  bool noRedirect = false;   // 9: true turns off following redirects
-  std::span<const std::uint8_t> bodyBytes;  // 10: body; wins over bodyText when
-                                            //   non-empty; must outlive the call
-  Text proxy;                // 11: proxy server ("host:port"); empty for none
-  int timeoutSeconds = 0;    // 12: per-phase timeout; -1 keeps the request
-                             //   object's own, below 1 gives 15 s
-  Text proxyUser;            // 13: user name, used only with a proxy
-  Text proxyPassword;        // 14
-  int credentialTarget = 1;  // 15: 0 the credentials are for the server, 1 for
-                             //   the proxy (then sent at once as basic
-                             //   "Proxy-Authorization")
+  Text url;                                    // 1: absolute URL
+  int method = kHttpGet;                       // 2: method number
+  Text bodyText;                               // 3: body sent, unconverted, when bodyBytes is empty
+  std::optional<Text> cookies;                 // 4 in/out: sent as the "Cookie" header when given
+                                               //   ("Cookie:" inside it removed, in place); with
+                                               //   updateCookies, replaced by the merged cookies
+  Text returnedCookies;                        // 5 out: the cookies the server set, "a=1; b=2"
+                                               //   (merged with `cookies` when those are updated)
+  Text headers;                                // 6 in/out: extra header lines joined by CR LF;
+                                               //   comes back completed and capitalised
+  Text responseHeaders;                        // 7 out: the final response's header lines, each
+                                               //   followed by CR LF
+  int status = 0;                              // 8 out: HTTP status, 0 when the exchange failed
+  bool noRedirect = false;                     // 9: true turns off following redirects
+  std::span<const std::uint8_t> bodyBytes;     // 10: body; wins over bodyText when
+                                               //   non-empty; must outlive the call
+  Text proxy;                                  // 11: proxy server ("host:port"); empty for none
+  int timeoutSeconds = 0;                      // 12: per-phase timeout; -1 keeps the request
+                                               //   object's own, below 1 gives 15 s
+  Text proxyUser;                              // 13: user name, used only with a proxy
+  Text proxyPassword;                          // 14
+  int credentialTarget = 1;                    // 15: 0 the credentials are for the server, 1 for
+                                               //   the proxy (then sent at once as basic
+                                               //   "Proxy-Authorization")
   HttpRequestObject* requestObject = nullptr;  // 16: a request object of the
                                                //   caller's to reuse
-  bool updateCookies = true;      // 17: merge the received cookies into `cookies`
-  bool completeHeaders = true;    // 18: add the default headers `headers` lacks
-  bool capitaliseHeaders = true;  // 19: capitalise the names in `headers`
+  bool updateCookies = true;                   // 17: merge the received cookies into `cookies`
+  bool completeHeaders = true;                 // 18: add the default headers `headers` lacks
+  bool capitaliseHeaders = true;               // 19: capitalise the names in `headers`
+
+  // out: why the exchange failed. All three are reset by every call: libcurl's
+  // code (0 when the exchange ended with an answer), its description of this
+  // failure (empty when none), and the kind of failure. A send or receive
+  // phase that moved no byte for its timeout is reported as libcurl's own
+  // timeout; a request object that cannot be created as a failed
+  // initialisation (kOther).
+  int transportCode = 0;
+  Text transportText;
+  TransportError transportError = TransportError::kNone;
 };
 
 // Sends the request described by `params` and returns the response body (empty
-// for a failed exchange, and when the request object cannot be created).
+// for a failed exchange, and when the request object cannot be created, which
+// sets only the transport members).
 //
 // Default headers, each appended to `headers` when `headers` holds its probe
 // nowhere (ASCII case ignored): "Accept: */*", "Referer: " + url,

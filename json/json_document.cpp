@@ -8,6 +8,8 @@
 
 #include "codec/encoding.h"
 #include "codec/text_ops.h"
+#include "json/document_engine.h"
+#include "json/script_engine.h"
 #include "json/startup_script.h"
 
 namespace tessellon {
@@ -35,7 +37,6 @@ Text NumberText(double value) {
 // page 936 does not accept (a lone lead byte, an unassigned pair whose second
 // byte is "\") can never turn into a quote or backslash that ends the literal.
 Text EscapeForLiteral(const Text& value) {
-  static const char kHex[] = "0123456789abcdef";
   const Bytes utf16 = MultiByteToUtf16(value, CodePage::kCp936);
   Text v;
   v.reserve(value.size() + 8);
@@ -43,20 +44,26 @@ Text EscapeForLiteral(const Text& value) {
     const unsigned unit = utf16[i] | utf16[i + 1] << 8;
     if (unit == 0) break;
     switch (unit) {
-      case '\\': v += "\\\\"; break;
-      case '"': v += "\\\""; break;
-      case '\'': v += "\\'"; break;
-      case '\r': v += "\\r"; break;
-      case '\n': v += "\\n"; break;
+      case '\\':
+        v += "\\\\";
+        break;
+      case '"':
+        v += "\\\"";
+        break;
+      case '\'':
+        v += "\\'";
+        break;
+      case '\r':
+        v += "\\r";
+        break;
+      case '\n':
+        v += "\\n";
+        break;
       default:
         if (unit < 0x80) {
           v += static_cast<char>(unit);
         } else {
-          v += "\\u";
-          v += kHex[(unit >> 12) & 15];
-          v += kHex[(unit >> 8) & 15];
-          v += kHex[(unit >> 4) & 15];
-          v += kHex[unit & 15];
+          AppendUnicodeEscape(v, static_cast<char16_t>(unit));
         }
     }
   }
@@ -81,6 +88,10 @@ int ToInt(double value) {
 }  // namespace
 
 JsonDocument::JsonDocument() { Init(); }
+
+std::shared_ptr<ScriptEngine> DocumentEngine(const JsonDocument& document) {
+  return document.engine_;
+}
 
 void JsonDocument::Init() {
   engine_ = ScriptEngine::Create();
@@ -163,9 +174,7 @@ void JsonDocument::SetNumber(const Text& path, double value) {
   Run(varName_ + "." + path + "=" + NumberText(value));
 }
 
-double JsonDocument::GetNumber(const Text& path) const {
-  return EvalNumber(varName_ + "." + path);
-}
+double JsonDocument::GetNumber(const Text& path) const { return EvalNumber(varName_ + "." + path); }
 
 Text JsonDocument::GetJson(const Text& path) const {
   return EvalText("JSON.stringify(" + varName_ + "." + path + ")", true);
@@ -198,8 +207,8 @@ void JsonDocument::Push(const Text& value, const Text& path, bool isRaw) {
 
 JsonDocument JsonDocument::GetItemObject(int index, const Text& path) const {
   JsonDocument result;
-  result.Parse(EvalText(
-      "JSON.stringify(" + DotReference(path) + "[" + std::to_string(index) + "])", true));
+  result.Parse(
+      EvalText("JSON.stringify(" + DotReference(path) + "[" + std::to_string(index) + "])", true));
   return result;
 }
 
@@ -254,8 +263,7 @@ bool JsonDocument::Has(const Text& path) const {
 }
 
 int JsonDocument::Keys(std::vector<Text>& names, const Text& path) const {
-  Text list = EvalText("var ary=''; for (var key in " + Reference(path) +
-                       ") {ary=ary+ key+','; }");
+  Text list = EvalText("var ary=''; for (var key in " + Reference(path) + ") {ary=ary+ key+','; }");
   list = TextReplace(list, "toJSONString,", "");
   list = TextReplace(list, "parseJSON,", "");
   if (engine_) engine_->Run("ary=null");

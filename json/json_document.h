@@ -28,9 +28,10 @@
 #include <vector>
 
 #include "codec/text.h"
-#include "json/script_engine.h"
 
 namespace tessellon {
+
+class ScriptEngine;  // the engine behind a document; internal to the json module
 
 // Type codes of TypeOf and Reset.
 enum JsonType : int {
@@ -144,10 +145,9 @@ class JsonDocument {
   // Replaces the document by an empty object.
   void Clear();
 
-  // The engine this document works in; empty when none could be made.
-  std::shared_ptr<ScriptEngine> GetEngine() const { return engine_; }
-
  private:
+  friend std::shared_ptr<ScriptEngine> DocumentEngine(const JsonDocument& document);
+
   Text Reference(const Text& path) const;     // "da", "da[0]..." or "da.path"
   Text DotReference(const Text& path) const;  // "da" or "da.path"
   Text EvalText(const Text& code, bool json = false) const;

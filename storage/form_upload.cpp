@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "codec/encoding.h"
 #include "storage/qiniu_client.h"
 #include "storage/random_letters.h"
 #include "storage/service_request.h"
@@ -39,8 +38,8 @@ Text Fill(const Text& text, const Text& placeholder, const Text& value) {
 
 }  // namespace
 
-Text QiniuClient::FormUpload(const Text& token, const Text& key, const Bytes& data,
-                             int* status) const {
+ServiceResult QiniuClient::FormUploadResult(const Text& token, const Text& key,
+                                            const Bytes& data) const {
   const Text url = "http://" + uploadHost_ + "/";
   const Text boundary = RandomLetters(10);
   const Text utf8Key = Utf8Form(key);
@@ -60,7 +59,16 @@ Text QiniuClient::FormUpload(const Text& token, const Text& key, const Bytes& da
   Text headers = Fill(kFormHeaders, "<boundary>", boundary);
   headers = Fill(headers, "<host>", uploadHost_);
   headers = Fill(headers, "<multipartContentLength>", std::to_string(body.size()));
-  return Utf8BytesToAnsi(PostToService(url, headers, body, status));
+  ServiceResult result = PostToService(url, headers, body, ReplyForm::kFromUtf8);
+  result.done = result.status == 200;
+  return result;
+}
+
+Text QiniuClient::FormUpload(const Text& token, const Text& key, const Bytes& data,
+                             int* status) const {
+  const ServiceResult result = FormUploadResult(token, key, data);
+  if (status != nullptr) *status = result.status;
+  return result.reply;
 }
 
 }  // namespace tessellon

@@ -2,6 +2,11 @@
 // files go to and the hosts it talks to, and offers every operation that signs and
 // sends a request to the storage service.
 //
+// Every operation that talks to the service has a form that returns a
+// ServiceResult (its name ends in "Result"): whether the service did what was
+// asked, and what there is to say when it did not. The older forms return the
+// reply as text, or a boolean, and are thin wrappers over these.
+//
 // A client is a plain value: copies share nothing. It has no lock; use one object
 // from one thread at a time. Operations block until the service has answered.
 
@@ -14,6 +19,7 @@
 
 #include "codec/text.h"
 #include "storage/service_hosts.h"
+#include "storage/service_result.h"
 
 namespace tessellon {
 
@@ -54,23 +60,30 @@ class QiniuClient {
   // a failed exchange) when `status` is given; they judge nothing themselves.
 
   // mkblk: creates a block of `blockSize` bytes whose first chunk is `data`.
-  // The reply's bytes are returned unconverted.
+  // The reply's bytes are returned unconverted. Done when the status is 200 and
+  // the reply has a non-empty "ctx".
   Text MakeBlock(std::int64_t blockSize, const Text& token, const Bytes& data,
                  int* status = nullptr) const;
+  ServiceResult MakeBlockResult(std::int64_t blockSize, const Text& token, const Bytes& data) const;
 
   // bput: appends `data` at `offset` inside the block whose latest context is
-  // `ctx`. The reply's bytes are returned unconverted.
+  // `ctx`. The reply's bytes are returned unconverted. Done as for mkblk.
   Text PutChunk(const Text& ctx, std::int64_t offset, const Text& token, const Bytes& data,
                 int* status = nullptr) const;
+  ServiceResult PutChunkResult(const Text& ctx, std::int64_t offset, const Text& token,
+                               const Bytes& data) const;
 
   // mkfile: joins the blocks named by `ctxList` (in order) into a file of
   // `fileSize` bytes stored under `key`; the key travels as URL-safe Base64 of
   // its UTF-8 form in both /fname/ and /key/. The body joins the contexts with
   // ",", a context being preceded by "," only when the body so far is not empty
   // (a leading empty context adds nothing, a later one leaves ",,"). The reply
-  // is converted from UTF-8.
+  // is converted from UTF-8. Done when the status is 200 and the reply is a
+  // JSON object without an "error" member.
   Text MakeFile(const Text& token, std::int64_t fileSize, const Text& key,
                 const std::vector<Text>& ctxList, int* status = nullptr) const;
+  ServiceResult MakeFileResult(const Text& token, std::int64_t fileSize, const Text& key,
+                               const std::vector<Text>& ctxList) const;
 
   // Stores the local file `filePath` (code page 936) under `key`, one block in
   // memory at a time, with one upload token limited to the bucket. `progress`,
@@ -84,10 +97,18 @@ class QiniuClient {
   // that ended the upload: a JSON reply to a block without "ctx" (no further
   // block follows), or any non-empty reply to mkfile. It keeps its previous
   // content when there is no such answer: a file that cannot be opened or read
-  // or a key that is not valid code page 936 (nothing is sent), a failed exchange, a block reply that is not JSON,
-  // a file that changed size while it was read.
+  // or a key that is not valid code page 936 (nothing is sent), a failed exchange, a block reply
+  // that is not JSON, a file that changed size while it was read.
   bool UploadFile(const Text& filePath, const Text& key, Text& reply,
                   const ProgressCallback& progress = nullptr) const;
+
+  // The same upload, reported as the result of the request that ended it: the
+  // mkfile request (done as for MakeFileResult), or the block the service did
+  // not accept. A file or key that cannot be used, or a file that changed size,
+  // sets `stopped` (then nothing more is sent, and status and transport say
+  // nothing unless a request went out before).
+  ServiceResult UploadFileResult(const Text& filePath, const Text& key,
+                                 const ProgressCallback& progress = nullptr) const;
 
   // --- Form upload: the whole of `data` in one multipart/form-data POST to
   // "http://" + uploadHost() + "/", with the fields key (UTF-8), token and file
@@ -96,6 +117,8 @@ class QiniuClient {
   // for the builders above).
   Text FormUpload(const Text& token, const Text& key, const Bytes& data,
                   int* status = nullptr) const;
+  // The same request; done when the status is 200.
+  ServiceResult FormUploadResult(const Text& token, const Text& key, const Bytes& data) const;
 
   // --- Resource management. Requests are POSTs without a body, signed with
   // MakeAccessToken; the reply is converted from UTF-8 and returned whatever it
@@ -107,14 +130,19 @@ class QiniuClient {
   Text MakeAccessToken(const Text& path, const Text& body = "") const;
 
   // Deletes `key` from the bucket through resourceHost(). On return `key`
-  // holds its UTF-8 form (unchanged for ASCII keys).
+  // holds its UTF-8 form (unchanged for ASCII keys). The result form leaves the
+  // key as it is; done when the status is 200.
   Text DeleteFile(Text& key, int* status = nullptr) const;
+  ServiceResult DeleteFileResult(const Text& key) const;
 
   // Lists the bucket through listingHost(): "/list?bucket=B&marker=M&limit=N&
   // prefix=P&delimiter=D", every parameter present, none percent-encoded,
   // prefix and delimiter in UTF-8; a limit of 0 or less asks for 1000.
+  // Done when the status is 200.
   Text ListFiles(const Text& marker = "", int limit = 0, const Text& prefix = "",
                  const Text& delimiter = "", int* status = nullptr) const;
+  ServiceResult ListFilesResult(const Text& marker = "", int limit = 0, const Text& prefix = "",
+                                const Text& delimiter = "") const;
 
   // Points delete and list at other hosts; an empty text keeps the service's own.
   void SetManagementHosts(const Text& resourceHost, const Text& listingHost);

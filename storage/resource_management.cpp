@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "codec/base64.h"
-#include "codec/encoding.h"
 #include "codec/sha1.h"
 #include "storage/qiniu_client.h"
 #include "storage/service_request.h"
@@ -25,23 +23,40 @@ Text QiniuClient::MakeAccessToken(const Text& path, const Text& body) const {
   return accessKey_ + ":" + UrlSafeBase64(HmacSha1Base64(secretKey_, signingText));
 }
 
-Text QiniuClient::DeleteFile(Text& key, int* status) const {
-  key = Utf8Form(key);
-  const Text entry = bucket_ + ":" + key;
-  const Text encodedEntry = UrlSafeBase64(Base64Encode(Bytes(entry.begin(), entry.end())));
-  const Text path = "/delete/" + encodedEntry;
+ServiceResult QiniuClient::DeleteFileResult(const Text& key) const {
+  const Text path = "/delete/" + UrlSafeBase64Of(bucket_ + ":" + Utf8Form(key));
   const Text headers = ManagementHeaders(resourceHost_, MakeAccessToken(path));
-  return Utf8BytesToAnsi(PostToService("http://" + resourceHost_ + path, headers, {}, status));
+  ServiceResult result =
+      PostToService("http://" + resourceHost_ + path, headers, {}, ReplyForm::kFromUtf8);
+  result.done = result.status == 200;
+  return result;
 }
 
-Text QiniuClient::ListFiles(const Text& marker, int limit, const Text& prefix,
-                            const Text& delimiter, int* status) const {
+Text QiniuClient::DeleteFile(Text& key, int* status) const {
+  const ServiceResult result = DeleteFileResult(key);
+  key = Utf8Form(key);
+  if (status != nullptr) *status = result.status;
+  return result.reply;
+}
+
+ServiceResult QiniuClient::ListFilesResult(const Text& marker, int limit, const Text& prefix,
+                                           const Text& delimiter) const {
   if (limit <= 0) limit = 1000;
   const Text query = "/list?bucket=" + bucket_ + "&marker=" + marker +
                      "&limit=" + std::to_string(limit) + "&prefix=" + Utf8Form(prefix) +
                      "&delimiter=" + Utf8Form(delimiter);
   const Text headers = ManagementHeaders(listingHost_, MakeAccessToken(query));
-  return Utf8BytesToAnsi(PostToService("http://" + listingHost_ + query, headers, {}, status));
+  ServiceResult result =
+      PostToService("http://" + listingHost_ + query, headers, {}, ReplyForm::kFromUtf8);
+  result.done = result.status == 200;
+  return result;
+}
+
+Text QiniuClient::ListFiles(const Text& marker, int limit, const Text& prefix,
+                            const Text& delimiter, int* status) const {
+  const ServiceResult result = ListFilesResult(marker, limit, prefix, delimiter);
+  if (status != nullptr) *status = result.status;
+  return result.reply;
 }
 
 }  // namespace tessellon

@@ -9,9 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "codec/base64.h"
 #include "codec/encoding.h"
-#include "json/json_document.h"
 #include "storage/qiniu_client.h"
 #include "storage/service_request.h"
 
@@ -23,8 +21,8 @@ namespace {
 Text UploadHeaders(const Text& host, const char* contentType, std::size_t contentLength,
                    const Text& token) {
   return "Host:" + host + "\r\nContent-Type:" + contentType +
-         "\r\nContent-Length:" + std::to_string(contentLength) +
-         "\r\nAuthorization:UpToken " + token;
+         "\r\nContent-Length:" + std::to_string(contentLength) + "\r\nAuthorization:UpToken " +
+         token;
 }
 
 // The local file behind a code page 936 path. The path is handed to the system
@@ -39,65 +37,52 @@ std::optional<std::filesystem::path> NativePath(const Text& filePath) {
 // file.
 int Percent(std::int64_t sent, std::int64_t total) {
   if (total <= 0) return 0;
-  return static_cast<int>(std::lround(static_cast<double>(sent) / static_cast<double>(total) * 100.0));
+  return static_cast<int>(
+      std::lround(static_cast<double>(sent) / static_cast<double>(total) * 100.0));
 }
 
-// True when `reply` is the service's success answer: a JSON object without an
-// "error" member.
-bool IsSuccessReply(const Text& reply) {
-  const std::size_t first = reply.find_first_not_of(" \t\r\n");
-  if (first == Text::npos || reply[first] != '{') return false;
-  JsonDocument document;
-  return document.Parse(reply) && !document.Has("error");
+// Sends one mkblk or bput request to `path` and judges it: done when the
+// service answered 200 with a block context, which `ctx` receives.
+ServiceResult PostBlockRequest(const QiniuClient& client, const Text& path, const Text& token,
+                               const Bytes& data, Text* ctx) {
+  const Text& host = client.uploadHost();
+  const Text headers = UploadHeaders(host, "application/octet-stream", data.size(), token);
+  ReplyMembers members;
+  ServiceResult result =
+      PostToService("http://" + host + path, headers, data, ReplyForm::kAsSent, &members);
+  result.done = result.status == 200 && !members.ctx.empty();
+  if (ctx != nullptr) *ctx = members.ctx;
+  return result;
 }
 
-}  // namespace
-
-Text QiniuClient::MakeBlock(std::int64_t blockSize, const Text& token, const Bytes& data,
-                            int* status) const {
-  const Text url = "http://" + uploadHost_ + "/mkblk/" + std::to_string(blockSize);
-  const Text headers = UploadHeaders(uploadHost_, "application/octet-stream", data.size(), token);
-  return BytesAsText(PostToService(url, headers, data, status));
+ServiceResult Stopped(ClientStop why) {
+  ServiceResult result;
+  result.stopped = why;
+  return result;
 }
 
-Text QiniuClient::PutChunk(const Text& ctx, std::int64_t offset, const Text& token,
-                           const Bytes& data, int* status) const {
-  const Text url = "http://" + uploadHost_ + "/bput/" + ctx + "/" + std::to_string(offset);
-  const Text headers = UploadHeaders(uploadHost_, "application/octet-stream", data.size(), token);
-  return BytesAsText(PostToService(url, headers, data, status));
-}
-
-Text QiniuClient::MakeFile(const Text& token, std::int64_t fileSize, const Text& key,
-                           const std::vector<Text>& ctxList, int* status) const {
-  const Text utf8Key = Utf8Form(key);
-  const Text encodedKey = UrlSafeBase64(Base64Encode(Bytes(utf8Key.begin(), utf8Key.end())));
-  const Text url = "http://" + uploadHost_ + "/mkfile/" + std::to_string(fileSize) + "/fname/" +
-                   encodedKey + "/key/" + encodedKey;
-  Text body;
-  for (const Text& ctx : ctxList) {
-    if (!body.empty()) body += ",";
-    body += ctx;
-  }
-  const Text headers = UploadHeaders(uploadHost_, "text/plain", body.size(), token);
-  const Bytes bodyBytes(body.begin(), body.end());
-  return Utf8BytesToAnsi(PostToService(url, headers, bodyBytes, status));
-}
-
-bool QiniuClient::UploadFile(const Text& filePath, const Text& key, Text& reply,
-                             const ProgressCallback& progress) const {
+// The resumable upload behind UploadFile and UploadFileResult. `answered`
+// tells whether the result's reply is the service's answer that ended the
+// upload in UploadFile's sense: a JSON reply to a block, or any non-empty reply
+// to mkfile.
+ServiceResult SendFile(const QiniuClient& client, const Text& filePath, const Text& key,
+                       const ProgressCallback& progress, bool& answered) {
+  answered = false;
   // A key that is not valid code page 936 (or holds a zero byte) would be
   // stored under a mangled or shortened name; such a key sends nothing.
-  if (key.find('\0') != Text::npos || !AnsiToUtf8Checked(key)) return false;
+  if (key.find('\0') != Text::npos || !AnsiToUtf8Checked(key)) {
+    return Stopped(ClientStop::kUnusableKey);
+  }
   const std::optional<std::filesystem::path> path = NativePath(filePath);
-  if (!path) return false;
+  if (!path) return Stopped(ClientStop::kUnreadableFile);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(*path, ec)) return false;
+  if (!std::filesystem::is_regular_file(*path, ec)) return Stopped(ClientStop::kUnreadableFile);
   std::ifstream file(*path, std::ios::binary);
-  if (!file) return false;
+  if (!file) return Stopped(ClientStop::kUnreadableFile);
   file.seekg(0, std::ios::end);
   const std::int64_t fileSize = static_cast<std::int64_t>(file.tellg());
   file.seekg(0, std::ios::beg);
-  if (fileSize < 0 || !file) return false;
+  if (fileSize < 0 || !file) return Stopped(ClientStop::kUnreadableFile);
 
   // One buffer serves every block, so memory stays near one block whatever the
   // file's size.
@@ -111,32 +96,96 @@ bool QiniuClient::UploadFile(const Text& filePath, const Text& key, Text& reply,
     block.resize(static_cast<std::size_t>(want));
     file.read(reinterpret_cast<char*>(block.data()), want);
     // A file that got shorter since it was measured is not sent in part.
-    if (file.gcount() != want) return false;
+    if (file.gcount() != want) return Stopped(ClientStop::kFileChanged);
     offset += want;
-    if (offset == want) token = MakeUploadToken("");  // one token per file
+    if (offset == want) token = client.MakeUploadToken("");  // one token per file
 
-    const Text blockReply = MakeBlock(want, token, block);
-    JsonDocument document;
-    if (!document.Parse(blockReply)) return false;
-    const Text ctx = document.GetValue("ctx");
+    Text ctx;
+    ServiceResult result =
+        PostBlockRequest(client, "/mkblk/" + std::to_string(want), token, block, &ctx);
     if (ctx.empty()) {
-      // The service refused the block; its reply says why.
-      reply = blockReply;
-      return false;
+      // The service did not accept the block; a JSON reply says why.
+      answered = result.replyIsJson;
+      result.done = false;
+      return result;
     }
     ctxList.push_back(ctx);
     if (progress) progress(Percent(offset, fileSize));
   } while (offset < fileSize);
 
   // A file that grew since it was measured would be stored cut short.
-  if (file.peek() != std::ifstream::traits_type::eof()) return false;
+  if (file.peek() != std::ifstream::traits_type::eof()) return Stopped(ClientStop::kFileChanged);
   file.close();
 
-  int status = 0;
-  const Text fileReply = MakeFile(token, fileSize, key, ctxList, &status);
-  if (fileReply.empty()) return false;
-  reply = fileReply;
-  return status == 200 && IsSuccessReply(fileReply);
+  ServiceResult result = client.MakeFileResult(token, fileSize, key, ctxList);
+  answered = !result.reply.empty();
+  return result;
+}
+
+}  // namespace
+
+ServiceResult QiniuClient::MakeBlockResult(std::int64_t blockSize, const Text& token,
+                                           const Bytes& data) const {
+  return PostBlockRequest(*this, "/mkblk/" + std::to_string(blockSize), token, data, nullptr);
+}
+
+Text QiniuClient::MakeBlock(std::int64_t blockSize, const Text& token, const Bytes& data,
+                            int* status) const {
+  const ServiceResult result = MakeBlockResult(blockSize, token, data);
+  if (status != nullptr) *status = result.status;
+  return result.reply;
+}
+
+ServiceResult QiniuClient::PutChunkResult(const Text& ctx, std::int64_t offset, const Text& token,
+                                          const Bytes& data) const {
+  return PostBlockRequest(*this, "/bput/" + ctx + "/" + std::to_string(offset), token, data,
+                          nullptr);
+}
+
+Text QiniuClient::PutChunk(const Text& ctx, std::int64_t offset, const Text& token,
+                           const Bytes& data, int* status) const {
+  const ServiceResult result = PutChunkResult(ctx, offset, token, data);
+  if (status != nullptr) *status = result.status;
+  return result.reply;
+}
+
+ServiceResult QiniuClient::MakeFileResult(const Text& token, std::int64_t fileSize, const Text& key,
+                                          const std::vector<Text>& ctxList) const {
+  const Text encodedKey = UrlSafeBase64Of(Utf8Form(key));
+  const Text url = "http://" + uploadHost_ + "/mkfile/" + std::to_string(fileSize) + "/fname/" +
+                   encodedKey + "/key/" + encodedKey;
+  Text body;
+  for (const Text& ctx : ctxList) {
+    if (!body.empty()) body += ",";
+    body += ctx;
+  }
+  const Text headers = UploadHeaders(uploadHost_, "text/plain", body.size(), token);
+  const Bytes bodyBytes(body.begin(), body.end());
+  ReplyMembers members;
+  ServiceResult result = PostToService(url, headers, bodyBytes, ReplyForm::kFromUtf8, &members);
+  result.done = result.status == 200 && members.isObject && !members.hasError;
+  return result;
+}
+
+Text QiniuClient::MakeFile(const Text& token, std::int64_t fileSize, const Text& key,
+                           const std::vector<Text>& ctxList, int* status) const {
+  const ServiceResult result = MakeFileResult(token, fileSize, key, ctxList);
+  if (status != nullptr) *status = result.status;
+  return result.reply;
+}
+
+ServiceResult QiniuClient::UploadFileResult(const Text& filePath, const Text& key,
+                                            const ProgressCallback& progress) const {
+  bool answered = false;
+  return SendFile(*this, filePath, key, progress, answered);
+}
+
+bool QiniuClient::UploadFile(const Text& filePath, const Text& key, Text& reply,
+                             const ProgressCallback& progress) const {
+  bool answered = false;
+  const ServiceResult result = SendFile(*this, filePath, key, progress, answered);
+  if (answered) reply = result.reply;
+  return result.done;
 }
 
 }  // namespace tessellon

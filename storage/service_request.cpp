@@ -1,20 +1,42 @@
 #include "storage/service_request.h"
 
+#include "codec/base64.h"
 #include "codec/encoding.h"
 #include "http/web_request.h"
+#include "json/json_document.h"
+#include "storage/qiniu_client.h"
 
 namespace tessellon {
 
-Bytes PostToService(const Text& url, const Text& headers, std::span<const std::uint8_t> body,
-                    int* status) {
+ServiceResult PostToService(const Text& url, const Text& headers,
+                            std::span<const std::uint8_t> body, ReplyForm form,
+                            ReplyMembers* members) {
   WebRequestParams params;
   params.url = url;
   params.method = kHttpPost;
   params.headers = headers;
   params.bodyBytes = body;
-  Bytes reply = WebRequest(params);
-  if (status != nullptr) *status = params.status;
-  return reply;
+  const Bytes reply = WebRequest(params);
+
+  ServiceResult result;
+  result.status = params.status;
+  result.transportCode = params.transportCode;
+  result.transportText = params.transportText;
+  result.transportError = params.transportError;
+  result.reply = form == ReplyForm::kFromUtf8 ? Utf8BytesToAnsi(reply) : BytesAsText(reply);
+
+  ReplyMembers read;
+  JsonDocument document;
+  if (!result.reply.empty() && document.Parse(result.reply)) {
+    result.replyIsJson = true;
+    result.error = document.GetValue("error");
+    const std::size_t first = result.reply.find_first_not_of(" \t\r\n");
+    read.isObject = first != Text::npos && result.reply[first] == '{';
+    read.hasError = document.Has("error");
+    read.ctx = document.GetValue("ctx");
+  }
+  if (members != nullptr) *members = std::move(read);
+  return result;
 }
 
 Text Utf8Form(const Text& text) {
@@ -24,5 +46,9 @@ Text Utf8Form(const Text& text) {
 }
 
 Text BytesAsText(const Bytes& bytes) { return Text(bytes.begin(), bytes.end()); }
+
+Text UrlSafeBase64Of(const Text& bytes) {
+  return QiniuClient::UrlSafeBase64(Base64Encode(Bytes(bytes.begin(), bytes.end())));
+}
 
 }  // namespace tessellon

@@ -1,6 +1,7 @@
 // The one way the storage client talks to the service: a POST through
-// WebRequest with a composed header block, and the UTF-8 form of keys and names
-// the service wants. Internal to the storage module.
+// WebRequest with a composed header block, read back into a ServiceResult (the
+// only place where replies are read as JSON); and the encodings of keys and
+// names the service wants. Internal to the storage module.
 
 #ifndef TESSELLON_STORAGE_SERVICE_REQUEST_H_
 #define TESSELLON_STORAGE_SERVICE_REQUEST_H_
@@ -9,21 +10,41 @@
 #include <span>
 
 #include "codec/text.h"
+#include "storage/service_result.h"
 
 namespace tessellon {
 
-// POSTs `body` to `url` with the header lines `headers` (joined by CR LF) and
-// returns the response body, empty when the exchange failed. Every other
-// parameter of WebRequest is left out: 15-second timeouts, redirects followed,
-// default headers completed, names capitalised. Sets `*status` when given.
-Bytes PostToService(const Text& url, const Text& headers, std::span<const std::uint8_t> body,
-                    int* status);
+// How the reply's bytes become the result's text.
+enum class ReplyForm {
+  kAsSent,    // unconverted
+  kFromUtf8,  // converted from UTF-8 to code page 936
+};
+
+// What the operations judge a reply by, beyond the result's members.
+struct ReplyMembers {
+  bool isObject = false;  // the reply is JSON and begins with "{"
+  bool hasError = false;  // it has an "error" member that is not null
+  Text ctx;               // its "ctx" member; empty when none
+};
+
+// POSTs `body` to `url` with the header lines `headers` (joined by CR LF).
+// Every other parameter of WebRequest is left out: 15-second timeouts,
+// redirects followed, default headers completed, names capitalised. Returns the
+// status, the transport error, the reply in `form` and, when the reply is JSON,
+// its "error" member; `done` is left false for the operation to decide. Fills
+// `members` when given.
+ServiceResult PostToService(const Text& url, const Text& headers,
+                            std::span<const std::uint8_t> body, ReplyForm form,
+                            ReplyMembers* members = nullptr);
 
 // The UTF-8 bytes of `text` as a Text (without a terminating zero).
 Text Utf8Form(const Text& text);
 
 // `bytes` as a Text, unconverted.
 Text BytesAsText(const Bytes& bytes);
+
+// The URL-safe Base64 of the bytes of `bytes`, padding kept.
+Text UrlSafeBase64Of(const Text& bytes);
 
 }  // namespace tessellon
 

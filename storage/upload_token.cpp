@@ -3,12 +3,12 @@
 
 #include <cstdlib>
 
-#include "codec/base64.h"
 #include "codec/encoding.h"
 #include "codec/sha1.h"
 #include "codec/text_ops.h"
 #include "json/json_document.h"
 #include "storage/qiniu_client.h"
+#include "storage/service_request.h"
 #include "storage/unix_time.h"
 
 namespace tessellon {
@@ -47,7 +47,7 @@ Text QiniuClient::MakeUploadToken(const Text& key, std::int64_t deadline) const 
   // The service reads the policy as UTF-8; for the usual ASCII policy these are
   // the same bytes as code page 936.
   const Text policyText = AnsiToUtf8(policy.ToJson());
-  const Text encodedPolicy = UrlSafeBase64(Base64Encode(Bytes(policyText.begin(), policyText.end())));
+  const Text encodedPolicy = UrlSafeBase64Of(policyText);
   const Text encodedSign = UrlSafeBase64(HmacSha1Base64(secretKey_, encodedPolicy));
   return accessKey_ + ":" + encodedSign + ":" + encodedPolicy;
 }

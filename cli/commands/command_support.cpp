@@ -1,5 +1,7 @@
 #include "cli/commands/command_support.h"
 
+#include "app/service_failure.h"
+
 namespace tessellon {
 
 bool CheckAccount(CliContext& context, const char* commandName, bool needBucket) {
@@ -14,16 +16,16 @@ bool CheckAccount(CliContext& context, const char* commandName, bool needBucket)
   return false;
 }
 
-int ReportServiceAnswer(CliContext& context, const char* commandName, const Text& reply,
-                        int status) {
-  if (!reply.empty()) context.out << TextToOutput(reply) << "\n";
-  if (status == 200) return kExitSuccess;
-  if (status == 0) {
-    context.err << "tessellon-cli " << commandName << ": 无法连接存储服务\n";
-  } else {
-    context.err << "tessellon-cli " << commandName << ": 存储服务拒绝了请求（HTTP " << status
-                << "）\n";
+int ReportServiceResult(CliContext& context, const char* commandName, const char* failure,
+                        const ServiceResult& result) {
+  if (!result.reply.empty()) context.out << TextToOutput(result.reply) << "\n";
+  if (result.done) return kExitSuccess;
+  context.err << "tessellon-cli " << commandName << ": " << failure << "："
+              << ServiceFailureReason(result);
+  if (!result.error.empty() && result.status != 0) {
+    context.err << "（HTTP " << result.status << "）";
   }
+  context.err << "\n";
   return kExitFailure;
 }
 

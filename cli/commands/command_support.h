@@ -13,11 +13,13 @@ namespace tessellon {
 // the settings file, and returns false.
 bool CheckAccount(CliContext& context, const char* commandName, bool needBucket);
 
-// Prints the service's reply (when there is one) on the output stream and, for
-// any status but 200, a line on the error stream; returns the exit status:
-// success only for 200.
-int ReportServiceAnswer(CliContext& context, const char* commandName, const Text& reply,
-                        int status);
+// Prints the service's reply (when there is one) on the output stream and, when
+// the service did not do what was asked, a line on the error stream: `failure`
+// (what did not happen, e.g. "上传失败"), the reason taken from the result, and
+// the HTTP status when the reason does not already say it. Returns the exit
+// status: success only when the result is done.
+int ReportServiceResult(CliContext& context, const char* commandName, const char* failure,
+                        const ServiceResult& result);
 
 }  // namespace tessellon
 

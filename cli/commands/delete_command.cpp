@@ -13,9 +13,7 @@ int RunDeleteCommand(CliContext& context, const ParsedArguments& args) {
   if (!key || key->empty()) return UsageError(context, "KEY 为空或含有无法识别的字符");
   if (!CheckAccount(context, kName, true)) return kExitFailure;
 
-  int status = 0;
-  const Text reply = context.client.DeleteFile(*key, &status);
-  return ReportServiceAnswer(context, kName, reply, status);
+  return ReportServiceResult(context, kName, "删除失败", context.client.DeleteFileResult(*key));
 }
 
 }  // namespace tessellon

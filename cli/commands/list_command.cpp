@@ -16,9 +16,8 @@ int RunListCommand(CliContext& context, const ParsedArguments& args) {
   const int limit = static_cast<int>(args.Number("--limit"));
   if (!CheckAccount(context, kName, true)) return kExitFailure;
 
-  int status = 0;
-  const Text reply = context.client.ListFiles(*marker, limit, *prefix, *delimiter, &status);
-  return ReportServiceAnswer(context, kName, reply, status);
+  return ReportServiceResult(context, kName, "列出失败",
+                             context.client.ListFilesResult(*marker, limit, *prefix, *delimiter));
 }
 
 }  // namespace tessellon

@@ -16,6 +16,7 @@ namespace tessellon {
 namespace {
 
 constexpr char kName[] = "upload";
+constexpr char kUploadFailed[] = "上传失败";
 
 int UploadResumable(CliContext& context, const Text& path, const Text& key) {
   ProgressCallback progress;
@@ -24,14 +25,9 @@ int UploadResumable(CliContext& context, const Text& path, const Text& key) {
       context.err << "\r上传中 " << percent << "%" << std::flush;
     };
   }
-  Text reply;
-  const bool stored = context.client.UploadFile(path, key, reply, progress);
+  const ServiceResult result = context.client.UploadFileResult(path, key, progress);
   if (context.errIsTerminal) context.err << "\n";
-  if (!reply.empty()) context.out << TextToOutput(reply) << "\n";
-  if (stored) return kExitSuccess;
-  context.err << "tessellon-cli " << kName << ": 上传失败"
-              << (reply.empty() ? "，存储服务没有给出可读的回复" : "") << "\n";
-  return kExitFailure;
+  return ReportServiceResult(context, kName, kUploadFailed, result);
 }
 
 int UploadForm(CliContext& context, const std::filesystem::path& nativePath, const Text& key) {
@@ -41,9 +37,8 @@ int UploadForm(CliContext& context, const std::filesystem::path& nativePath, con
     return kExitFailure;
   }
   const QiniuClient& client = context.client;
-  int status = 0;
-  const Text reply = client.FormUpload(client.MakeUploadToken(""), key, *data, &status);
-  return ReportServiceAnswer(context, kName, reply, status);
+  return ReportServiceResult(context, kName, kUploadFailed,
+                             client.FormUploadResult(client.MakeUploadToken(""), key, *data));
 }
 
 }  // namespace

@@ -183,9 +183,9 @@ TEST_F(PublishTest, FailedUploadsGetANoticeInsteadOfALine) {
     const char* reason;
   } cases[] = {
       {R"({"kind":"mkblk","action":"status","status":599,"body":"{\"error\":\"boom\"}"})", "boom"},
-      {R"({"kind":"mkblk","action":"drop"})", "无法连接到存储服务"},
-      // A block reply that is not JSON leaves the reply empty, as a lost connection does.
-      {R"({"kind":"mkblk","action":"not_json"})", "无法连接到存储服务，或服务的回复无法识别"},
+      {R"({"kind":"mkblk","action":"status","status":503,"body":"busy"})", "存储服务返回 HTTP 503"},
+      {R"({"kind":"mkblk","action":"drop"})", "连接中断"},
+      {R"({"kind":"mkblk","action":"not_json"})", "存储服务的回复无法识别"},
       {R"({"kind":"mkblk","action":"no_ctx"})", "存储服务没有确认保存：{"},
       {R"({"kind":"mkfile","action":"status","status":614,"body":"{\"error\":\"file exists\"}"})",
        "file exists"},
@@ -215,7 +215,7 @@ TEST_F(PublishTest, UnreachableServiceStoresNothingAndSaysSo) {
   EXPECT_EQ(outcome.uploaded, 0);
   EXPECT_EQ(outcome.failed, 1);
   EXPECT_FALSE(outcome.lastLink);
-  EXPECT_EQ(output_, "*上传失败：banner.png，无法连接到存储服务，或服务的回复无法识别\r\n");
+  EXPECT_EQ(output_, "*上传失败：banner.png，连接被拒绝\r\n");
   EXPECT_EQ(outcome.status, "上传失败，请看输出框");
 }
 

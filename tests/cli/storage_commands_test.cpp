@@ -98,7 +98,7 @@ TEST_F(StorageCommandsTest, UploadFailuresExitWithOne) {
   run = Run({"upload", file, "k"});
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_EQ(run.out, "");
-  EXPECT_NE(run.err.find("没有给出可读的回复"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("上传失败：连接中断"), std::string::npos) << run.err;
 
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"upload", file},
@@ -138,7 +138,7 @@ TEST_F(StorageCommandsTest, DeleteAndList) {
   // Nobody listening.
   run = Run({"delete", "a/2.png"}, false, "127.0.0.1:" + std::to_string(testing::UnusedPort()));
   EXPECT_EQ(run.status, kExitFailure);
-  EXPECT_NE(run.err.find("无法连接存储服务"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("删除失败：连接被拒绝"), std::string::npos) << run.err;
 
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"delete"},

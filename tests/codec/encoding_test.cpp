@@ -7,7 +7,7 @@ namespace {
 
 Bytes B(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-const Text kZhongAnsi = "\xD6\xD0";       // "中" in code page 936
+const Text kZhongAnsi = "\xD6\xD0";  // "中" in code page 936
 const std::string kZhongUtf8 = "\xE4\xB8\xAD";
 
 TEST(EncodingTest, ChineseCharacterBothWays) {
@@ -45,7 +45,9 @@ TEST(EncodingTest, ZeroByteEndsTheText) {
 TEST(EncodingTest, WhatCodePage936CannotHoldBecomesAQuestionMark) {
   // U+2400 and U+1F600 have no code page 936 form; invalid UTF-8 becomes U+FFFD,
   // which has none either.
-  EXPECT_EQ(Utf8ToAnsi("a\xE2\x90\x80" "b"), "a?b");
+  EXPECT_EQ(Utf8ToAnsi("a\xE2\x90\x80"
+                       "b"),
+            "a?b");
   EXPECT_EQ(Utf8BytesToAnsi(B("\xF0\x9F\x98\x80!")), "?!");
   EXPECT_EQ(Utf8BytesToAnsi(B("x\xFFy")), "x?y");
   EXPECT_EQ(AnsiToUtf8("x\xFFy"), "x\xEF\xBF\xBDy");
@@ -55,6 +57,18 @@ TEST(EncodingTest, WhatCodePage936CannotHoldBecomesAQuestionMark) {
   EXPECT_EQ(Utf16UnitsToAnsi(u"a\u2400\U0001F600", false), "a??");
   // A lone surrogate.
   EXPECT_EQ(Utf16UnitsToAnsi(std::u16string(1, char16_t(0xD800)) + u"z", false), "?z");
+}
+
+TEST(EncodingTest, UnicodeEscapeIsFourLowercaseDigitsAppended) {
+  const struct {
+    char16_t unit;
+    const char* escape;
+  } cases[] = {{0x0000, "\\u0000"}, {0x00E9, "\\u00e9"}, {0xABCD, "\\uabcd"}, {0xFFFF, "\\uffff"}};
+  for (const auto& c : cases) {
+    std::string out = "x";
+    AppendUnicodeEscape(out, c.unit);
+    EXPECT_EQ(out, std::string("x") + c.escape);
+  }
 }
 
 TEST(EncodingTest, CheckedFormsRefuseWhatTheyCannotHold) {

@@ -15,20 +15,29 @@ Paths:
                   "b=2", and "set-cookie: c=3" written in lower case.
   /redirect       302 to /echo/redirected.
   /stall          reads the request and never answers (until the server ends).
+  /drop           reads the request and closes the connection without a word.
   /status/N       status N with the body "status N".
 Connections are kept open between requests unless the client says otherwise.
+With --tls CERT KEY every connection is TLS with that certificate and key; a
+client that does not trust the certificate ends the handshake.
 Standard library only.
 """
 
 import argparse
 import socket
 import socketserver
+import ssl
 import time
 
 
 class Handler(socketserver.BaseRequestHandler):
     def handle(self):
         sock = self.request
+        if self.server.tls is not None:
+            try:
+                sock = self.server.tls.wrap_socket(sock, server_side=True)
+            except (ssl.SSLError, OSError):
+                return
         buffered = b""
         while True:
             while b"\r\n\r\n" not in buffered:
@@ -56,7 +65,8 @@ class Handler(socketserver.BaseRequestHandler):
             body, buffered = buffered[:length], buffered[length:]
             raw = head + b"\r\n\r\n" + body
             method, target = request_line.split(" ")[0:2]
-            self.respond(sock, method, target, raw, keep_alive)
+            if self.respond(sock, method, target, raw, keep_alive) == "closed":
+                return
             if not keep_alive:
                 return
 
@@ -67,6 +77,9 @@ class Handler(socketserver.BaseRequestHandler):
         if target.startswith("/stall"):
             time.sleep(3600)
             return
+        if target.startswith("/drop"):
+            sock.close()
+            return "closed"
         if target.startswith("/cookies"):
             extra = ["Set-Cookie: a=1; Path=/; HttpOnly", "Set-Cookie: b=2",
                      "set-cookie: c=3"]
@@ -94,13 +107,18 @@ class Handler(socketserver.BaseRequestHandler):
 class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
+    tls = None
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     args = parser.parse_args()
     server = Server(("127.0.0.1", args.port), Handler)
+    if args.tls:
+        server.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        server.tls.load_cert_chain(args.tls[0], args.tls[1])
     print("port %d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()

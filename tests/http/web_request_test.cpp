@@ -1,8 +1,11 @@
 #include "http/web_request.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +34,9 @@ std::vector<std::string> HeaderLines(const std::string& echoed) {
 
 std::string RequestLine(const std::string& echoed) { return echoed.substr(0, echoed.find("\r\n")); }
 
-std::string EchoedBody(const std::string& echoed) { return echoed.substr(echoed.find("\r\n\r\n") + 4); }
+std::string EchoedBody(const std::string& echoed) {
+  return echoed.substr(echoed.find("\r\n\r\n") + 4);
+}
 
 bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
   for (const std::string& l : lines) {
@@ -77,8 +82,8 @@ TEST_F(WebRequestTest, GetSendsTheDefaultHeadersAndNothingElse) {
                                        "Referer: " + p.url, "Accept-Language: zh-cn", kUserAgent};
   EXPECT_EQ(HeaderLines(echoed), expected);
   // The caller's header text comes back completed.
-  EXPECT_EQ(p.headers, "Accept: */*\r\nReferer: " + p.url +
-                           "\r\nAccept-Language: zh-cn\r\n" + kUserAgent);
+  EXPECT_EQ(p.headers,
+            "Accept: */*\r\nReferer: " + p.url + "\r\nAccept-Language: zh-cn\r\n" + kUserAgent);
   EXPECT_NE(p.responseHeaders.find("X-Peer-Port: "), std::string::npos);
 }
 
@@ -88,9 +93,10 @@ TEST_F(WebRequestTest, PostOfALargeBodyGoesOutWholeWithoutExpect) {
   WebRequestParams p;
   p.url = Url("/echo");
   p.method = kHttpPost;
-  p.headers = "Host:" + server_->hostPort() +
-              "\r\nContent-Type:application/octet-stream\r\nContent-Length:" +
-              std::to_string(body.size()) + "\r\nAuthorization:UpToken abc:def";
+  p.headers =
+      "Host:" + server_->hostPort() +
+      "\r\nContent-Type:application/octet-stream\r\nContent-Length:" + std::to_string(body.size()) +
+      "\r\nAuthorization:UpToken abc:def";
   p.bodyBytes = body;
   std::string echoed = AsString(WebRequest(p));
   ASSERT_EQ(p.status, 200);
@@ -120,13 +126,20 @@ TEST_F(WebRequestTest, DefaultHeadersAreAddedOnlyWhenTheirProbeIsMissing) {
       // Content-Type is a default of POST only; a PUT without one sends none.
       {kHttpPost, "", {"Content-Type: application/x-www-form-urlencoded", "Content-Length: 0"}, {}},
       {kHttpPut, "", {"Content-Length: 0"}, {"Content-Type"}},
-      {kHttpPost, "content-type: text/plain", {"Content-Type: text/plain"},
+      {kHttpPost,
+       "content-type: text/plain",
+       {"Content-Type: text/plain"},
        {"Content-Type: application/x-www-form-urlencoded"}},
       {kHttpGet, "referer: http://elsewhere/", {"Referer: http://elsewhere/"}, {}},
-      {kHttpGet, "user-agent: me\r\naccept-language: en", {"User-Agent: me", "Accept-Language: en"},
+      {kHttpGet,
+       "user-agent: me\r\naccept-language: en",
+       {"User-Agent: me", "Accept-Language: en"},
        {kUserAgent, "Accept-Language: zh-cn"}},
       // Names capitalised piece by piece; values kept; a colon in a value stays.
-      {kHttpGet, "x-meta-name: a-b\r\nX-Url: http://h:1/p:q", {"X-Meta-Name: a-b", "X-Url: http://h:1/p:q"}, {}},
+      {kHttpGet,
+       "x-meta-name: a-b\r\nX-Url: http://h:1/p:q",
+       {"X-Meta-Name: a-b", "X-Url: http://h:1/p:q"},
+       {}},
   };
   for (const Case& c : cases) {
     WebRequestParams p;
@@ -134,7 +147,8 @@ TEST_F(WebRequestTest, DefaultHeadersAreAddedOnlyWhenTheirProbeIsMissing) {
     p.method = c.method;
     p.headers = c.headers;
     std::vector<std::string> lines = HeaderLines(AsString(WebRequest(p)));
-    for (const std::string& line : c.present) EXPECT_TRUE(HasLine(lines, line)) << c.headers << " / " << line;
+    for (const std::string& line : c.present)
+      EXPECT_TRUE(HasLine(lines, line)) << c.headers << " / " << line;
     for (const std::string& text : c.absent) {
       bool found = HasLine(lines, text) || HasHeaderNamed(lines, text);
       EXPECT_FALSE(found) << c.headers << " / " << text;
@@ -182,8 +196,8 @@ TEST_F(WebRequestTest, MethodNumbers) {
   struct Case {
     int method;
     std::string name;
-  } cases[] = {{0, "GET"},     {1, "POST"},   {3, "PUT"},   {4, "OPTIONS"}, {5, "DELETE"},
-               {6, "TRACE"},   {7, "CONNECT"}, {8, "GET"},  {-1, "GET"},    {1000, "GET"}};
+  } cases[] = {{0, "GET"},   {1, "POST"},    {3, "PUT"}, {4, "OPTIONS"}, {5, "DELETE"},
+               {6, "TRACE"}, {7, "CONNECT"}, {8, "GET"}, {-1, "GET"},    {1000, "GET"}};
   for (const Case& c : cases) {
     WebRequestParams p;
     p.url = Url("/echo");
@@ -331,6 +345,70 @@ TEST_F(WebRequestTest, UnsupportedSchemeSendsNothing) {
   p.url = "file:///etc/passwd";
   EXPECT_TRUE(WebRequest(p).empty());
   EXPECT_EQ(p.status, 0);
+}
+
+// Every way an exchange can end without an answer comes back classified, with
+// libcurl's code and a description; an answer of any status clears all three.
+TEST_F(WebRequestTest, TransportFailuresAreClassified) {
+  struct Case {
+    const char* name;
+    std::string url;
+    TransportError expected;
+    int code;
+  };
+  const Case cases[] = {
+      {"answer", Url("/status/503"), TransportError::kNone, 0},
+      {"refused", "http://127.0.0.1:" + std::to_string(testing::UnusedPort()) + "/echo",
+       TransportError::kRefused, 7},
+      {"accepted, never answered", Url("/stall"), TransportError::kTimedOut, 28},
+      {"name not resolved", "http://storage.invalid/echo", TransportError::kNameNotResolved, 6},
+      {"dropped without a word", Url("/drop"), TransportError::kAborted, 52},
+      {"unsupported scheme", "ftp://127.0.0.1/", TransportError::kOther, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WebRequestParams p;
+    p.url = c.url;
+    p.timeoutSeconds = 1;
+    p.transportCode = 99;
+    p.transportText = "old";
+    p.transportError = TransportError::kOther;
+    WebRequest(p);
+    EXPECT_EQ(p.transportError, c.expected);
+    EXPECT_EQ(p.transportCode, c.code);
+    EXPECT_EQ(p.transportText.empty(), c.code == 0) << p.transportText;
+    EXPECT_EQ(p.status == 0, c.code != 0);
+  }
+}
+
+// A TLS host whose certificate nobody vouches for: a self-signed certificate
+// made for this run.
+TEST_F(WebRequestTest, UntrustedCertificateIsClassified) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("tessellon_tls_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string cert = (folder / "cert.pem").string();
+  const std::string key = (folder / "key.pem").string();
+  const std::string make =
+      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 "
+      "-nodes -days 1 -subj /CN=127.0.0.1 -keyout '" +
+      key + "' -out '" + cert + "' >/dev/null 2>&1";
+  if (std::system(make.c_str()) != 0) {
+    std::filesystem::remove_all(folder);
+    GTEST_SKIP() << "openssl could not make a certificate";
+  }
+  {
+    ServerProcess tls(TESSELLON_SOURCE_DIR "/tests/http/echo_server.py", {"--tls", cert, key});
+    ASSERT_TRUE(tls.running());
+    WebRequestParams p;
+    p.url = "https://" + tls.hostPort() + "/echo";
+    p.timeoutSeconds = 5;
+    EXPECT_TRUE(WebRequest(p).empty());
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(p.transportError, TransportError::kCertificate) << p.transportText;
+    EXPECT_EQ(p.transportCode, 60) << p.transportText;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(WebRequestTest, ProxyAndItsCredentials) {

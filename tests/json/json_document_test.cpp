@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "json/document_engine.h"
+
 namespace tessellon {
 namespace {
 
@@ -66,11 +68,11 @@ TEST(JsonDocumentTest, ParseStartsAFreshEngine) {
   ASSERT_TRUE(doc.Parse("{\"b\":2}"));
   EXPECT_EQ(doc.ToJson(), "{\"b\":2}");
   EXPECT_EQ(copy.ToJson(), "{\"a\":\"1\"}");
-  EXPECT_NE(doc.GetEngine(), copy.GetEngine());
+  EXPECT_NE(DocumentEngine(doc), DocumentEngine(copy));
   // Globals left by one document are gone after a parse.
   doc.SetValue("c", "x");
   ASSERT_TRUE(doc.Parse("{}"));
-  EXPECT_EQ(doc.GetEngine()->EvalText("typeof g_Str"), "undefined");
+  EXPECT_EQ(DocumentEngine(doc)->EvalText("typeof g_Str"), "undefined");
 }
 
 TEST(JsonDocumentTest, BuildsThePutPolicyWithoutSpaces) {
@@ -117,12 +119,12 @@ TEST(JsonDocumentTest, BackslashPlaceholder) {
   EXPECT_EQ(doc.ToJson(), "{\"path\":\"a\\b\",\"unicode\":\"\\u00e9\"}");
   // GetValue returns the placeholder; code page 936 has no form for it.
   EXPECT_EQ(doc.GetValue("path"), "a?b");
-  EXPECT_EQ(doc.GetEngine()->EvalText("da.path.charCodeAt(1)"), "9216");
+  EXPECT_EQ(DocumentEngine(doc)->EvalText("da.path.charCodeAt(1)"), "9216");
   // A Chinese character whose second byte is 0x5C ("\") is one character, not
   // a backslash: U+4E8D is 81 5C.
   doc.SetValue("trail", "\x81\x5C");
   EXPECT_EQ(doc.GetValue("trail"), "\x81\x5C");
-  EXPECT_EQ(doc.GetEngine()->EvalText("da.trail.length"), "1");
+  EXPECT_EQ(DocumentEngine(doc)->EvalText("da.trail.length"), "1");
 }
 
 TEST(JsonDocumentTest, BytesCodePage936RejectsStayInsideTheLiteral) {
@@ -159,7 +161,7 @@ TEST(JsonDocumentTest, UnmappableCharactersFromReplies) {
   // JSON text keeps them exactly, so GetObject loses nothing.
   EXPECT_EQ(doc.GetValue("s", true), "\"x\\u2400y\\ud83d\\ude00\"");
   JsonDocument copy = doc.GetObject("");
-  EXPECT_EQ(copy.GetEngine()->EvalText("da.s.length"), "5");
+  EXPECT_EQ(DocumentEngine(copy)->EvalText("da.s.length"), "5");
   // A zero character ends the text, as it ends every Text.
   ASSERT_TRUE(doc.Parse("\"\\u0000cut\""));
   EXPECT_EQ(doc.GetValue(""), "");

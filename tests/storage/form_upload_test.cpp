@@ -23,9 +23,7 @@ std::string ExpectedHead(const std::string& boundary, const std::string& key,
 }
 
 TEST_F(FormUploadTest, BodyLayoutBoundaryAndLength) {
-  const struct {
-    std::string utf8Key;
-  } cases[] = {{"form/a.bin"}, {"长图/切片 2.png"}};
+  const struct { std::string utf8Key; } cases[] = {{"form/a.bin"}, {"长图/切片 2.png"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8Key);
     emulator_->ClearLog();
@@ -77,24 +75,45 @@ TEST_F(FormUploadTest, RefusalsComeBackAsTheReply) {
   EXPECT_EQ(reply, "{\"error\":\"key doesn't match with scope\"}");
 }
 
-TEST(RandomLettersTest, LettersAndRanges) {
+// Every draw lands in its range, read as signed 32-bit values; a range that
+// wraps to width 0 draws from the generator's 15 bits above `low`.
+TEST(RandomLettersTest, DrawsStayInTheirRanges) {
+  const struct {
+    std::int32_t low;
+    std::int32_t high;
+    std::int64_t first;  // the values allowed, inclusive
+    std::int64_t last;
+  } cases[] = {
+      {7, 7, 7, 7},           {97, 122, 97, 122},    {-2, 2, -2, 2},
+      {0, 0x7FFF, 0, 0x7FFF}, {5, 4, 5, 5 + 0x7FFF},
+  };
+  for (const auto& c : cases) {
+    for (int i = 0; i < 200; ++i) {
+      const std::uint32_t v = RandomInRange(c.low, c.high);
+      const std::int64_t value =
+          c.low <= c.high ? std::int64_t{static_cast<std::int32_t>(v)} : std::int64_t{v};
+      ASSERT_GE(value, c.first) << c.low << ".." << c.high;
+      ASSERT_LE(value, c.last) << c.low << ".." << c.high;
+    }
+  }
+}
+
+// Boundaries are lowercase letters of the asked length, and they vary from one
+// form upload to the next.
+TEST(RandomLettersTest, LettersOfTheAskedLength) {
   std::set<std::string> boundaries;
+  std::set<char> seen;
   for (int i = 0; i < 50; ++i) {
     const Text letters = RandomLetters(10);
     ASSERT_EQ(letters.size(), 10u);
     for (char c : letters) ASSERT_TRUE(c >= 'a' && c <= 'z') << letters;
+    seen.insert(letters.begin(), letters.end());
     boundaries.insert(letters);
   }
   EXPECT_GT(boundaries.size(), 1u);
+  EXPECT_GT(seen.size(), 5u);  // not stuck on a letter or two
   EXPECT_EQ(RandomLetters(0), "");
   EXPECT_EQ(RandomLetters(-3), "");
-  for (int i = 0; i < 100; ++i) {
-    EXPECT_EQ(RandomInRange(7, 7), 7u);
-    const std::uint32_t v = RandomInRange(-2, 2);
-    EXPECT_TRUE(v <= 2u || v >= 0xFFFFFFFEu) << v;
-  }
-  // A range that wraps to width zero does not divide by zero.
-  RandomInRange(5, 4);
 }
 
 }  // namespace

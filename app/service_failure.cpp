@@ -1,0 +1,53 @@
+#include "app/service_failure.h"
+
+#include "app/command_messages.h"
+#include "codec/encoding.h"
+
+namespace tessellon {
+namespace {
+
+// What the transport reported, when no answer came.
+std::string TransportReason(const ServiceResult& result) {
+  switch (result.transportError) {
+    case TransportError::kRefused:
+      return messages::kConnectionRefused;
+    case TransportError::kTimedOut:
+      return messages::kConnectionTimedOut;
+    case TransportError::kNameNotResolved:
+      return messages::kHostNotFound;
+    case TransportError::kCertificate:
+      return messages::kCertificateInvalid;
+    case TransportError::kAborted:
+      return messages::kConnectionBroken;
+    case TransportError::kOther:
+      return messages::kConnectionFailed + AnsiToUtf8(result.transportText);
+    case TransportError::kNone:
+      break;
+  }
+  // No answer and nothing reported: there is nothing more to tell.
+  return messages::kUnreachable;
+}
+
+}  // namespace
+
+std::string ServiceFailureReason(const ServiceResult& result) {
+  if (!result.error.empty()) return AnsiToUtf8(result.error);
+  switch (result.stopped) {
+    case ClientStop::kUnreadableFile:
+      return messages::kUploadFileUnreadable;
+    case ClientStop::kUnusableKey:
+      return messages::kUploadKeyUnusable;
+    case ClientStop::kFileChanged:
+      return messages::kUploadFileChanged;
+    case ClientStop::kNone:
+      break;
+  }
+  if (result.status == 0) return TransportReason(result);
+  if (result.status != 200) return messages::kServiceStatus + std::to_string(result.status);
+  if (!result.replyIsJson) return messages::kUnreadableReply;
+  const Text& reply = result.reply;
+  const Text shown = reply.size() > 200 ? reply.substr(0, 200) + "..." : reply;
+  return messages::kNotConfirmed + AnsiToUtf8(shown);
+}
+
+}  // namespace tessellon
