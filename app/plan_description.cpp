@@ -1,23 +1,11 @@
 #include "app/plan_description.h"
 
+#include "app/console_text.h"
 #include "codec/encoding.h"
 
 namespace tessellon {
-namespace {
-
-// The text with its "\r\n" line ends as "\n", the way the command line prints
-// what the window's output box shows.
-std::string WithNewlines(std::string text) {
-  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-    text.erase(at, 1);
-  }
-  return text;
-}
-
-}  // namespace
-
 std::string DescribePlan(const PublishPlan& plan) {
-  if (!plan.notice.empty()) return WithNewlines(plan.notice);
+  if (!plan.notice.empty()) return ConsoleText(plan.notice);
   const bool rows = plan.direction == kSliceRows;
   std::string text;
   for (const PublishItem& item : plan.items) {
@@ -25,7 +13,7 @@ std::string DescribePlan(const PublishPlan& plan) {
     text += AnsiToUtf8(item.key) + "\t" + std::to_string(rows ? r.y : r.x) + "\t" +
             std::to_string(rows ? r.height : r.width) + "\n";
   }
-  for (const PublishItem& item : plan.items) text += WithNewlines(AnsiToUtf8(item.line));
+  for (const PublishItem& item : plan.items) text += ConsoleText(AnsiToUtf8(item.line));
   return text;
 }
 

@@ -1,10 +1,13 @@
 // publish: the window's whole job for one picture, for scripts. It takes the
 // picture as a drop does, resizes it when asked, cuts and uploads it, and prints
 // what the output box would show. It works in a temporary folder of its own.
+// With --dry-run it prints the publish plan instead and sends nothing.
 
 #include "app/publish_command.h"
 
+#include "app/console_text.h"
 #include "app/drop_command.h"
+#include "app/plan_description.h"
 #include "app/publish_plan.h"
 #include "app/resize_command.h"
 #include "app/working_folder.h"
@@ -13,17 +16,6 @@
 
 namespace tessellon {
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string Printable(std::string text) {
-  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-    text.erase(at, 1);
-  }
-  return text;
-}
-
-}  // namespace
 
 int RunPublishCommand(CliContext& context, const ParsedArguments& args) {
   const std::string& picturePath = args.Text("PICTURE");
@@ -41,7 +33,7 @@ int RunPublishCommand(CliContext& context, const ParsedArguments& args) {
 
   DropOutcome dropped = DropPicture({fs::path(picturePath)}, workingFolder);
   if (!dropped.picture) {
-    context.err << "tessellon-cli publish: " << Printable(dropped.output) << "\n";
+    context.err << "tessellon-cli publish: " << ConsoleText(dropped.output) << "\n";
     return kExitFailure;
   }
   WorkingPicture picture = std::move(*dropped.picture);
@@ -58,16 +50,23 @@ int RunPublishCommand(CliContext& context, const ParsedArguments& args) {
     if (!resized.resized) {
       // The notice after the working folder's own is the reason.
       std::string reason = resized.output.substr(std::string(kResetNotice).size());
-      context.err << "tessellon-cli publish:" << Printable(reason);
+      context.err << "tessellon-cli publish:" << ConsoleText(reason);
       return kExitFailure;
     }
     sliceCount = resized.sliceCount;
   }
   if (!parts.empty()) sliceCount = parts;
 
+  const PublishPlan plan = MakePublishPlan(picture, sliceCount, context.settings.site);
+  if (args.Has("--dry-run")) {
+    // The plan as the upload would carry it out; nothing is cut or sent.
+    context.out << DescribePlan(plan);
+    return plan.notice.empty() ? kExitSuccess : kExitFailure;
+  }
+
   PublishObserver observer;
   observer.append = [&context](const std::string& text) {
-    context.out << Printable(text);
+    context.out << ConsoleText(text);
     context.out.flush();
   };
   if (context.errIsTerminal) {
@@ -76,7 +75,6 @@ int RunPublishCommand(CliContext& context, const ParsedArguments& args) {
       context.err.flush();
     };
   }
-  const PublishPlan plan = MakePublishPlan(picture, sliceCount, context.settings.site);
   PublishOutcome outcome = PublishPicture(context.client, picture, plan, workingFolder, observer);
   if (outcome.failed > 0) {
     context.err << "tessellon-cli publish: " << outcome.failed << " 张图片上传失败\n";
