@@ -285,6 +285,11 @@ TEST(BmpReader, AcceptsEveryVariant) {
     ASSERT_TRUE(DecodeBmp(c.file.data(), c.file.size(), picture));
     ASSERT_EQ(picture.width, 3);
     ASSERT_EQ(picture.height, 2);
+    // Measured from the header alone: core header and top-down rows included.
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReadPictureSize(c.file.data(), c.file.size(), width, height));
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2);
     for (int y = 0; y < 2; ++y) {
       for (int x = 0; x < 3; ++x) {
         std::uint32_t expected = kExpected[y][x];
