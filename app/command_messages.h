@@ -6,22 +6,24 @@
 namespace tessellon::messages {
 
 inline constexpr char kPictureInfo[] = "\r\n========= 图片信息 ===========\r\n图片宽度:";
-inline constexpr char kPictureHeight[] = "\r\n图片高度：";
+// The size lines after a drop (the width's caption ends kPictureInfo) and a resize.
+inline constexpr char kWidthCaption[] = "\r\n图片宽度:";
+inline constexpr char kHeightCaption[] = "\r\n图片高度：";
 inline constexpr char kNoSlicingNeeded[] = "图片高度小于500，无需切片";
 inline constexpr char kOnlyOnePicture[] =
     "\r\n========= 操作信息 ===========\r\n*一次只能加载一张图片，已加载第一张：";
 inline constexpr char kUnusableFileName[] =
-    "\r\n========= 操作信息 ===========\r\n*文件路径中含有无法处理的字符，请改名或换个文件夹后再拖入：";
+    "\r\n========= 操作信息 "
+    "===========\r\n*文件路径中含有无法处理的字符，请改名或换个文件夹后再拖入：";
 inline constexpr char kFileTooLarge[] =
     "\r\n========= 操作信息 ===========\r\n*文件太大（超过1GB），不能作为图片加载：";
 
 inline constexpr char kPictureMissingCaption[] = "提示";
 inline constexpr char kPictureMissing[] = "图片不存在，请检查图片地址";
 inline constexpr char kResizeDone[] = "\r\n========= 修改图片成功 ===========\r\n修改图片尺寸=";
-inline constexpr char kResizeDoneFree[] = "\r\n========= 修改图片成功 ===========\r\n修改图片尺寸==";
+inline constexpr char kResizeDoneFree[] =
+    "\r\n========= 修改图片成功 ===========\r\n修改图片尺寸==";
 inline constexpr char kYes[] = "真";
-inline constexpr char kWidthCaption[] = "\r\n图片宽度:";
-inline constexpr char kHeightCaption[] = "\r\n图片高度：";
 inline constexpr char kResizeRefused[] = "\r\n========= 修改图片失败 ===========\r\n*";
 inline constexpr char kBadSize[] = "宽度和高度必须是大于0的整数，图片没有修改。\r\n";
 inline constexpr char kSizeTooLarge[] = "图片太大（宽×高超过134217728像素），图片没有修改。\r\n";
@@ -35,7 +37,9 @@ inline constexpr char kUnreadableReply[] = "存储服务的回复无法识别";
 inline constexpr char kNotConfirmed[] = "存储服务没有确认保存：";
 inline constexpr char kSomeUploadsFailed[] = "上传失败，请看输出框";
 inline constexpr char kBadSliceCount[] =
-    "\r\n========= 操作信息 ===========\r\n*分割数无效：请填1（整张上传），或填不大于图片高度的2以上的整数。没有上传任何图片。\r\n";
+    "\r\n========= 操作信息 "
+    "===========\r\n*"
+    "分割数无效：请填1（整张上传），或填不大于图片高度的2以上的整数。没有上传任何图片。\r\n";
 inline constexpr char kSliceFailed[] =
     "\r\n========= 操作信息 ===========\r\n*图片无法切割（图片无法识别）。没有上传任何图片。\r\n";
 inline constexpr char kStripWriteFailed[] = "无法写入临时文件夹";

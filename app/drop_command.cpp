@@ -22,8 +22,7 @@ DropOutcome DropPicture(const std::vector<fs::path>& dropped, const fs::path& wo
     return outcome;
   }
   if (dropped.size() > 1) {
-    outcome.output =
-        std::string(messages::kOnlyOnePicture) + file.filename().string() + "\r\n";
+    outcome.output = std::string(messages::kOnlyOnePicture) + file.filename().string() + "\r\n";
   }
   picture.pictureName = SplitFileName(sourcePath, false);
   picture.pictureExtension = PictureExtension(sourcePath);
@@ -37,9 +36,11 @@ DropOutcome DropPicture(const std::vector<fs::path>& dropped, const fs::path& wo
   const PictureSize size = MeasurePicture(picture.data);
   picture.sourceWidth = size.width;
   picture.sourceHeight = size.height;
+  picture.width = size.width;
+  picture.height = size.height;
 
   outcome.output += messages::kPictureInfo + std::to_string(picture.sourceWidth) +
-                    messages::kPictureHeight + std::to_string(picture.sourceHeight);
+                    messages::kHeightCaption + std::to_string(picture.sourceHeight);
   int count = ProposeSliceCount(picture.sourceHeight);
   outcome.sliceCount = std::to_string(count);
   if (count == 1) outcome.status = messages::kNoSlicingNeeded;

@@ -17,6 +17,10 @@ Text WholePictureLink(const Text& site, const Text& pictureName, const Text& ext
   return site + "/" + LinkName(pictureName) + extension;
 }
 
+Text StripLink(const Text& site, const Text& pictureName, int index, const Text& extension) {
+  return site + "/" + LinkName(pictureName) + "_" + std::to_string(index) + extension;
+}
+
 Text WholePictureLine(const Text& site, const Text& pictureName, const Text& extension,
                       std::int32_t width, std::int32_t height) {
   Text line = "<img src=\"" + WholePictureLink(site, pictureName, extension);
@@ -30,8 +34,7 @@ Text WholePictureLine(const Text& site, const Text& pictureName, const Text& ext
 
 Text StripLine(const Text& site, const Text& pictureName, int index, const Text& extension,
                std::int32_t width) {
-  Text line = "<img src=\"" + site + "/" + LinkName(pictureName) + "_" + std::to_string(index) +
-              extension + "\" width=\"";
+  Text line = "<img src=\"" + StripLink(site, pictureName, index, extension) + "\" width=\"";
   line += width > 500 ? std::string("700") : std::to_string(width);
   return line + kLineTail;
 }

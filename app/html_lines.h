@@ -19,6 +19,9 @@ Text LinkName(const Text& pictureName);
 // The link of the whole picture: site, "/", link name, extension.
 Text WholePictureLink(const Text& site, const Text& pictureName, const Text& extension);
 
+// The link of strip `index`: site, "/", link name, "_", index, extension.
+Text StripLink(const Text& site, const Text& pictureName, int index, const Text& extension);
+
 // The line of the whole picture, width by height pixels, ending in "\r\n".
 Text WholePictureLine(const Text& site, const Text& pictureName, const Text& extension,
                       std::int32_t width, std::int32_t height);

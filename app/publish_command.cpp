@@ -4,9 +4,6 @@
 
 #include "app/command_messages.h"
 #include "app/file_io.h"
-#include "app/html_lines.h"
-#include "app/picture_naming.h"
-#include "app/resize_command.h"
 #include "app/working_folder.h"
 #include "codec/encoding.h"
 #include "imaging/picture_slicing.h"
@@ -27,18 +24,26 @@ std::string UploadFailureReason(const Text& reply) {
 
 namespace {
 
+// Sends the file at `filePath` under `key`. True when the service stored it;
+// otherwise `reason` says why (UTF-8).
+bool SendFile(QiniuClient& client, const Text& filePath, const Text& key,
+              const ProgressCallback& progress, std::string& reason) {
+  Text reply;
+  if (client.UploadFile(filePath, key, reply, progress)) return true;
+  reason = UploadFailureReason(reply);
+  return false;
+}
+
 class Publisher {
  public:
   Publisher(QiniuClient& client, const PublishObserver& observer)
       : client_(client), observer_(observer) {}
 
-  // Uploads `file` under `key`; appends `line` when the service stored it, a
+  // Uploads `file` as `item`; appends its line when the service stored it, a
   // notice otherwise. `writeError` names a failure before any upload.
-  bool Upload(const fs::path& file, const Text& key, const Text& line,
-              const char* writeError = nullptr) {
-    const std::string shownKey = AnsiToUtf8(key);
+  bool Upload(const fs::path& file, const PublishItem& item, const char* writeError = nullptr) {
+    const std::string shownKey = AnsiToUtf8(item.key);
     Text filePath;
-    Text reply;
     std::string reason;
     bool stored = false;
     if (writeError != nullptr) {
@@ -49,12 +54,11 @@ class Publisher {
       ProgressCallback progress = [this, &shownKey](std::int32_t percent) {
         if (observer_.progress) observer_.progress(shownKey, percent);
       };
-      stored = client_.UploadFile(filePath, key, reply, progress);
-      if (!stored) reason = UploadFailureReason(reply);
+      stored = SendFile(client_, filePath, item.key, progress, reason);
     }
     if (stored) {
       ++outcome.uploaded;
-      Append(AnsiToUtf8(line));
+      Append(AnsiToUtf8(item.line));
     } else {
       ++outcome.failed;
       Append(std::string(messages::kUploadFailedLine) + shownKey + "，" + reason + "\r\n");
@@ -73,66 +77,69 @@ class Publisher {
   const PublishObserver& observer_;
 };
 
-}  // namespace
-
-PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
-                              const std::string& sliceCountText, const Text& site,
-                              const fs::path& workingFolder, const PublishObserver& observer) {
-  Publisher publisher(client, observer);
+// The whole picture, as the dropped file or the resized copy.
+void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const PublishItem& item,
+                  const fs::path& workingFolder) {
   PublishOutcome& outcome = publisher.outcome;
-  const PictureSize size = MeasurePicture(picture.data);
-  const std::int32_t width = size.width;
-  const std::int32_t height = size.height;
-
-  if (sliceCountText == "1") {
-    const Text key = WholePictureKey(picture.pictureName, picture.pictureExtension);
-    fs::path file = picture.sourceFile;
-    const char* writeError = nullptr;
-    if (picture.resized) {
-      // The copy in the working folder may have gone with a later emptying; the
-      // picture box still holds its bytes.
-      file = ResizedCopyPath(workingFolder, picture);
-      if (!EnsureFolderPath(workingFolder) || !WriteWholeFile(file, picture.data)) {
-        writeError = messages::kStripWriteFailed;
-      }
+  fs::path file = picture.sourceFile;
+  const char* writeError = nullptr;
+  if (picture.resized) {
+    // The copy in the working folder may have gone with a later emptying; the
+    // picture box still holds its bytes.
+    file = ResizedCopyPath(workingFolder, picture);
+    if (!EnsureFolderPath(workingFolder) || !WriteWholeFile(file, picture.data)) {
+      writeError = messages::kStripWriteFailed;
     }
-    Text line = WholePictureLine(site, picture.pictureName, picture.pictureExtension, width, height);
-    if (publisher.Upload(file, key, line, writeError)) {
-      outcome.lastLink = WholePictureLink(site, picture.pictureName, picture.pictureExtension);
-    } else {
-      outcome.status = messages::kSomeUploadsFailed;
-    }
-    outcome.copyOutput = true;
-    return outcome;
   }
+  if (publisher.Upload(file, item, writeError)) {
+    outcome.lastLink = item.link;
+  } else {
+    outcome.status = messages::kSomeUploadsFailed;
+  }
+  outcome.copyOutput = true;
+}
 
-  const std::int32_t count = TypedInteger(sliceCountText);
-  if (count < 2 || count > height) {
-    publisher.Append(messages::kBadSliceCount);
-    return outcome;
-  }
+// The strips of the plan, cut from one decoding of the picture.
+void PublishStrips(Publisher& publisher, const WorkingPicture& picture, const PublishPlan& plan,
+                   const fs::path& workingFolder) {
+  PublishOutcome& outcome = publisher.outcome;
   std::vector<Bytes> strips;
-  if (!SlicePicture(picture.data, strips, count, kSliceRows)) {
+  const int count = static_cast<int>(plan.items.size());
+  if (!SlicePicture(picture.data, strips, count, plan.direction) ||
+      strips.size() != plan.items.size()) {
     publisher.Append(messages::kSliceFailed);
-    return outcome;
+    return;
   }
 
   const fs::path stripFolder = workingFolder / TextToPath(picture.pictureName);
-  for (int i = 1; i <= count; ++i) {
-    const Text key = StripKey(picture.pictureName, i, picture.pictureExtension);
-    const fs::path file = stripFolder / TextToPath(key);
+  for (size_t i = 0; i < strips.size(); ++i) {
+    const PublishItem& item = plan.items[i];
+    const fs::path file = stripFolder / TextToPath(item.key);
     const char* writeError = nullptr;
-    if (!EnsureFolderPath(stripFolder) || !WriteWholeFile(file, strips[i - 1])) {
+    if (!EnsureFolderPath(stripFolder) || !WriteWholeFile(file, strips[i])) {
       writeError = messages::kStripWriteFailed;
     }
-    strips[i - 1] = Bytes();  // written: the memory can go
-    publisher.Upload(file, key,
-                     StripLine(site, picture.pictureName, i, picture.pictureExtension, width),
-                     writeError);
+    strips[i] = Bytes();  // written: the memory can go
+    publisher.Upload(file, item, writeError);
   }
   outcome.status = outcome.failed == 0 ? messages::kDone : messages::kSomeUploadsFailed;
   outcome.copyOutput = true;
-  return outcome;
+}
+
+}  // namespace
+
+PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
+                              const PublishPlan& plan, const fs::path& workingFolder,
+                              const PublishObserver& observer) {
+  Publisher publisher(client, observer);
+  if (plan.items.empty()) {
+    if (!plan.notice.empty()) publisher.Append(plan.notice);
+  } else if (plan.whole) {
+    PublishWhole(publisher, picture, plan.items.front(), workingFolder);
+  } else {
+    PublishStrips(publisher, picture, plan, workingFolder);
+  }
+  return publisher.outcome;
 }
 
 }  // namespace tessellon

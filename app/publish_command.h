@@ -1,11 +1,12 @@
-// Slicing and uploading the working picture, and the HTML lines for it.
+// Slicing and uploading the working picture as its publish plan says, and the
+// HTML lines for it.
 //
-// With a strip count of "1" the picture goes up whole: the resized copy when a
-// resize has made one since the drop, otherwise the dropped file. With a count
-// of 2 or more it is cut into that many strips, each written as a PNG file into
-// the strip folder of the working folder and uploaded. Every stored picture gets
-// its img line; a picture the service did not store gets a notice naming its key
-// and the reason instead. Nothing is reported stored that was not.
+// A plan of the whole picture sends it as it is: the resized copy when a resize
+// has made one since the drop, otherwise the dropped file. A plan of strips has
+// the picture decoded once and cut into them, each written as a PNG file into the
+// strip folder of the working folder and uploaded. Every stored picture gets its
+// line from the plan; a picture the service did not store gets a notice naming
+// its key and the reason instead. Nothing is reported stored that was not.
 //
 // The work blocks until the last upload has ended and touches no window: the
 // observer is called on the calling thread as the work goes on.
@@ -19,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "app/publish_plan.h"
 #include "app/working_picture.h"
 #include "storage/qiniu_client.h"
 
@@ -39,11 +41,11 @@ struct PublishOutcome {
   std::optional<Text> lastLink;  // the new link of the last whole picture
 };
 
-// Runs the command. `sliceCountText` is the slice-count field as typed; `site`
-// the site address captured at start-up.
+// Runs the command: stores what `plan` says, which MakePublishPlan made from
+// this `picture` (with the slice-count field as typed and the site address
+// captured at start-up). A plan with a notice stores nothing and shows it.
 PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
-                              const std::string& sliceCountText, const Text& site,
-                              const std::filesystem::path& workingFolder,
+                              const PublishPlan& plan, const std::filesystem::path& workingFolder,
                               const PublishObserver& observer);
 
 // Why an upload was not stored, from the service's reply (UTF-8).

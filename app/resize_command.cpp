@@ -102,6 +102,8 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
     return outcome;
   }
   picture.data = std::move(written);
+  picture.width = width;
+  picture.height = static_cast<std::int32_t>(height);
   picture.resized = true;
   outcome.resized = true;
 

@@ -1,6 +1,10 @@
 // The picture the commands work on: where it was dropped from, its names, its
 // size as dropped, and the bytes the picture box holds (the dropped file's, or
-// after a resize the resized copy's).
+// after a resize the resized copy's) with their size.
+//
+// The drop measures the picture once and a resize knows the size it made, so
+// whoever replaces `data` sets `width` and `height` with it; the publish plan
+// reads the size from here and decodes nothing.
 
 #ifndef TESSELLON_APP_WORKING_PICTURE_H_
 #define TESSELLON_APP_WORKING_PICTURE_H_
@@ -18,7 +22,9 @@ struct WorkingPicture {
   Text pictureExtension;             // ".png", or empty
   std::int32_t sourceWidth = 0;      // as dropped
   std::int32_t sourceHeight = 0;
-  Bytes data;            // what the picture box holds
+  Bytes data;              // what the picture box holds
+  std::int32_t width = 0;  // the size of `data`, 0 x 0 when it is no picture
+  std::int32_t height = 0;
   bool resized = false;  // data is a resized copy made since the drop
 };
 

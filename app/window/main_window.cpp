@@ -17,6 +17,7 @@
 
 #include "app/command_messages.h"
 #include "app/drop_command.h"
+#include "app/publish_plan.h"
 #include "app/resize_command.h"
 #include "app/settings_file.h"
 #include "app/window/qt_text.h"
@@ -340,11 +341,11 @@ void MainWindow::OnUploadClicked() {
 
   // The worker gets copies of everything it reads; the window may change
   // meanwhile only in ways that do not touch them.
+  PublishPlan plan =
+      MakePublishPlan(picture_, sliceCountField_->text().toStdString(), siteAddress_);
   uploadThread_ = std::thread([this, onGuiThread, observer, picture = picture_,
-                               count = sliceCountField_->text().toStdString(),
-                               site = siteAddress_,
-                               folder = environment_.paths.workingFolder] {
-    PublishOutcome outcome = PublishPicture(client_, picture, count, site, folder, observer);
+                               plan = std::move(plan), folder = environment_.paths.workingFolder] {
+    PublishOutcome outcome = PublishPicture(client_, picture, plan, folder, observer);
     onGuiThread([this, outcome] { FinishUpload(outcome); });
   });
 }

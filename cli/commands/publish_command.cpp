@@ -6,6 +6,7 @@
 
 #include "app/drop_command.h"
 #include "app/publish_command.h"
+#include "app/publish_plan.h"
 #include "app/resize_command.h"
 #include "app/working_folder.h"
 #include "cli/commands/commands.h"
@@ -116,8 +117,8 @@ int RunPublishCommand(CliContext& context, const std::vector<std::string>& args)
       context.err.flush();
     };
   }
-  PublishOutcome outcome = PublishPicture(context.client, picture, sliceCount,
-                                          context.settings.site, workingFolder, observer);
+  const PublishPlan plan = MakePublishPlan(picture, sliceCount, context.settings.site);
+  PublishOutcome outcome = PublishPicture(context.client, picture, plan, workingFolder, observer);
   if (outcome.failed > 0) {
     context.err << "tessellon-cli publish: " << outcome.failed << " 张图片上传失败\n";
     return kExitFailure;

@@ -41,6 +41,8 @@ TEST_F(DropResizeTest, DropReportsSizeProposesCountAndEmptiesTheWorkingFolder) {
   EXPECT_EQ(outcome.picture->pictureExtension, ".jpg");
   EXPECT_EQ(outcome.picture->sourceWidth, 640);
   EXPECT_EQ(outcome.picture->sourceHeight, 1200);
+  EXPECT_EQ(outcome.picture->width, 640);  // the size of what the picture box holds
+  EXPECT_EQ(outcome.picture->height, 1200);
   EXPECT_EQ(outcome.picture->data, ReadWholeFile(file));
   EXPECT_FALSE(outcome.picture->resized);
   EXPECT_EQ(outcome.output, "\r\n========= 图片信息 ===========\r\n图片宽度:640\r\n图片高度：1200");
@@ -132,10 +134,12 @@ TEST_F(DropResizeTest, ProportionalResizesKeepTheDroppedProportions) {
     EXPECT_FALSE(outcome.pictureMissing);
     EXPECT_EQ(outcome.heightField, s.height);
     EXPECT_EQ(SizeOf(picture.data), s.size);
+    EXPECT_EQ(std::to_string(picture.width) + "x" + std::to_string(picture.height), s.size);
     EXPECT_EQ(outcome.sliceCount, s.count);
     EXPECT_EQ(outcome.output, std::string(kResetNotice) +
                                   "\r\n========= 修改图片成功 ===========\r\n修改图片尺寸=真\r\n"
-                                  "图片宽度:" + s.width + "\r\n图片高度：" + s.height + "\r\n");
+                                  "图片宽度:" +
+                                  s.width + "\r\n图片高度：" + s.height + "\r\n");
     // The working folder holds exactly the resized copy, a PNG file.
     fs::path copy = Temp() / "shoe.png";
     EXPECT_EQ(ReadWholeFile(copy), picture.data);
@@ -181,6 +185,8 @@ TEST_F(DropResizeTest, ResizesThatCannotWorkLeaveThePictureAsItWas) {
     EXPECT_EQ(outcome.output.find("修改图片成功"), std::string::npos);
     EXPECT_EQ(outcome.sliceCount, "");
     EXPECT_EQ(picture.data, before);
+    EXPECT_EQ(picture.width, 80);
+    EXPECT_EQ(picture.height, 120);
     EXPECT_FALSE(picture.resized);
   }
 
@@ -212,7 +218,8 @@ TEST_F(DropResizeTest, EmptyPictureBoxAsksForThePictureAfterEmptyingTheFolder) {
   WorkingPicture nothing;
   fs::create_directories(Temp());
   std::ofstream(Temp() / "left.png") << "x";
-  ResizeOutcome outcome = ResizeWorkingPicture(nothing, ResizeMode::kProportional, "400", "", Temp());
+  ResizeOutcome outcome =
+      ResizeWorkingPicture(nothing, ResizeMode::kProportional, "400", "", Temp());
   EXPECT_TRUE(outcome.pictureMissing);
   EXPECT_FALSE(outcome.resized);
   EXPECT_EQ(outcome.output, kResetNotice);
@@ -223,7 +230,8 @@ TEST(TypedIntegerTest, ReadsLeadingDigits) {
   struct Case {
     const char* text;
     std::int32_t value;
-  } cases[] = {{"400", 400}, {" 12", 12}, {"01", 1}, {"12px", 12}, {"", 0},  {"abc", 0},
+  } cases[] = {{"400", 400}, {" 12", 12}, {"01", 1},
+               {"12px", 12}, {"", 0},     {"abc", 0},
                {"-3", -3},   {"+7", 7},   {"99999999999", 2147483647}};
   for (const Case& c : cases) EXPECT_EQ(TypedInteger(c.text), c.value) << c.text;
 }

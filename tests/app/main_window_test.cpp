@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QStatusBar>
 #include <fstream>
 #include <iterator>
@@ -112,20 +111,6 @@ TEST_F(MainWindowTest, ControlsHaveTheirTextsPlacesAndSizes) {
   EXPECT_EQ(panel0->width(), 50);
   EXPECT_EQ(panel1->text(), "");
   EXPECT_TRUE(window.acceptDrops());
-}
-
-TEST_F(MainWindowTest, RadioButtonsAreExclusive) {
-  MainWindow window(client_, Environment());
-  auto* proportional = Find<QRadioButton>(window, "单选框1");
-  auto* free = Find<QRadioButton>(window, "单选框2");
-  EXPECT_TRUE(proportional->isChecked());
-  EXPECT_FALSE(free->isChecked());
-  free->click();
-  EXPECT_FALSE(proportional->isChecked());
-  EXPECT_TRUE(free->isChecked());
-  proportional->click();
-  EXPECT_TRUE(proportional->isChecked());
-  EXPECT_FALSE(free->isChecked());
 }
 
 TEST_F(MainWindowTest, StartUpLoadsSettingsIntoFieldsAndClient) {

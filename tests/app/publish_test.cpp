@@ -1,12 +1,12 @@
 // The upload command against the storage emulator: what is stored, under which
 // keys, the lines written for it, and what a failure shows.
 
-#include "app/publish_command.h"
-
 #include <gtest/gtest.h>
 
 #include "app/drop_command.h"
 #include "app/file_io.h"
+#include "app/plan_description.h"
+#include "app/publish_command.h"
 #include "app/resize_command.h"
 #include "tests/app/picture_files.h"
 #include "tests/storage/storage_fixture.h"
@@ -44,7 +44,8 @@ class PublishTest : public testing::StorageTest {
     observer.progress = [this](const std::string& key, std::int32_t percent) {
       progress_.push_back(key + " " + std::to_string(percent));
     };
-    return PublishPicture(client_, picture, count, site_, Temp(), observer);
+    return PublishPicture(client_, picture, MakePublishPlan(picture, count, site_), Temp(),
+                          observer);
   }
 
   Bytes Stored(const std::string& key) {
@@ -87,6 +88,27 @@ TEST_F(PublishTest, StripsAreWrittenUploadedAndListed) {
   EXPECT_EQ(output_, expected);
   EXPECT_EQ(Count("mkfile"), 3);
   EXPECT_EQ(progress_.back(), "banner_3.png 100");
+}
+
+TEST_F(PublishTest, StoredPicturesAreThePlansRectanglesAndTheDryRunShowsTheirLines) {
+  WorkingPicture picture = Drop("banner.png", 640, 1601);
+  for (const char* count : {"1", "4"}) {
+    const PublishPlan plan = MakePublishPlan(picture, count, site_);
+    const std::string described = DescribePlan(plan);
+    Publish(picture, count);
+    ASSERT_EQ(Count("mkfile"), static_cast<int>(plan.items.size())) << count;
+    for (const PublishItem& item : plan.items) {
+      EXPECT_EQ(SizeOf(Stored(item.key)),
+                std::to_string(item.source.width) + "x" + std::to_string(item.source.height))
+          << item.key;
+    }
+    std::string printed = output_;
+    for (size_t at = printed.find('\r'); at != std::string::npos; at = printed.find('\r', at)) {
+      printed.erase(at, 1);
+    }
+    EXPECT_EQ(described.substr(described.find("<img")), printed) << count;
+    emulator_->ClearLog(true);
+  }
 }
 
 TEST_F(PublishTest, WholePictureIsUploadedOnceFromTheDroppedFile) {
@@ -179,7 +201,8 @@ TEST_F(PublishTest, FailedUploadsGetANoticeInsteadOfALine) {
     EXPECT_EQ(outcome.status, "上传失败，请看输出框") << c.plan;
     EXPECT_EQ(output_.find("banner_1.png\" width"), std::string::npos) << output_;
     EXPECT_NE(output_.find(std::string("*上传失败：banner_1.png，") + c.reason), std::string::npos)
-        << c.plan << "\n" << output_;
+        << c.plan << "\n"
+        << output_;
     EXPECT_NE(output_.find("banner_2.png\" width"), std::string::npos) << output_;
     EXPECT_TRUE(Stored("banner_1.png").empty()) << c.plan;
   }

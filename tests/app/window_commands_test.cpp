@@ -127,7 +127,8 @@ TEST_F(WindowCommandsTest, WholePictureSetsTheLinkThatCopyCopies) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), U(site_ + "/small.png"));
 }
 
-TEST_F(WindowCommandsTest, ResizeInBothModes) {
+TEST_F(WindowCommandsTest, ResizeInTheModeChosen) {
+  // Proportional is chosen from the start.
   DropPicture("shoe.png", 800, 1200);
   Field("编辑框_宽度")->setText("400");
   window_->OnResizeClicked();
@@ -141,11 +142,19 @@ TEST_F(WindowCommandsTest, ResizeInBothModes) {
   window_->OnResizeClicked();
   EXPECT_EQ(Field("编辑框_切图数量")->text(), "3");
   EXPECT_TRUE(Output().endsWith(U("修改图片尺寸==真\n图片宽度:500\n图片高度：1000\n")));
+  EXPECT_EQ(Field("编辑框_高度")->text(), "1000");
 
-  // The resized picture is what goes up whole.
+  // Back to proportional: the typed height gives way to the dropped proportions.
+  Find<QRadioButton>("单选框1")->click();
+  Field("编辑框_宽度")->setText("300");
+  window_->OnResizeClicked();
+  EXPECT_EQ(Field("编辑框_高度")->text(), "450");
+  EXPECT_TRUE(Output().endsWith(U("修改图片尺寸=真\n图片宽度:300\n图片高度：450\n")));
+
+  // The last resized picture is what goes up whole.
   Field("编辑框_切图数量")->setText("1");
   Upload();
-  EXPECT_EQ(Output(), Line("shoe.png", "width=\"700\""));
+  EXPECT_EQ(Output(), Line("shoe.png", "width=\"300\" height=\"450\""));
   EXPECT_TRUE(notices_.empty());
 }
 

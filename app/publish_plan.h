@@ -1,0 +1,58 @@
+// The publish plan: what a publish of the working picture will store, as plain
+// data, before anything is cut or sent.
+//
+// MakePublishPlan turns the working picture, the slice-count field as typed and
+// the site into the picture's size and, for each item to upload (the whole
+// picture, or each strip in order), the rectangle of the picture it holds, its
+// key, its link and the HTML line written once it is stored. The window and
+// `tessellon-cli publish` make a plan and hand it to PublishPicture, which cuts
+// and uploads exactly what it says; `publish --dry-run` prints it through
+// DescribePlan, and a preview of the cuts draws its rectangles.
+//
+// A plan holds no pixels: making one decodes nothing (the working picture knows
+// its size) and touches neither Qt nor the network. Plans are values, safe to
+// make, copy and read on any thread.
+
+#ifndef TESSELLON_APP_PUBLISH_PLAN_H_
+#define TESSELLON_APP_PUBLISH_PLAN_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/working_picture.h"
+#include "codec/text.h"
+#include "imaging/strip_layout.h"
+
+namespace tessellon {
+
+// One picture the publish stores.
+struct PublishItem {
+  int index = 0;     // the strip's number, from 1; 0 for the whole picture
+  StripRect source;  // the part of the working picture it holds
+  Text key;          // the key it is stored under (code page 936)
+  Text link;         // its address on the site
+  Text line;         // the HTML line written once it is stored, ending in "\r\n"
+  bool operator==(const PublishItem&) const = default;
+};
+
+struct PublishPlan {
+  std::int32_t width = 0;  // the working picture's size
+  std::int32_t height = 0;
+  int direction = kSliceRows;      // how strips are cut
+  bool whole = false;              // one item: the picture as it is, not cut
+  std::string notice;              // why nothing goes up (UTF-8); empty when items do
+  std::vector<PublishItem> items;  // in upload order; empty when there is a notice
+};
+
+// The plan for `picture` with the slice-count text `sliceCountText` and the site
+// address `site`. The text "1" (exactly) sends the whole picture; any other text
+// is read as typed (leading blanks, a sign, digits) and cuts the picture into
+// that many strips, the last taking the rows left over. A count below 2 or above
+// the picture's height gives no items and the notice messages::kBadSliceCount.
+PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sliceCountText,
+                            const Text& site);
+
+}  // namespace tessellon
+
+#endif  // TESSELLON_APP_PUBLISH_PLAN_H_

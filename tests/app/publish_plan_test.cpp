@@ -1,0 +1,190 @@
+// The publish plan and its dry-run text: what a publish of the working picture
+// will store, worked out without decoding, cutting or sending anything.
+
+#include "app/publish_plan.h"
+
+#include <gtest/gtest.h>
+
+#include "app/command_messages.h"
+#include "app/drop_command.h"
+#include "app/plan_description.h"
+#include "app/resize_command.h"
+#include "tests/app/picture_files.h"
+#include "tests/app/temp_dir.h"
+
+namespace tessellon {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Text kSite = "http://cdn.example.com";
+
+std::string Tail() { return "\" border=\"0\" vspace=\"0\" hspace=\"0\"/>\r\n"; }
+
+// A working picture as a drop of NAME.png, width x height, leaves it; the plan
+// reads nothing but these fields.
+WorkingPicture Picture(const Text& name, std::int32_t width, std::int32_t height) {
+  WorkingPicture picture;
+  picture.pictureName = name;
+  picture.pictureExtension = ".png";
+  picture.sourceWidth = picture.width = width;
+  picture.sourceHeight = picture.height = height;
+  return picture;
+}
+
+// The items of banner.png as they were written before there was a plan: keys,
+// links and lines spelled out, the attributes up to their last quote.
+PublishItem Whole(std::int32_t width, std::int32_t height, const std::string& attributes) {
+  const std::string link = "http://cdn.example.com/banner.png";
+  return {0,
+          {0, 0, width, height},
+          "banner.png",
+          link,
+          "<img src=\"" + link + "\" " + attributes + Tail()};
+}
+PublishItem Strip(int index, std::int32_t y, std::int32_t width, std::int32_t height,
+                  const std::string& attributes) {
+  const std::string key = "banner_" + std::to_string(index) + ".png";
+  const std::string link = "http://cdn.example.com/" + key;
+  return {
+      index, {0, y, width, height}, key, link, "<img src=\"" + link + "\" " + attributes + Tail()};
+}
+
+TEST(PublishPlanTest, ItemsKeysLinksAndLines) {
+  const std::string w700 = "width=\"700";
+  struct Case {
+    const char* label;
+    std::int32_t width;
+    std::int32_t height;
+    const char* count;
+    bool whole;
+    std::vector<PublishItem> items;
+  } cases[] = {
+      // clang-format off
+      {"whole, wide", 640, 1600, "1", true, {Whole(640, 1600, w700)}},
+      {"whole, narrow", 300, 400, "1", true, {Whole(300, 400, "width=\"300\" height=\"400")}},
+      {"the last strip takes the remainder", 640, 1600, "3", false,
+       {Strip(1, 0, 640, 533, w700), Strip(2, 533, 640, 533, w700),
+        Strip(3, 1066, 640, 534, w700)}},
+      {"strips exactly 500 wide keep their width", 500, 800, "2", false,
+       {Strip(1, 0, 500, 400, "width=\"500"), Strip(2, 400, 500, 400, "width=\"500")}},
+      {"one row per strip", 20, 3, "3", false,
+       {Strip(1, 0, 20, 1, "width=\"20"), Strip(2, 1, 20, 1, "width=\"20"),
+        Strip(3, 2, 20, 1, "width=\"20")}},
+      // The count is read as typed, like every number field of the window.
+      {"leading blanks and trailing letters", 20, 10, " 2px", false,
+       {Strip(1, 0, 20, 5, "width=\"20"), Strip(2, 5, 20, 5, "width=\"20")}},
+      // clang-format on
+  };
+  for (const Case& c : cases) {
+    const PublishPlan plan = MakePublishPlan(Picture("banner", c.width, c.height), c.count, kSite);
+    EXPECT_EQ(plan.width, c.width) << c.label;
+    EXPECT_EQ(plan.height, c.height) << c.label;
+    EXPECT_EQ(plan.direction, kSliceRows) << c.label;
+    EXPECT_EQ(plan.whole, c.whole) << c.label;
+    EXPECT_EQ(plan.notice, "") << c.label;
+    EXPECT_EQ(plan.items, c.items) << c.label;
+  }
+}
+
+TEST(PublishPlanTest, UnusableCountsGiveTheNoticeAndNoItems) {
+  // "1" only exactly; everything else must be a count from 2 to the height.
+  for (const char* count : {"", "0", "abc", "-3", " 1", "01", "+1", "1201", "99999999999"}) {
+    const PublishPlan plan = MakePublishPlan(Picture("banner", 60, 1200), count, kSite);
+    EXPECT_EQ(plan.notice, messages::kBadSliceCount) << count;
+    EXPECT_TRUE(plan.items.empty()) << count;
+    EXPECT_EQ(plan.width, 60) << count;  // the size is still known
+    EXPECT_EQ(plan.height, 1200) << count;
+  }
+  // Exactly as many strips as rows still works.
+  EXPECT_EQ(MakePublishPlan(Picture("banner", 60, 1200), "1200", kSite).items.size(), 1200u);
+
+  // Nothing dropped, or no picture: strips cannot be cut, but the file still
+  // goes up whole when asked, as it always has.
+  WorkingPicture nothing;
+  EXPECT_EQ(MakePublishPlan(nothing, "3", kSite).notice, messages::kBadSliceCount);
+  const PublishPlan whole = MakePublishPlan(Picture("notes", 0, 0), "1", kSite);
+  ASSERT_EQ(whole.items.size(), 1u);
+  EXPECT_EQ(whole.items[0].line,
+            "<img src=\"http://cdn.example.com/notes.png\" width=\"0\" height=\"0" + Tail());
+}
+
+TEST(PublishPlanTest, ChineseNamesKeepTheirKeysAndLinkAsUtf8) {
+  // "商品 图_新" in code page 936: keys stay in it, links carry its UTF-8 bytes.
+  const Text name = "\xC9\xCC\xC6\xB7 \xCD\xBC_\xD0\xC2";
+  const std::string link = "http://cdn.example.com/%E5%95%86%E5%93%81%20%E5%9B%BE%5F%E6%96%B0";
+  const PublishPlan strips = MakePublishPlan(Picture(name, 40, 1200), "2", kSite);
+  ASSERT_EQ(strips.items.size(), 2u);
+  EXPECT_EQ(strips.items[1].key, name + "_2.png");
+  EXPECT_EQ(strips.items[1].link, link + "_2.png");
+  EXPECT_EQ(strips.items[1].line, "<img src=\"" + link + "_2.png\" width=\"40" + Tail());
+
+  const PublishPlan whole = MakePublishPlan(Picture(name, 40, 1200), "1", kSite);
+  ASSERT_EQ(whole.items.size(), 1u);
+  EXPECT_EQ(whole.items[0].key, name + ".png");
+  EXPECT_EQ(whole.items[0].link, link + ".png");
+}
+
+TEST(PublishPlanTest, AResizedPictureIsPlannedAtItsNewSize) {
+  TempDir dir;
+  const fs::path file = testing::WritePicture(dir.path() / "shoe.jpg", testing::MakePng(800, 1200));
+  DropOutcome dropped = DropPicture({file}, dir.path() / "temp");
+  ASSERT_TRUE(dropped.picture);
+  WorkingPicture picture = std::move(*dropped.picture);
+  EXPECT_EQ(MakePublishPlan(picture, "1", kSite).items[0].source, (StripRect{0, 0, 800, 1200}));
+
+  ASSERT_TRUE(
+      ResizeWorkingPicture(picture, ResizeMode::kFree, "320", "1000", dir.path() / "temp").resized);
+  const PublishPlan whole = MakePublishPlan(picture, "1", kSite);
+  EXPECT_EQ(whole.width, 320);
+  EXPECT_EQ(whole.height, 1000);
+  EXPECT_EQ(whole.items[0].line,
+            "<img src=\"http://cdn.example.com/shoe.jpg\" width=\"320\" height=\"1000" + Tail());
+  const PublishPlan strips = MakePublishPlan(picture, "3", kSite);
+  ASSERT_EQ(strips.items.size(), 3u);
+  EXPECT_EQ(strips.items[2].source, (StripRect{0, 666, 320, 334}));
+  EXPECT_EQ(strips.items[2].key, "shoe_3.jpg");
+  // More strips than the resized picture has rows, though the dropped one had them.
+  EXPECT_EQ(MakePublishPlan(picture, "1100", kSite).notice, messages::kBadSliceCount);
+}
+
+TEST(PlanDescriptionTest, ItemsThenTheLinesThePublishPrints) {
+  const std::string line = "\" width=\"700\" border=\"0\" vspace=\"0\" hspace=\"0\"/>\n";
+  EXPECT_EQ(DescribePlan(MakePublishPlan(Picture("banner", 640, 1600), "3", kSite)),
+            "banner_1.png\t0\t533\n"
+            "banner_2.png\t533\t533\n"
+            "banner_3.png\t1066\t534\n"
+            "<img src=\"http://cdn.example.com/banner_1.png" +
+                line + "<img src=\"http://cdn.example.com/banner_2.png" + line +
+                "<img src=\"http://cdn.example.com/banner_3.png" + line);
+  EXPECT_EQ(DescribePlan(MakePublishPlan(Picture("banner", 640, 1600), "1", kSite)),
+            "banner.png\t0\t1600\n"
+            "<img src=\"http://cdn.example.com/banner.png" +
+                line);
+}
+
+TEST(PlanDescriptionTest, ChineseKeysAreUtf8AndNoticesAreShownAsTheyArePrinted) {
+  const Text name = "\xC9\xCC\xC6\xB7 \xCD\xBC_\xD0\xC2";
+  const std::string text = DescribePlan(MakePublishPlan(Picture(name, 40, 1200), "2", kSite));
+  EXPECT_EQ(text.substr(0, text.find('<')),
+            "商品 图_新_1.png\t0\t600\n"
+            "商品 图_新_2.png\t600\t600\n");
+
+  EXPECT_EQ(
+      DescribePlan(MakePublishPlan(Picture("banner", 60, 1200), "abc", kSite)),
+      "\n========= 操作信息 ===========\n*分割数无效：请填1（整张上传），或填不大于图片高度的2"
+      "以上的整数。没有上传任何图片。\n");
+}
+
+TEST(PlanDescriptionTest, StripsSideBySideShowColumns) {
+  PublishPlan plan;
+  plan.width = 90;
+  plan.height = 40;
+  plan.direction = kSliceColumns;
+  plan.items = {{1, {0, 0, 45, 40}, "a_1.png", "s/a_1.png", "L1\r\n"},
+                {2, {45, 0, 45, 40}, "a_2.png", "s/a_2.png", "L2\r\n"}};
+  EXPECT_EQ(DescribePlan(plan), "a_1.png\t0\t45\na_2.png\t45\t45\nL1\nL2\n");
+}
+
+}  // namespace
+}  // namespace tessellon
