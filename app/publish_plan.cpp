@@ -3,7 +3,7 @@
 #include "app/command_messages.h"
 #include "app/html_lines.h"
 #include "app/picture_naming.h"
-#include "app/resize_command.h"
+#include "app/typed_number.h"
 
 namespace tessellon {
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 #include "app/command_messages.h"
 #include "app/file_io.h"
 #include "app/picture_naming.h"
+#include "app/typed_number.h"
 #include "app/working_folder.h"
 #include "imaging/image_object.h"
 #include "imaging/picture_limits.h"
@@ -15,22 +15,6 @@
 
 namespace tessellon {
 namespace fs = std::filesystem;
-
-std::int32_t TypedInteger(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::int64_t value = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    value = value * 10 + (text[i++] - '0');
-    if (value > std::numeric_limits<std::int32_t>::max()) {
-      value = std::numeric_limits<std::int32_t>::max();
-      break;
-    }
-  }
-  return static_cast<std::int32_t>(negative ? -value : value);
-}
 
 namespace {
 

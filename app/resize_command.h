@@ -32,10 +32,6 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
                                    const std::string& widthText, const std::string& heightText,
                                    const std::filesystem::path& workingFolder);
 
-// The integer value of a typed text: leading blanks, an optional sign and the
-// digits that follow; 0 when there are none. Values past 32 bits are clamped.
-std::int32_t TypedInteger(const std::string& text);
-
 }  // namespace tessellon
 
 #endif  // TESSELLON_APP_RESIZE_COMMAND_H_

@@ -2,6 +2,7 @@
 
 #include "app/app_paths.h"
 #include "codec/encoding.h"
+#include "tessellon_version.h"
 
 namespace tessellon {
 
@@ -11,108 +12,107 @@ std::optional<Text> ArgumentToText(const std::string& argument) {
 
 std::string TextToOutput(const Text& text) { return AnsiToUtf8(text); }
 
-int UsageError(CliContext& context, const CliCommand& command, const std::string& problem) {
-  context.err << "tessellon-cli " << command.name << ": " << problem << "\n"
-              << "用法: tessellon-cli " << command.name << " " << command.arguments << "\n";
+namespace {
+
+constexpr char kProgram[] = "tessellon-cli";
+
+// "tessellon-cli" and, for a command, its name: what starts every message.
+std::string Caller(const CliCommand* command) {
+  return command == nullptr ? kProgram : std::string(kProgram) + " " + command->name;
+}
+
+// The caller and its usage line, e.g. "tessellon-cli delete KEY".
+std::string Usage(const CliCommand* command) {
+  const std::string line = UsageLine(command == nullptr ? GlobalSyntax() : command->syntax);
+  return Caller(command) + (line.empty() ? "" : " ") + line;
+}
+
+int ReportUsageError(std::ostream& err, const CliCommand* command, const std::string& problem) {
+  err << Caller(command) << ": " << problem << "\n用法: " << Usage(command) << "\n";
+  if (command == nullptr) err << "用 " << kProgram << " --help 查看所有命令\n";
   return kExitUsage;
 }
 
-namespace {
-
 void PrintHelp(std::ostream& out) {
-  out << "用法: tessellon-cli [--config FILE] [--upload-host HOST] [--rs-host HOST] "
-         "[--rsf-host HOST] COMMAND [ARGS]\n\n"
+  out << "用法: " << Usage(nullptr) << "\n"
+      << "      " << kProgram
+      << " COMMAND --help\n\n"
          "账号从程序目录下的 qnconfig.ini 读取，或用 --config 指定同样格式的文件。\n"
          "主机名可带端口，例如 127.0.0.1:9000。\n\n命令:\n";
   for (const CliCommand& command : CliCommands()) {
-    out << "  " << command.name << " " << command.arguments << "\n      " << command.summary
-        << "\n";
+    const std::string line = UsageLine(command.syntax);
+    out << "  " << command.name << (line.empty() ? "" : " ") << line << "\n      "
+        << command.summary << "\n";
   }
 }
 
-struct GlobalOptions {
-  std::optional<std::string> config;
-  std::string uploadHost;
-  std::string rsHost;
-  std::string rsfHost;
-};
+void PrintCommandHelp(std::ostream& out, const CliCommand& command) {
+  out << "用法: " << Usage(&command) << "\n\n" << command.summary << "\n";
+}
 
 }  // namespace
 
+int UsageError(CliContext& context, const std::string& problem) {
+  return ReportUsageError(context.err, context.command, problem);
+}
+
 int RunCli(const std::vector<std::string>& args, const std::filesystem::path& programFolder,
            std::ostream& out, std::ostream& err, bool errIsTerminal) {
-  GlobalOptions options;
-  size_t i = 0;
-  for (; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      PrintHelp(out);
-      return kExitSuccess;
-    }
-    std::string* value = nullptr;
-    std::string configValue;
-    if (a == "--config") {
-      value = &configValue;
-    } else if (a == "--upload-host") {
-      value = &options.uploadHost;
-    } else if (a == "--rs-host") {
-      value = &options.rsHost;
-    } else if (a == "--rsf-host") {
-      value = &options.rsfHost;
-    } else {
-      break;
-    }
-    if (i + 1 >= args.size() || args[i + 1].empty()) {
-      err << "tessellon-cli: " << a << " 需要一个值\n";
-      return kExitUsage;
-    }
-    *value = args[++i];
-    if (a == "--config") options.config = configValue;
+  ParsedArguments global;
+  ParseOutcome parsed = ParseArguments(GlobalSyntax(), args, global);
+  if (parsed.kind == ParseOutcome::Kind::kHelp) {
+    PrintHelp(out);
+    return kExitSuccess;
   }
-  if (i >= args.size()) {
-    err << "tessellon-cli: 缺少命令\n";
-    PrintHelp(err);
-    return kExitUsage;
+  if (parsed.kind == ParseOutcome::Kind::kParsed && global.Has("--version")) {
+    out << kProgram << " " << TESSELLON_VERSION << "\n";
+    return kExitSuccess;
   }
-  if (!args[i].empty() && args[i][0] == '-') {
-    err << "tessellon-cli: 未知选项 " << args[i] << "\n";
-    return kExitUsage;
+  if (parsed.kind == ParseOutcome::Kind::kUsageError) {
+    return ReportUsageError(err, nullptr, parsed.problem);
   }
 
   const CliCommand* command = nullptr;
   for (const CliCommand& c : CliCommands()) {
-    if (args[i] == c.name) command = &c;
+    if (global.Text("COMMAND") == c.name) command = &c;
   }
   if (command == nullptr) {
-    err << "tessellon-cli: 未知命令 " << args[i] << "（用 --help 查看所有命令）\n";
-    return kExitUsage;
+    return ReportUsageError(err, nullptr, "未知命令 " + global.Text("COMMAND"));
+  }
+  ParsedArguments commandArgs;
+  parsed = ParseArguments(command->syntax, global.rest(), commandArgs);
+  if (parsed.kind == ParseOutcome::Kind::kHelp) {
+    PrintCommandHelp(out, *command);
+    return kExitSuccess;
+  }
+  if (parsed.kind == ParseOutcome::Kind::kUsageError) {
+    return ReportUsageError(err, command, parsed.problem);
   }
 
   CliContext context(out, err);
   context.errIsTerminal = errIsTerminal;
-  context.settingsPath =
-      options.config ? std::filesystem::path(*options.config)
-                     : ResolveAppPaths(programFolder).settingsFile;
+  context.command = command;
+  const bool configGiven = global.Has("--config");
+  context.settingsPath = configGiven ? std::filesystem::path(global.Text("--config"))
+                                     : ResolveAppPaths(programFolder).settingsFile;
   std::error_code ec;
   context.settingsFileFound = std::filesystem::is_regular_file(context.settingsPath, ec);
-  if (options.config && !context.settingsFileFound) {
-    err << "tessellon-cli: 找不到设置文件 " << context.settingsPath.string() << "\n";
+  if (configGiven && !context.settingsFileFound) {
+    err << kProgram << ": 找不到设置文件 " << context.settingsPath.string() << "\n";
     return kExitFailure;
   }
   context.settings = LoadSettingsFile(context.settingsPath);
 
-  std::optional<Text> uploadHost = ArgumentToText(options.uploadHost);
-  std::optional<Text> rsHost = ArgumentToText(options.rsHost);
-  std::optional<Text> rsfHost = ArgumentToText(options.rsfHost);
+  std::optional<Text> uploadHost = ArgumentToText(global.Text("--upload-host"));
+  std::optional<Text> rsHost = ArgumentToText(global.Text("--rs-host"));
+  std::optional<Text> rsfHost = ArgumentToText(global.Text("--rsf-host"));
   if (!uploadHost || !rsHost || !rsfHost) {
-    err << "tessellon-cli: 主机名中含有无法识别的字符\n";
-    return kExitUsage;
+    return ReportUsageError(err, nullptr, "主机名中含有无法识别的字符");
   }
   context.client.SetAccount(context.settings.accessKey, context.settings.secretKey,
                             context.settings.bucket, *uploadHost);
   context.client.SetManagementHosts(*rsHost, *rsfHost);
 
-  std::vector<std::string> commandArgs(args.begin() + static_cast<long>(i) + 1, args.end());
   return command->run(context, commandArgs);
 }
 

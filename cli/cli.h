@@ -3,6 +3,9 @@
 //   tessellon-cli [--config FILE] [--upload-host HOST] [--rs-host HOST]
 //                 [--rsf-host HOST] COMMAND [ARGS]
 //
+//   tessellon-cli --help | --version
+//   tessellon-cli COMMAND --help
+//
 // Arguments arrive in UTF-8 and are converted to Text; results go to standard
 // output in UTF-8 and errors to standard error. Exit status: 0 success, 1 failure,
 // 2 usage error.
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "app/settings_file.h"
+#include "cli/command_line.h"
 #include "codec/text.h"
 #include "storage/qiniu_client.h"
 
@@ -26,7 +30,9 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
 
-// What every command is handed.
+struct CliCommand;
+
+// What every command is handed, with its parsed arguments.
 struct CliContext {
   CliContext(std::ostream& output, std::ostream& errors) : out(output), err(errors) {}
 
@@ -36,18 +42,25 @@ struct CliContext {
   QiniuClient client;  // holds the account and hosts in force
   std::ostream& out;
   std::ostream& err;
-  bool errIsTerminal = false;  // progress may be drawn on standard error
+  bool errIsTerminal = false;           // progress may be drawn on standard error
+  const CliCommand* command = nullptr;  // the command being run
 };
 
+// One command: its name, its syntax (arguments and options), what --help says of
+// it, and its entry point, which is called only with arguments that passed the
+// syntax.
 struct CliCommand {
   const char* name;
-  const char* arguments;  // usage after the name, e.g. "FILE KEY [--form]"
+  CommandSyntax syntax;
   const char* summary;
-  int (*run)(CliContext& context, const std::vector<std::string>& args);
+  int (*run)(CliContext& context, const ParsedArguments& args);
 };
 
 // Every command, in the order --help lists them.
 const std::vector<CliCommand>& CliCommands();
+
+// The options that come before the command (--config, the hosts, --version).
+const CommandSyntax& GlobalSyntax();
 
 // Runs one command line. `programFolder` is where the default settings file is
 // looked for.
@@ -60,8 +73,9 @@ std::optional<Text> ArgumentToText(const std::string& argument);
 // A Text as UTF-8 for printing.
 std::string TextToOutput(const Text& text);
 
-// Reports a usage error for `command` and returns kExitUsage.
-int UsageError(CliContext& context, const CliCommand& command, const std::string& problem);
+// Reports a usage error of the command being run, with its usage line, on the
+// error stream and returns kExitUsage.
+int UsageError(CliContext& context, const std::string& problem);
 
 }  // namespace tessellon
 

@@ -1,31 +1,80 @@
-// The table of tessellon-cli's commands. Each command lives in its own file under
-// commands/ and is listed here once.
+// The table of tessellon-cli's commands: for each, its arguments and options (the
+// parser checks a command line against them and writes the usage line from
+// them), what --help says of it, and its entry point in commands/. An option is
+// added to a command by one line here; the command reads it by name.
 
 #include "cli/cli.h"
 #include "cli/commands/commands.h"
 
 namespace tessellon {
+namespace {
+
+// A deadline stays exact as a JSON number up to 2^53 - 1.
+constexpr std::int64_t kLargestDeadline = (std::int64_t{1} << 53) - 1;
+
+}  // namespace
+
+const CommandSyntax& GlobalSyntax() {
+  static const CommandSyntax syntax = {
+      .arguments = {{"COMMAND"}},
+      .options =
+          {
+              {"--config", "FILE", kNonEmptyText},
+              {"--upload-host", "HOST", kNonEmptyText},
+              {"--rs-host", "HOST", kNonEmptyText},
+              {"--rsf-host", "HOST", kNonEmptyText},
+              {"--version", nullptr, kAnyText, true},
+          },
+      .rest = "[ARGS]",
+  };
+  return syntax;
+}
 
 const std::vector<CliCommand>& CliCommands() {
   static const std::vector<CliCommand> commands = {
-      {"config", "", "显示读到的账号设置（Secret 不显示）和设置文件的位置", RunConfigCommand},
-      {"token", "[KEY] [--deadline SECONDS]",
+      {"config", {}, "显示读到的账号设置（Secret 不显示）和设置文件的位置", RunConfigCommand},
+      {"token",
+       {{{"KEY", false}}, {{"--deadline", "SECONDS", WholeNumber(0, kLargestDeadline)}}},
        "显示上传凭证；给出 KEY 时只能上传这个文件名，--deadline 指定截止时间（Unix 秒）",
        RunTokenCommand},
-      {"upload", "FILE KEY [--form]",
+      {"upload",
+       {{{"FILE"}, {"KEY"}}, {{"--form"}}},
        "把文件上传为 KEY（默认分块上传，--form 用表单一次上传），显示服务的回复",
        RunUploadCommand},
-      {"delete", "KEY", "删除空间中的文件 KEY，显示服务的回复", RunDeleteCommand},
-      {"list", "[--prefix P] [--marker M] [--limit N] [--delimiter D]",
-       "列出空间中的文件（--limit 0 表示 1000 个），显示服务的回复", RunListCommand},
-      {"access-token", "PATH [BODY]", "显示管理凭证（签名 PATH 和 BODY）", RunAccessTokenCommand},
-      {"measure", "PICTURE", "显示图片的宽度和高度", RunMeasureCommand},
-      {"slice", "PICTURE COUNT OUTDIR [--columns]", "把图片切成 COUNT 条 PNG，写到 OUTDIR/1.png …",
+      {"delete", {{{"KEY"}}, {}}, "删除空间中的文件 KEY，显示服务的回复", RunDeleteCommand},
+      {"list",
+       {{},
+        {
+            {"--prefix", "P"},
+            {"--marker", "M"},
+            {"--limit", "N", WholeNumber(0)},
+            {"--delimiter", "D"},
+        }},
+       "列出空间中的文件（--limit 0 表示 1000 个），显示服务的回复",
+       RunListCommand},
+      {"access-token",
+       {{{"PATH"}, {"BODY", false}}, {}},
+       "显示管理凭证（签名 PATH 和 BODY）",
+       RunAccessTokenCommand},
+      {"measure", {{{"PICTURE"}}, {}}, "显示图片的宽度和高度", RunMeasureCommand},
+      {"slice",
+       {{{"PICTURE"}, {"COUNT", true, WholeNumber(2)}, {"OUTDIR"}}, {{"--columns"}}},
+       "把图片切成 COUNT 条 PNG，写到 OUTDIR/1.png …",
        RunSliceCommand},
-      {"resize", "PICTURE WIDTH HEIGHT OUT [--nearest]", "把图片缩放成 WIDTH × HEIGHT 的 24 位 BMP",
+      {"resize",
+       {{{"PICTURE"}, {"WIDTH", true, kPositiveCount}, {"HEIGHT", true, kPositiveCount}, {"OUT"}},
+        {{"--nearest"}}},
+       "把图片缩放成 WIDTH × HEIGHT 的 24 位 BMP",
        RunResizeCommand},
-      {"publish", "PICTURE [--parts N] [--width W [--height H]]",
-       "窗口的整个流程：量尺寸、按需改尺寸、切图、上传，输出 img 代码；全部上传成功才返回 0",
+      {"publish",
+       {{{"PICTURE"}},
+        {
+            {"--parts", "N", kPositiveCount},
+            {"--width", "W", kPositiveCount},
+            {"--height", "H", kPositiveCount},
+        }},
+       "窗口的整个流程：量尺寸、按需改尺寸、切图、上传，输出 img 代码；--height 要和 --width "
+       "一起用；全部上传成功才返回 0",
        RunPublishCommand},
   };
   return commands;

@@ -1,16 +1,54 @@
 // tessellon: prepares long pictures for web pages and publishes them on the
 // storage service. One window; a second copy shows a notice and ends.
+// "tessellon --help" and "tessellon --version" print and end before either.
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <cstring>
 
 #include "app/app_paths.h"
 #include "app/window/main_window.h"
 #include "platform/run_directory.h"
 #include "storage/qiniu_client.h"
+#include "tessellon_version.h"
+
+namespace {
+
+// True when the command line only asks for help or the version: that needs no
+// display, so no QApplication (which would fail without one) is made for it.
+bool AsksForInformation(int argc, char** argv) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    for (const char* option : {"--help", "-h", "--help-all", "--version", "-v"}) {
+      if (std::strcmp(argv[i], option) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// Checks the command line; --help and --version print to standard output and
+// end the program, an unknown option is reported and ends it with status 1.
+void ProcessCommandLine(const QCoreApplication& application) {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("把长图切成条并上传到七牛云存储，输出网页用的 img 代码。"));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.process(application);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  QCoreApplication::setApplicationName(QStringLiteral("tessellon"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(TESSELLON_VERSION));
+  if (AsksForInformation(argc, argv)) {
+    QCoreApplication information(argc, argv);
+    ProcessCommandLine(information);  // prints and ends the program
+  }
   QApplication application(argc, argv);
+  ProcessCommandLine(application);
   tessellon::QiniuClient client;
 
   tessellon::WindowEnvironment environment;

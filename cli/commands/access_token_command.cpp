@@ -6,13 +6,11 @@
 
 namespace tessellon {
 
-int RunAccessTokenCommand(CliContext& context, const std::vector<std::string>& args) {
+int RunAccessTokenCommand(CliContext& context, const ParsedArguments& args) {
   constexpr char kName[] = "access-token";
-  const CliCommand& command = FindCommand(kName);
-  if (args.empty() || args.size() > 2) return UsageError(context, command, "需要 PATH，可再给 BODY");
-  const std::optional<Text> path = ArgumentToText(args[0]);
-  const std::optional<Text> body = args.size() == 2 ? ArgumentToText(args[1]) : Text();
-  if (!path || !body) return UsageError(context, command, "参数中含有无法识别的字符");
+  const std::optional<Text> path = ArgumentToText(args.Text("PATH"));
+  const std::optional<Text> body = ArgumentToText(args.Text("BODY"));
+  if (!path || !body) return UsageError(context, "参数中含有无法识别的字符");
   if (!CheckAccount(context, kName, false)) return kExitFailure;
   context.out << TextToOutput(context.client.MakeAccessToken(*path, *body)) << "\n";
   return kExitSuccess;

@@ -1,15 +1,6 @@
 #include "cli/commands/command_support.h"
 
-#include <cstring>
-
 namespace tessellon {
-
-const CliCommand& FindCommand(const char* name) {
-  for (const CliCommand& command : CliCommands()) {
-    if (std::strcmp(command.name, name) == 0) return command;
-  }
-  return CliCommands().front();
-}
 
 bool CheckAccount(CliContext& context, const char* commandName, bool needBucket) {
   const QiniuClient& client = context.client;

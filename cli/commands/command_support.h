@@ -1,6 +1,5 @@
-// Small pieces the storage commands of tessellon-cli share: finding a command's
-// table entry, checking that the account is complete, and reporting the
-// service's answer.
+// Small pieces the storage commands of tessellon-cli share: checking that the
+// account is complete, and reporting the service's answer.
 
 #ifndef TESSELLON_CLI_COMMANDS_COMMAND_SUPPORT_H_
 #define TESSELLON_CLI_COMMANDS_COMMAND_SUPPORT_H_
@@ -8,9 +7,6 @@
 #include "cli/cli.h"
 
 namespace tessellon {
-
-// The table entry named `name` (the first entry when there is none).
-const CliCommand& FindCommand(const char* name);
 
 // True when the client has what signing needs: access key and secret key, and
 // with `needBucket` the bucket. Otherwise reports on the error stream, naming

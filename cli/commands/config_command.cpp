@@ -5,11 +5,7 @@
 
 namespace tessellon {
 
-int RunConfigCommand(CliContext& context, const std::vector<std::string>& args) {
-  if (!args.empty()) {
-    context.err << "tessellon-cli config: 不需要参数\n";
-    return kExitUsage;
-  }
+int RunConfigCommand(CliContext& context, const ParsedArguments&) {
   const Settings& s = context.settings;
   context.out << "accessKey: " << TextToOutput(s.accessKey) << "\n"
               << "secretKey: " << (s.secretKey.empty() ? "" : "********") << "\n"

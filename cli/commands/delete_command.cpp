@@ -7,23 +7,10 @@
 
 namespace tessellon {
 
-int RunDeleteCommand(CliContext& context, const std::vector<std::string>& args) {
+int RunDeleteCommand(CliContext& context, const ParsedArguments& args) {
   constexpr char kName[] = "delete";
-  const CliCommand& command = FindCommand(kName);
-  std::vector<std::string> operands;
-  bool optionsEnded = false;
-  for (const std::string& a : args) {
-    if (!optionsEnded && a == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
-      return UsageError(context, command, "未知选项 " + a);
-    } else {
-      operands.push_back(a);
-    }
-  }
-  if (operands.size() != 1) return UsageError(context, command, "需要一个 KEY");
-  std::optional<Text> key = ArgumentToText(operands[0]);
-  if (!key || key->empty()) return UsageError(context, command, "KEY 为空或含有无法识别的字符");
+  std::optional<Text> key = ArgumentToText(args.Text("KEY"));
+  if (!key || key->empty()) return UsageError(context, "KEY 为空或含有无法识别的字符");
   if (!CheckAccount(context, kName, true)) return kExitFailure;
 
   int status = 0;

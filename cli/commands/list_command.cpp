@@ -6,56 +6,18 @@
 #include "cli/commands/commands.h"
 
 namespace tessellon {
-namespace {
 
-// A limit: 1 to 9 decimal digits.
-bool ParseLimit(const std::string& text, int& limit) {
-  if (text.empty() || text.size() > 9) return false;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  limit = value;
-  return true;
-}
-
-}  // namespace
-
-int RunListCommand(CliContext& context, const std::vector<std::string>& args) {
+int RunListCommand(CliContext& context, const ParsedArguments& args) {
   constexpr char kName[] = "list";
-  const CliCommand& command = FindCommand(kName);
-  Text prefix;
-  Text marker;
-  Text delimiter;
-  int limit = 0;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    Text* target = nullptr;
-    if (a == "--prefix") {
-      target = &prefix;
-    } else if (a == "--marker") {
-      target = &marker;
-    } else if (a == "--delimiter") {
-      target = &delimiter;
-    } else if (a == "--limit") {
-      if (i + 1 >= args.size() || !ParseLimit(args[i + 1], limit)) {
-        return UsageError(context, command, "--limit 需要一个非负整数（0 表示默认的 1000）");
-      }
-      ++i;
-      continue;
-    } else {
-      return UsageError(context, command, "未知参数 " + a);
-    }
-    if (i + 1 >= args.size()) return UsageError(context, command, a + " 需要一个值");
-    std::optional<Text> value = ArgumentToText(args[++i]);
-    if (!value) return UsageError(context, command, a + " 的值含有无法识别的字符");
-    *target = *value;
-  }
+  const std::optional<Text> prefix = ArgumentToText(args.Text("--prefix"));
+  const std::optional<Text> marker = ArgumentToText(args.Text("--marker"));
+  const std::optional<Text> delimiter = ArgumentToText(args.Text("--delimiter"));
+  if (!prefix || !marker || !delimiter) return UsageError(context, "选项的值含有无法识别的字符");
+  const int limit = static_cast<int>(args.Number("--limit"));
   if (!CheckAccount(context, kName, true)) return kExitFailure;
 
   int status = 0;
-  const Text reply = context.client.ListFiles(marker, limit, prefix, delimiter, &status);
+  const Text reply = context.client.ListFiles(*marker, limit, *prefix, *delimiter, &status);
   return ReportServiceAnswer(context, kName, reply, status);
 }
 

@@ -32,16 +32,4 @@ bool WritePictureFile(CliContext& context, const char* command, const std::strin
   return true;
 }
 
-bool ParsePositiveCount(const std::string& text, int& value) {
-  if (text.empty() || text.size() > 9) return false;
-  int v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  if (v < 1) return false;
-  value = v;
-  return true;
-}
-
 }  // namespace tessellon

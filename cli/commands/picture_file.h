@@ -21,9 +21,6 @@ bool ReadPictureFile(CliContext& context, const char* command, const std::string
 bool WritePictureFile(CliContext& context, const char* command, const std::string& path,
                       const Bytes& contents);
 
-// Parses a positive whole number of at most nine digits; false otherwise.
-bool ParsePositiveCount(const std::string& text, int& value);
-
 }  // namespace tessellon
 
 #endif  // TESSELLON_CLI_COMMANDS_PICTURE_FILE_H_

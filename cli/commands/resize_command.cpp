@@ -10,32 +10,18 @@
 
 namespace tessellon {
 
-int RunResizeCommand(CliContext& context, const std::vector<std::string>& args) {
-  std::vector<std::string> positional;
-  bool nearest = false;
-  for (const std::string& a : args) {
-    if (a == "--nearest") {
-      nearest = true;
-    } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-      context.err << "tessellon-cli resize: 未知选项 " << a << "\n";
-      return kExitUsage;
-    } else {
-      positional.push_back(a);
-    }
-  }
-  if (positional.size() != 4) {
-    context.err << "tessellon-cli resize: 需要图片文件、宽度、高度和输出文件\n";
-    return kExitUsage;
-  }
-  int width = 0, height = 0;
-  if (!ParsePositiveCount(positional[1], width) || !ParsePositiveCount(positional[2], height) ||
-      !PictureSizeAllowed(width, height)) {
-    context.err << "tessellon-cli resize: 宽度和高度必须是正整数，且像素总数不超过 "
-                << kMaxPicturePixels << "\n";
-    return kExitFailure;
+int RunResizeCommand(CliContext& context, const ParsedArguments& args) {
+  const std::string& source = args.Text("PICTURE");
+  const std::string& target = args.Text("OUT");
+  const int width = static_cast<int>(args.Number("WIDTH"));
+  const int height = static_cast<int>(args.Number("HEIGHT"));
+  const bool nearest = args.Has("--nearest");
+  if (!PictureSizeAllowed(width, height)) {
+    return UsageError(context,
+                      "WIDTH × HEIGHT 不能超过 " + std::to_string(kMaxPicturePixels) + " 像素");
   }
   Bytes picture;
-  if (!ReadPictureFile(context, "resize", positional[0], picture)) return kExitFailure;
+  if (!ReadPictureFile(context, "resize", source, picture)) return kExitFailure;
   ResizeFailure failure = ResizeFailure::kNotAPicture;
   std::optional<Bytes> bmp = ResizePictureChecked(
       picture, width, height, nearest ? kResizeNearest : kResizeAverage, &failure);
@@ -43,12 +29,12 @@ int RunResizeCommand(CliContext& context, const std::vector<std::string>& args) 
     if (failure == ResizeFailure::kNoMemory) {
       context.err << "tessellon-cli resize: 缩放失败，内存不足\n";
     } else {
-      context.err << "tessellon-cli resize: " << positional[0] << " 不是可以识别的图片\n";
+      context.err << "tessellon-cli resize: " << source << " 不是可以识别的图片\n";
     }
     return kExitFailure;
   }
-  if (!WritePictureFile(context, "resize", positional[3], *bmp)) return kExitFailure;
-  context.out << positional[3] << "\n";
+  if (!WritePictureFile(context, "resize", target, *bmp)) return kExitFailure;
+  context.out << target << "\n";
   return kExitSuccess;
 }
 

@@ -48,33 +48,19 @@ int UploadForm(CliContext& context, const std::filesystem::path& nativePath, con
 
 }  // namespace
 
-int RunUploadCommand(CliContext& context, const std::vector<std::string>& args) {
-  const CliCommand& command = FindCommand(kName);
-  std::vector<std::string> operands;
-  bool form = false;
-  bool optionsEnded = false;
-  for (const std::string& a : args) {
-    if (!optionsEnded && a == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && a == "--form") {
-      form = true;
-    } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
-      return UsageError(context, command, "未知选项 " + a);
-    } else {
-      operands.push_back(a);
-    }
-  }
-  if (operands.size() != 2) return UsageError(context, command, "需要 FILE 和 KEY");
-  const std::optional<Text> path = ArgumentToText(operands[0]);
-  if (!path) return UsageError(context, command, "FILE 中含有无法识别的字符");
-  const std::optional<Text> key = ArgumentToText(operands[1]);
-  if (!key || key->empty()) return UsageError(context, command, "KEY 为空或含有无法识别的字符");
+int RunUploadCommand(CliContext& context, const ParsedArguments& args) {
+  const std::string& file = args.Text("FILE");
+  const bool form = args.Has("--form");
+  const std::optional<Text> path = ArgumentToText(file);
+  if (!path) return UsageError(context, "FILE 中含有无法识别的字符");
+  const std::optional<Text> key = ArgumentToText(args.Text("KEY"));
+  if (!key || key->empty()) return UsageError(context, "KEY 为空或含有无法识别的字符");
 
   // Arguments arrive in UTF-8, which is the native form of a path here.
-  const std::filesystem::path nativePath(operands[0]);
+  const std::filesystem::path nativePath(file);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(nativePath, ec)) {
-    context.err << "tessellon-cli " << kName << ": 找不到文件 " << operands[0] << "\n";
+    context.err << "tessellon-cli " << kName << ": 找不到文件 " << file << "\n";
     return kExitFailure;
   }
   if (!CheckAccount(context, kName, true)) return kExitFailure;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "tests/app/temp_dir.h"
+#include "platform/temporary_folder.h"
 
 namespace tessellon {
 namespace {
@@ -11,14 +11,14 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(AppPathsTest, WritableProgramFolderKeepsEverythingBesideTheProgram) {
-  TempDir dir;
+  TemporaryFolder dir;
   AppPaths paths = ResolveAppPaths(dir.path());
   EXPECT_EQ(paths.settingsFile, dir.path() / "qnconfig.ini");
   EXPECT_EQ(paths.workingFolder, dir.path() / "temp");
 }
 
 TEST(AppPathsTest, UnwritableProgramFolderUsesTheUserFolders) {
-  TempDir dir;
+  TemporaryFolder dir;
   setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
   setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
   // A program folder that cannot take a file (here: one that is not a folder).

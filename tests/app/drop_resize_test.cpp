@@ -8,8 +8,8 @@
 #include "app/file_io.h"
 #include "app/resize_command.h"
 #include "app/working_folder.h"
+#include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
-#include "tests/app/temp_dir.h"
 
 namespace tessellon {
 namespace {
@@ -27,7 +27,7 @@ class DropResizeTest : public ::testing::Test {
     EXPECT_TRUE(outcome.picture.has_value());
     return outcome.picture.value_or(WorkingPicture());
   }
-  TempDir dir_;
+  TemporaryFolder dir_;
 };
 
 TEST_F(DropResizeTest, DropReportsSizeProposesCountAndEmptiesTheWorkingFolder) {
@@ -224,16 +224,6 @@ TEST_F(DropResizeTest, EmptyPictureBoxAsksForThePictureAfterEmptyingTheFolder) {
   EXPECT_FALSE(outcome.resized);
   EXPECT_EQ(outcome.output, kResetNotice);
   EXPECT_TRUE(fs::is_empty(Temp()));
-}
-
-TEST(TypedIntegerTest, ReadsLeadingDigits) {
-  struct Case {
-    const char* text;
-    std::int32_t value;
-  } cases[] = {{"400", 400}, {" 12", 12}, {"01", 1},
-               {"12px", 12}, {"", 0},     {"abc", 0},
-               {"-3", -3},   {"+7", 7},   {"99999999999", 2147483647}};
-  for (const Case& c : cases) EXPECT_EQ(TypedInteger(c.text), c.value) << c.text;
 }
 
 }  // namespace

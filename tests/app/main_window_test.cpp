@@ -15,8 +15,9 @@
 #include <iterator>
 
 #include "app/settings_file.h"
+#include "platform/temporary_folder.h"
 #include "storage/service_hosts.h"
-#include "tests/app/temp_dir.h"
+#include "tests/support/file_text.h"
 
 namespace tessellon {
 namespace {
@@ -47,7 +48,7 @@ class MainWindowTest : public ::testing::Test {
     return widget;
   }
 
-  TempDir dir_;
+  TemporaryFolder dir_;
   QiniuClient client_;
   std::vector<QString> informed_;
   std::vector<QString> warned_;
@@ -154,8 +155,9 @@ TEST_F(MainWindowTest, ClosingWritesSettingsAndEmptiesTheWorkingFolder) {
   EXPECT_TRUE(fs::is_directory(dir_.path() / "temp"));
   EXPECT_TRUE(fs::is_empty(dir_.path() / "temp"));
   EXPECT_FALSE(window.acceptDrops());
-  EXPECT_EQ(Find<QPlainTextEdit>(window, "编辑框_输出框")->toPlainText(),
-            U("\n========= 操作信息 ===========\n*清空临时文件夹,如需修改图片尺寸,请重新加载。。。\n"));
+  EXPECT_EQ(
+      Find<QPlainTextEdit>(window, "编辑框_输出框")->toPlainText(),
+      U("\n========= 操作信息 ===========\n*清空临时文件夹,如需修改图片尺寸,请重新加载。。。\n"));
 }
 
 TEST_F(MainWindowTest, FieldThatCannotBeStoredIsRefusedAndTheOldFileKept) {

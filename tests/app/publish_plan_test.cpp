@@ -9,8 +9,8 @@
 #include "app/drop_command.h"
 #include "app/plan_description.h"
 #include "app/resize_command.h"
+#include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
-#include "tests/app/temp_dir.h"
 
 namespace tessellon {
 namespace {
@@ -126,7 +126,7 @@ TEST(PublishPlanTest, ChineseNamesKeepTheirKeysAndLinkAsUtf8) {
 }
 
 TEST(PublishPlanTest, AResizedPictureIsPlannedAtItsNewSize) {
-  TempDir dir;
+  TemporaryFolder dir;
   const fs::path file = testing::WritePicture(dir.path() / "shoe.jpg", testing::MakePng(800, 1200));
   DropOutcome dropped = DropPicture({file}, dir.path() / "temp");
   ASSERT_TRUE(dropped.picture);

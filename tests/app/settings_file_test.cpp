@@ -6,7 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/app/temp_dir.h"
+#include "platform/temporary_folder.h"
+#include "tests/support/file_text.h"
 
 namespace tessellon {
 namespace {
@@ -28,7 +29,7 @@ const std::string kChinese = "\xD6\xD0\xCE\xC4";
 class SettingsRoundTripTest : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(SettingsRoundTripTest, WritesOneLineAndReadsItBack) {
-  TempDir dir;
+  TemporaryFolder dir;
   const RoundTrip& c = GetParam();
   fs::path path = dir.path() / kSettingsFileName;
   ASSERT_TRUE(SaveSettingsFile(path, c.saved));
@@ -40,21 +41,21 @@ TEST_P(SettingsRoundTripTest, WritesOneLineAndReadsItBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsRoundTripTest,
-    ::testing::Values(
-        RoundTrip{"FourPlainFields",
-                  {"AK", "SK", "bucket", "http://cdn.example.com"},
-                  "AK|SK|bucket|http://cdn.example.com",
-                  {"AK", "SK", "bucket", "http://cdn.example.com"}},
-        RoundTrip{"ChineseFieldByteExact",
-                  {"AK", "SK", kChinese, "site"},
-                  "AK|SK|" + kChinese + "|site",
-                  {"AK", "SK", kChinese, "site"}},
-        RoundTrip{"EmptySite", {"AK", "SK", "b", ""}, "AK|SK|b|", {"AK", "SK", "b", ""}},
-        RoundTrip{"AllEmpty", {"", "", "", ""}, "|||", {"", "", "", ""}},
-        RoundTrip{"BarInsideFieldShiftsTheRest",
-                  {"A|K", "SK", "b", "site"},
-                  "A|K|SK|b|site",
-                  {"A", "K", "SK", "b"}}),
+    ::testing::Values(RoundTrip{"FourPlainFields",
+                                {"AK", "SK", "bucket", "http://cdn.example.com"},
+                                "AK|SK|bucket|http://cdn.example.com",
+                                {"AK", "SK", "bucket", "http://cdn.example.com"}},
+                      RoundTrip{"ChineseFieldByteExact",
+                                {"AK", "SK", kChinese, "site"},
+                                "AK|SK|" + kChinese + "|site",
+                                {"AK", "SK", kChinese, "site"}},
+                      RoundTrip{
+                          "EmptySite", {"AK", "SK", "b", ""}, "AK|SK|b|", {"AK", "SK", "b", ""}},
+                      RoundTrip{"AllEmpty", {"", "", "", ""}, "|||", {"", "", "", ""}},
+                      RoundTrip{"BarInsideFieldShiftsTheRest",
+                                {"A|K", "SK", "b", "site"},
+                                "A|K|SK|b|site",
+                                {"A", "K", "SK", "b"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsParseTest, ShortFilesFillMissingFieldsWithEmptyTexts) {
@@ -74,12 +75,12 @@ TEST(SettingsParseTest, ShortFilesFillMissingFieldsWithEmptyTexts) {
 }
 
 TEST(SettingsFileTest, MissingFileGivesEmptyFields) {
-  TempDir dir;
+  TemporaryFolder dir;
   EXPECT_EQ(LoadSettingsFile(dir.path() / "absent.ini"), Settings{});
 }
 
 TEST(SettingsFileTest, FailedWriteKeepsTheOldFileAndSaysWhy) {
-  TempDir dir;
+  TemporaryFolder dir;
   fs::path path = dir.path() / kSettingsFileName;
   ASSERT_TRUE(SaveSettingsFile(path, {"old", "s", "b", "x"}));
 

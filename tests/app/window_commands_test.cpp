@@ -12,11 +12,10 @@
 #include <QRadioButton>
 #include <QStatusBar>
 
-#include "app/settings_file.h"
 #include "app/window/main_window.h"
+#include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
-#include "tests/app/temp_dir.h"
-#include "tests/support/emulator_process.h"
+#include "tests/support/emulator_fixture.h"
 
 namespace tessellon {
 namespace {
@@ -27,18 +26,13 @@ using testing::WritePicture;
 
 QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-class WindowCommandsTest : public ::testing::Test {
+class WindowCommandsTest : public testing::EmulatorTest {
  protected:
-  static void SetUpTestSuite() { emulator_ = std::make_unique<testing::EmulatorProcess>(); }
-  static void TearDownTestSuite() { emulator_.reset(); }
-
   void SetUp() override {
-    ASSERT_TRUE(emulator_->running());
-    emulator_->ClearLog(true);
-    site_ = "http://" + emulator_->hostPort();
-    const testing::EmulatorAccount& a = emulator_->account();
-    ASSERT_TRUE(SaveSettingsFile(dir_.path() / "qnconfig.ini",
-                                 {a.accessKey, a.secretKey, a.bucket, site_}));
+    EmulatorTest::SetUp();
+    if (HasFatalFailure()) return;
+    site_ = Site();
+    ASSERT_TRUE(WriteSettingsFile(dir_.path() / "qnconfig.ini", site_));
     WindowEnvironment env;
     env.paths = {dir_.path() / "qnconfig.ini", dir_.path() / "temp"};
     env.instanceLockFolder = dir_.path();
@@ -47,7 +41,7 @@ class WindowCommandsTest : public ::testing::Test {
     };
     window_ = std::make_unique<MainWindow>(client_, env);
     ASSERT_TRUE(window_->OnWindowCreated());
-    client_.SetAccount(a.accessKey, a.secretKey, a.bucket, emulator_->hostPort());
+    PointAtEmulator(client_);
     QGuiApplication::clipboard()->setText("before");
   }
 
@@ -77,15 +71,12 @@ class WindowCommandsTest : public ::testing::Test {
              " border=\"0\" vspace=\"0\" hspace=\"0\"/>\n");
   }
 
-  static std::unique_ptr<testing::EmulatorProcess> emulator_;
-  TempDir dir_;
+  TemporaryFolder dir_;
   QiniuClient client_;
   std::string site_;
   std::unique_ptr<MainWindow> window_;
   std::vector<QString> notices_;
 };
-
-std::unique_ptr<testing::EmulatorProcess> WindowCommandsTest::emulator_;
 
 TEST_F(WindowCommandsTest, DroppedPictureIsSlicedUploadedAndCopied) {
   DropPicture("banner.png", 640, 1600);
@@ -100,7 +91,8 @@ TEST_F(WindowCommandsTest, DroppedPictureIsSlicedUploadedAndCopied) {
   EXPECT_FALSE(Find<QPushButton>("按钮_改尺寸")->isEnabled());
   window_->WaitForUpload();
 
-  EXPECT_EQ(Output(), Line("banner_1.png", "width=\"700\"") + Line("banner_2.png", "width=\"700\"") +
+  EXPECT_EQ(Output(), Line("banner_1.png", "width=\"700\"") +
+                          Line("banner_2.png", "width=\"700\"") +
                           Line("banner_3.png", "width=\"700\""));
   EXPECT_EQ(Status(), U("完成"));
   EXPECT_EQ(QGuiApplication::clipboard()->text(), Output());

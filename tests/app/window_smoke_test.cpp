@@ -16,9 +16,10 @@
 
 #include "app/settings_file.h"
 #include "app/window/main_window.h"
+#include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
-#include "tests/app/temp_dir.h"
 #include "tests/support/emulator_process.h"
+#include "tests/support/file_text.h"
 
 namespace tessellon {
 namespace {
@@ -28,9 +29,9 @@ TEST(WindowSmokeTest, RealWindowPublishesALongPicture) {
   testing::EmulatorProcess emulator;
   ASSERT_TRUE(emulator.running());
   const testing::EmulatorAccount& a = emulator.account();
-  TempDir dir;
-  ASSERT_TRUE(SaveSettingsFile(dir.path() / "qnconfig.ini",
-                               {a.accessKey, a.secretKey, a.bucket, "http://" + emulator.hostPort()}));
+  TemporaryFolder dir;
+  ASSERT_TRUE(SaveSettingsFile(dir.path() / "qnconfig.ini", {a.accessKey, a.secretKey, a.bucket,
+                                                             "http://" + emulator.hostPort()}));
 
   QiniuClient client;
   WindowEnvironment env;
@@ -46,7 +47,8 @@ TEST(WindowSmokeTest, RealWindowPublishesALongPicture) {
   window.OnFileDropped({file});
   window.OnUploadClicked();
   window.WaitForUpload();
-  QString output = window.findChild<QPlainTextEdit*>(QString::fromUtf8("编辑框_输出框"))->toPlainText();
+  QString output =
+      window.findChild<QPlainTextEdit*>(QString::fromUtf8("编辑框_输出框"))->toPlainText();
   EXPECT_EQ(output.count("<img src="), 4) << output.toStdString();
 
   QImage image = window.grab().toImage();
@@ -59,7 +61,8 @@ TEST(WindowSmokeTest, RealWindowPublishesALongPicture) {
   if (const char* shot = std::getenv("TESSELLON_SMOKE_SCREENSHOT")) image.save(shot);
 
   window.close();
-  EXPECT_EQ(FileText(dir.path() / "qnconfig.ini"), a.accessKey + "|" + a.secretKey + "|" + a.bucket + "|http://" + emulator.hostPort());
+  EXPECT_EQ(FileText(dir.path() / "qnconfig.ini"),
+            a.accessKey + "|" + a.secretKey + "|" + a.bucket + "|http://" + emulator.hostPort());
 }
 
 }  // namespace

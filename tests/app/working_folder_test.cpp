@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "tests/app/temp_dir.h"
+#include "platform/temporary_folder.h"
 
 namespace tessellon {
 namespace {
@@ -47,7 +47,7 @@ void WriteFile(const fs::path& path, const std::string& content) {
 }
 
 TEST(EmptyFolderTest, DeletesEverythingInsideButNothingALinkPointsTo) {
-  TempDir dir;
+  TemporaryFolder dir;
   fs::path outside = dir.path() / "outside";
   fs::create_directories(outside / "nested");
   WriteFile(outside / "keep.txt", "keep");
@@ -69,7 +69,7 @@ TEST(EmptyFolderTest, DeletesEverythingInsideButNothingALinkPointsTo) {
 }
 
 TEST(EmptyFolderTest, FolderThatIsALinkIsReplacedNotFollowed) {
-  TempDir dir;
+  TemporaryFolder dir;
   fs::path outside = dir.path() / "outside";
   fs::create_directory(outside);
   WriteFile(outside / "keep.txt", "keep");
@@ -85,7 +85,7 @@ TEST(EmptyFolderTest, FolderThatIsALinkIsReplacedNotFollowed) {
 }
 
 TEST(EmptyFolderTest, LeavesMissingFoldersFilesAndUnsafePathsAlone) {
-  TempDir dir;
+  TemporaryFolder dir;
   fs::path missing = dir.path() / "missing";
   EmptyFolder(missing);
   EXPECT_FALSE(fs::exists(missing));
@@ -106,7 +106,7 @@ TEST(EmptyFolderTest, LeavesMissingFoldersFilesAndUnsafePathsAlone) {
 }
 
 TEST(EnsureFolderPathTest, CreatesEveryMissingLevel) {
-  TempDir dir;
+  TemporaryFolder dir;
   fs::path deep = dir.path() / "a" / "b" / "c";
   EXPECT_TRUE(EnsureFolderPath(deep));
   EXPECT_TRUE(fs::is_directory(deep));

@@ -2,35 +2,24 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
-
-#include "tests/app/temp_dir.h"
+#include "platform/temporary_folder.h"
+#include "tessellon_version.h"
+#include "tests/support/cli_runner.h"
 
 namespace tessellon {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunWith(const std::vector<std::string>& args, const fs::path& programFolder) {
-  std::ostringstream out, err;
-  int status = RunCli(args, programFolder, out, err);
-  return {status, out.str(), err.str()};
-}
+using testing::ProgramRun;
+using testing::RunCliInProcess;
 
 TEST(CliTest, ConfigPrintsTheAccountWithTheSecretMasked) {
-  TempDir dir;
+  TemporaryFolder dir;
   fs::path file = dir.path() / "other.ini";
   // "中文" in code page 936 as the bucket: printed back in UTF-8.
   ASSERT_TRUE(SaveSettingsFile(file, {"AK", "very-secret", "\xD6\xD0\xCE\xC4", "http://s"}));
 
-  Outcome run = RunWith({"--config", file.string(), "config"}, dir.path());
+  ProgramRun run = RunCliInProcess({"--config", file.string(), "config"}, dir.path());
   EXPECT_EQ(run.status, kExitSuccess);
   EXPECT_EQ(run.out,
             "accessKey: AK\nsecretKey: ********\nbucket: 中文\nsite: http://s\nsettingsFile: " +
@@ -39,69 +28,150 @@ TEST(CliTest, ConfigPrintsTheAccountWithTheSecretMasked) {
 }
 
 TEST(CliTest, ConfigReadsTheProgramFoldersFileByDefault) {
-  TempDir dir;
+  TemporaryFolder dir;
   ASSERT_TRUE(SaveSettingsFile(dir.path() / "qnconfig.ini", {"AK", "", "b", ""}));
-  Outcome run = RunWith({"config"}, dir.path());
+  ProgramRun run = RunCliInProcess({"config"}, dir.path());
   EXPECT_EQ(run.status, kExitSuccess);
   EXPECT_NE(run.out.find("accessKey: AK\nsecretKey: \n"), std::string::npos);
   EXPECT_NE(run.out.find((dir.path() / "qnconfig.ini").string()), std::string::npos);
 
-  TempDir empty;
-  run = RunWith({"config"}, empty.path());
+  TemporaryFolder empty;
+  run = RunCliInProcess({"config"}, empty.path());
   EXPECT_EQ(run.status, kExitSuccess);
   EXPECT_NE(run.out.find("(文件不存在)"), std::string::npos);
 }
 
-TEST(CliTest, UsageErrorsExitWithTwoAndFailuresWithOne) {
-  TempDir dir;
+// Every kind of usage error, for the global options and for commands: exit 2,
+// the problem and the usage line of what was misused, once, on standard error.
+// The parser refuses these before a command runs, so no account is needed.
+TEST(CliTest, UsageErrorsExitWithTwoAndTheUsageLine) {
+  const std::string global =
+      "用法: tessellon-cli [--config FILE] [--upload-host HOST] [--rs-host HOST] [--rsf-host "
+      "HOST] [--version] COMMAND [ARGS]\n";
+  const std::string slice = "用法: tessellon-cli slice PICTURE COUNT OUTDIR [--columns]\n";
+  const std::string resize = "用法: tessellon-cli resize PICTURE WIDTH HEIGHT OUT [--nearest]\n";
+  const std::string publish =
+      "用法: tessellon-cli publish PICTURE [--parts N] [--width W] [--height H]\n";
+  const std::string token = "用法: tessellon-cli token [KEY] [--deadline SECONDS]\n";
   struct Case {
     std::vector<std::string> args;
-    int status;
-    const char* errContains;
+    std::string problem;
+    std::string usage;
   } cases[] = {
-      {{}, kExitUsage, "缺少命令"},
-      {{"no-such-command"}, kExitUsage, "未知命令"},
-      {{"--bogus", "config"}, kExitUsage, "未知选项"},
-      {{"--config"}, kExitUsage, "--config"},
-      {{"config", "extra"}, kExitUsage, "config"},
-      {{"--config", (dir.path() / "missing.ini").string(), "config"}, kExitFailure,
-       "找不到设置文件"},
+      {{}, "tessellon-cli: 缺少 COMMAND", global},
+      {{"no-such-command"}, "tessellon-cli: 未知命令 no-such-command", global},
+      {{"--bogus", "config"}, "tessellon-cli: 未知选项 --bogus", global},
+      {{"--config"}, "tessellon-cli: --config 需要一个值", global},
+      {{"--upload-host", "", "config"}, "--upload-host 需要一个值", global},
+      {{"config", "extra"},
+       "tessellon-cli config: 多余的参数 extra",
+       "用法: tessellon-cli config\n"},
+      {{"slice", "p.png", "3", "out", "--rows"}, "slice: 未知选项 --rows", slice},
+      {{"slice", "p.png", "3"}, "slice: 缺少 OUTDIR", slice},
+      {{"slice", "p.png", "1", "out"}, "COUNT 必须是不小于 2 的整数", slice},
+      {{"resize", "p.png", "wide", "5", "o.bmp"}, "resize: WIDTH 必须是正整数", resize},
+      {{"resize", "p.png", "5", "0", "o.bmp"}, "resize: HEIGHT 必须是正整数", resize},
+      {{"resize", "p.png", "100000", "100000", "o.bmp"}, "不能超过 134217728 像素", resize},
+      {{"resize", "p.png", "5", "5", "o.bmp", "more"}, "resize: 多余的参数 more", resize},
+      {{"publish"}, "publish: 缺少 PICTURE", publish},
+      {{"publish", "p.png", "--parts"}, "publish: --parts 需要一个值", publish},
+      {{"publish", "p.png", "--width", "-3"}, "--width 必须是正整数", publish},
+      {{"publish", "p.png", "--height", "10"}, "--height 要和 --width 一起用", publish},
+      {{"token", "--deadline", "9007199254740992"}, "不大于 9007199254740991", token},
+      {{"list", "--limit", "1e3"},
+       "--limit 必须是非负整数",
+       "用法: tessellon-cli list [--prefix P] [--marker M] [--limit N] [--delimiter D]\n"},
   };
+  TemporaryFolder dir;
   for (const Case& c : cases) {
-    Outcome run = RunWith(c.args, dir.path());
-    EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_NE(run.err.find(c.errContains), std::string::npos) << run.err;
-    EXPECT_EQ(run.out, "");
+    const std::string line = ::testing::PrintToString(c.args);
+    ProgramRun run = RunCliInProcess(c.args, dir.path());
+    EXPECT_EQ(run.status, kExitUsage) << line << run.err;
+    EXPECT_EQ(run.out, "") << line;
+    EXPECT_NE(run.err.find(c.problem), std::string::npos) << line << run.err;
+    const size_t usage = run.err.find(c.usage);
+    EXPECT_NE(usage, std::string::npos) << line << run.err;
+    EXPECT_EQ(run.err.find("用法", usage + 1), std::string::npos) << line << run.err;
   }
 }
 
-TEST(CliTest, HelpListsEveryCommand) {
-  TempDir dir;
-  Outcome run = RunWith({"--help"}, dir.path());
-  EXPECT_EQ(run.status, kExitSuccess);
-  for (const CliCommand& command : CliCommands()) {
-    EXPECT_NE(run.out.find(std::string("  ") + command.name + " "), std::string::npos)
-        << command.name;
+TEST(CliTest, AMissingSettingsFileIsAFailure) {
+  TemporaryFolder dir;
+  ProgramRun run =
+      RunCliInProcess({"--config", (dir.path() / "missing.ini").string(), "config"}, dir.path());
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(run.err.find("找不到设置文件"), std::string::npos) << run.err;
+}
+
+TEST(CliTest, HelpAndVersionPrintOnStandardOutput) {
+  TemporaryFolder dir;
+  struct Case {
+    std::vector<std::string> args;
+    std::string outStart;
+  } cases[] = {
+      {{"--version"}, std::string("tessellon-cli ") + TESSELLON_VERSION + "\n"},
+      {{"--version", "no-such-command"}, std::string("tessellon-cli ") + TESSELLON_VERSION + "\n"},
+      {{"--help"}, "用法: tessellon-cli [--config FILE]"},
+      {{"-h", "config"}, "用法: tessellon-cli [--config FILE]"},
+      // A command's help wins over what else is wrong on its line.
+      {{"upload", "--help"}, "用法: tessellon-cli upload FILE KEY [--form]\n\n把文件上传为 KEY"},
+      {{"publish", "p.png", "--bogus", "-h"}, "用法: tessellon-cli publish PICTURE [--parts N]"},
+      {{"config", "--help"}, "用法: tessellon-cli config\n\n显示读到的账号设置"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run = RunCliInProcess(c.args, dir.path());
+    EXPECT_EQ(run.status, kExitSuccess) << ::testing::PrintToString(c.args) << run.err;
+    EXPECT_EQ(run.out.substr(0, c.outStart.size()), c.outStart) << run.out;
+    EXPECT_EQ(run.err, "");
   }
+  EXPECT_EQ(std::string(TESSELLON_VERSION).find_first_not_of("0123456789."), std::string::npos);
+
+  ProgramRun help = RunCliInProcess({"--help"}, dir.path());
+  for (const char* line :
+       {"\n  config\n", "\n  token [KEY] [--deadline SECONDS]\n", "\n  upload FILE KEY [--form]\n",
+        "\n  delete KEY\n", "\n  list [--prefix P] [--marker M] [--limit N] [--delimiter D]\n",
+        "\n  access-token PATH [BODY]\n", "\n  measure PICTURE\n",
+        "\n  slice PICTURE COUNT OUTDIR [--columns]\n",
+        "\n  resize PICTURE WIDTH HEIGHT OUT [--nearest]\n",
+        "\n  publish PICTURE [--parts N] [--width W] [--height H]\n"}) {
+    EXPECT_NE(help.out.find(line), std::string::npos) << line;
+  }
+}
+
+// "--" ends the options, so an argument may begin with a dash; an option's value
+// is taken as it is, dash or not.
+TEST(CliTest, DoubleDashEndsTheOptions) {
+  const CommandSyntax syntax = {{{"KEY"}, {"BODY", false}}, {{"--prefix", "P"}, {"--form"}}};
+  ParsedArguments parsed;
+  ASSERT_EQ(ParseArguments(syntax, {"--prefix", "-p", "--", "--form", "-"}, parsed).kind,
+            ParseOutcome::Kind::kParsed);
+  EXPECT_EQ(parsed.Text("--prefix"), "-p");
+  EXPECT_EQ(parsed.Text("KEY"), "--form");
+  EXPECT_EQ(parsed.Text("BODY"), "-");
+  EXPECT_FALSE(parsed.Has("--form"));
+
+  ASSERT_EQ(ParseArguments(syntax, {"-", "--form"}, parsed).kind, ParseOutcome::Kind::kParsed);
+  EXPECT_EQ(parsed.Text("KEY"), "-");
+  EXPECT_FALSE(parsed.Has("BODY"));
+  EXPECT_TRUE(parsed.Has("--form"));
 }
 
 TEST(CliTest, RealProcessWritesUtf8AndExitStatus) {
-  TempDir dir;
+  TemporaryFolder dir;
   fs::path file = dir.path() / "s.ini";
   ASSERT_TRUE(SaveSettingsFile(file, {"AK", "SK", "\xD6\xD0\xCE\xC4", "site"}));
-  std::string command =
-      std::string(TESSELLON_BINARY_DIR "/tessellon-cli --config '") + file.string() + "' config";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char buffer[256];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  int status = pclose(pipe);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_NE(out.find("bucket: 中文\n"), std::string::npos) << out;
+  const fs::path program = testing::BuiltProgram("tessellon-cli");
+  ProgramRun run = testing::RunProgram(program, {"--config", file.string(), "config"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("bucket: 中文\n"), std::string::npos) << run.out;
 
-  status = std::system(TESSELLON_BINARY_DIR "/tessellon-cli nothing 2>/dev/null");
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  run = testing::RunProgram(program, {"nothing"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("未知命令 nothing"), std::string::npos) << run.err;
+
+  run = testing::RunProgram(program, {"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string("tessellon-cli ") + TESSELLON_VERSION + "\n");
 }
 
 }  // namespace

@@ -5,37 +5,27 @@
 #include <stdlib.h>
 
 #include <fstream>
-#include <memory>
-#include <sstream>
 
 #include "cli/cli.h"
+#include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
-#include "tests/app/temp_dir.h"
-#include "tests/support/emulator_process.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/emulator_fixture.h"
 
 namespace tessellon {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing::ProgramRun;
 
-class PublishCommandTest : public ::testing::Test {
+class PublishCommandTest : public testing::EmulatorTest {
  protected:
-  static void SetUpTestSuite() { emulator_ = std::make_unique<testing::EmulatorProcess>(); }
-  static void TearDownTestSuite() { emulator_.reset(); }
-
   void SetUp() override {
-    ASSERT_TRUE(emulator_->running());
-    emulator_->ClearLog(true);
-    const testing::EmulatorAccount& a = emulator_->account();
-    site_ = "http://" + emulator_->hostPort();
-    std::ofstream(dir_.path() / "qnconfig.ini", std::ios::binary)
-        << a.accessKey << "|" << a.secretKey << "|" << a.bucket << "|" << site_;
+    EmulatorTest::SetUp();
+    if (HasFatalFailure()) return;
+    site_ = Site();
+    ASSERT_TRUE(WriteSettingsFile(dir_.path() / "qnconfig.ini", site_));
     // The command's own working folder goes below a temporary folder of the test.
     fs::create_directory(dir_.path() / "tmp");
     setenv("TMPDIR", (dir_.path() / "tmp").c_str(), 1);
@@ -45,9 +35,7 @@ class PublishCommandTest : public ::testing::Test {
   Outcome Run(std::vector<std::string> args) {
     const std::string h = emulator_->hostPort();
     args.insert(args.begin(), {"--upload-host", h, "publish"});
-    std::ostringstream out, err;
-    int status = RunCli(args, dir_.path(), out, err);
-    return {status, out.str(), err.str()};
+    return testing::RunCliInProcess(args, dir_.path());
   }
   std::string Picture(const std::string& name, int width, int height) {
     return testing::WritePicture(dir_.path() / name, testing::MakePng(width, height)).string();
@@ -61,12 +49,9 @@ class PublishCommandTest : public ::testing::Test {
     return emulator_->Fetch(key, &content);
   }
 
-  static std::unique_ptr<testing::EmulatorProcess> emulator_;
-  TempDir dir_;
+  TemporaryFolder dir_;
   std::string site_;
 };
-
-std::unique_ptr<testing::EmulatorProcess> PublishCommandTest::emulator_;
 
 TEST_F(PublishCommandTest, ProposedCountSlicesAndUploads) {
   Outcome run = Run({Picture("banner.png", 640, 1200)});
@@ -114,14 +99,14 @@ TEST_F(PublishCommandTest, FailuresExitWithOne) {
 }
 
 TEST_F(PublishCommandTest, UsageErrorsExitWithTwo) {
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {},
-           {"a.png", "b.png"},
-           {"a.png", "--height", "10"},
-           {"a.png", "--width", "0"},
-           {"a.png", "--width", "x"},
-           {"a.png", "--parts"},
-           {"a.png", "--bogus"}}) {
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"a.png", "b.png"},
+                                             {"a.png", "--height", "10"},
+                                             {"a.png", "--width", "0"},
+                                             {"a.png", "--width", "x"},
+                                             {"a.png", "--parts"},
+                                             {"a.png", "--bogus"}}) {
     Outcome run = Run(args);
     EXPECT_EQ(run.status, kExitUsage) << run.err;
     EXPECT_EQ(run.out, "");

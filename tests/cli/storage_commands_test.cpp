@@ -4,23 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <memory>
-#include <sstream>
 
 #include "cli/cli.h"
-#include "tests/app/temp_dir.h"
-#include "tests/support/emulator_process.h"
+#include "platform/temporary_folder.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/emulator_fixture.h"
 
 namespace tessellon {
 namespace {
 
-using testing::EmulatorProcess;
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Outcome = testing::ProgramRun;
 
 std::string Pattern(std::size_t size) {
   std::string bytes(size, '\0');
@@ -32,26 +25,18 @@ std::string Pattern(std::size_t size) {
   return bytes;
 }
 
-class StorageCommandsTest : public ::testing::Test {
+class StorageCommandsTest : public testing::EmulatorTest {
  protected:
-  static void SetUpTestSuite() { emulator_ = std::make_unique<EmulatorProcess>(); }
-  static void TearDownTestSuite() { emulator_.reset(); }
-
   void SetUp() override {
-    ASSERT_TRUE(emulator_->running());
-    emulator_->ClearLog(true);
-    const testing::EmulatorAccount& a = emulator_->account();
-    std::ofstream(dir_.path() / "qnconfig.ini", std::ios::binary)
-        << a.accessKey << "|" << a.secretKey << "|" << a.bucket << "|http://site/";
+    EmulatorTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(WriteSettingsFile(dir_.path() / "qnconfig.ini", "http://site/"));
   }
 
-  Outcome Run(std::vector<std::string> args, bool terminal = false,
-              const std::string& host = "") {
+  Outcome Run(std::vector<std::string> args, bool terminal = false, const std::string& host = "") {
     const std::string h = host.empty() ? emulator_->hostPort() : host;
     args.insert(args.begin(), {"--upload-host", h, "--rs-host", h, "--rsf-host", h});
-    std::ostringstream out, err;
-    int status = RunCli(args, dir_.path(), out, err, terminal);
-    return {status, out.str(), err.str()};
+    return testing::RunCliInProcess(args, dir_.path(), terminal);
   }
 
   std::string WriteFile(const std::string& name, const std::string& content) {
@@ -60,11 +45,8 @@ class StorageCommandsTest : public ::testing::Test {
     return path.string();
   }
 
-  static std::unique_ptr<EmulatorProcess> emulator_;
-  TempDir dir_;
+  TemporaryFolder dir_;
 };
-
-std::unique_ptr<EmulatorProcess> StorageCommandsTest::emulator_;
 
 TEST_F(StorageCommandsTest, UploadStoresTenMebibytesByteForByte) {
   const std::string content = Pattern(10 * 1024 * 1024);
@@ -118,9 +100,11 @@ TEST_F(StorageCommandsTest, UploadFailuresExitWithOne) {
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("没有给出可读的回复"), std::string::npos) << run.err;
 
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"upload", file}, {"upload", file, "k", "extra"}, {"upload", file, "k", "--fast"},
-           {"upload", file, ""}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"upload", file},
+                                             {"upload", file, "k", "extra"},
+                                             {"upload", file, "k", "--fast"},
+                                             {"upload", file, ""}}) {
     EXPECT_EQ(Run(args).status, kExitUsage) << args.back();
   }
 }
@@ -156,9 +140,14 @@ TEST_F(StorageCommandsTest, DeleteAndList) {
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_NE(run.err.find("无法连接存储服务"), std::string::npos) << run.err;
 
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"delete"}, {"delete", "a", "b"}, {"list", "--limit"}, {"list", "--limit", "-1"},
-           {"list", "--limit", "1x"}, {"list", "--prefix"}, {"list", "extra"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"delete"},
+                                             {"delete", "a", "b"},
+                                             {"list", "--limit"},
+                                             {"list", "--limit", "-1"},
+                                             {"list", "--limit", "1x"},
+                                             {"list", "--prefix"},
+                                             {"list", "extra"}}) {
     EXPECT_EQ(Run(args).status, kExitUsage) << args.back();
   }
 }

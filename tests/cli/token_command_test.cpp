@@ -6,32 +6,29 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "platform/temporary_folder.h"
+#include "tests/support/cli_runner.h"
 
 namespace tessellon {
 namespace {
 
 class TokenCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("tessellon_token_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-    WriteSettings("AK123|SK-secret/456|img|http://img.example.com/");
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void SetUp() override { WriteSettings("AK123|SK-secret/456|img|http://img.example.com/"); }
 
   void WriteSettings(const std::string& line) {
-    std::ofstream(folder_ / "qnconfig.ini", std::ios::binary) << line;
+    std::ofstream(folder_.path() / "qnconfig.ini", std::ios::binary) << line;
   }
 
   int Run(std::vector<std::string> args) {
-    out_.str("");
-    err_.str("");
-    args.insert(args.begin(), {"--config", (folder_ / "qnconfig.ini").string()});
-    return RunCli(args, folder_, out_, err_);
+    args.insert(args.begin(), {"--config", (folder_.path() / "qnconfig.ini").string()});
+    testing::ProgramRun run = testing::RunCliInProcess(args, folder_.path());
+    out_.str(run.out);
+    err_.str(run.err);
+    return run.status;
   }
 
-  std::filesystem::path folder_;
+  TemporaryFolder folder_;
   std::ostringstream out_;
   std::ostringstream err_;
 };
@@ -39,7 +36,8 @@ class TokenCommandTest : public ::testing::Test {
 // Python's HMAC-SHA1 over the printed token; its answer, then the policy.
 std::string PythonCheck(const std::string& token) {
   std::string command = "python3 '" TESSELLON_SOURCE_DIR
-                        "/tests/storage/check_token.py' 'SK-secret/456' '" + token + "'";
+                        "/tests/storage/check_token.py' 'SK-secret/456' '" +
+                        token + "'";
   std::string output;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[512];

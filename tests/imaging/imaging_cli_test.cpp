@@ -9,6 +9,7 @@
 #include "cli/cli.h"
 #include "imaging/image_object.h"
 #include "test_pictures.h"
+#include "tests/support/cli_runner.h"
 
 namespace tessellon {
 namespace {
@@ -36,11 +37,12 @@ class ImagingCli : public ::testing::Test {
                                                 static_cast<std::streamsize>(bytes.size()));
   }
   int Run(std::vector<std::string> args) {
-    out_.str("");
-    err_.str("");
     args.insert(args.begin(), {"--config", (folder_ / "none.ini").string()});
     std::ofstream(folder_ / "none.ini") << "";
-    return RunCli(args, folder_, out_, err_);
+    testing::ProgramRun run = testing::RunCliInProcess(args, folder_);
+    out_.str(run.out);
+    err_.str(run.err);
+    return run.status;
   }
   std::string P(const char* name) { return (folder_ / name).string(); }
 
@@ -76,8 +78,8 @@ TEST_F(ImagingCli, Resize) {
   ASSERT_EQ(Run({"resize", P("picture.png"), "60", "20", P("big.bmp"), "--nearest"}), 0);
   EXPECT_EQ(Run({"resize", P("text.png"), "15", "5", P("bad.bmp")}), 1);
   EXPECT_FALSE(fs::exists(folder_ / "bad.bmp"));
-  EXPECT_EQ(Run({"resize", P("picture.png"), "0", "5", P("bad.bmp")}), 1);
-  EXPECT_EQ(Run({"resize", P("picture.png"), "100000", "100000", P("bad.bmp")}), 1);
+  EXPECT_EQ(Run({"resize", P("picture.png"), "0", "5", P("bad.bmp")}), 2);
+  EXPECT_EQ(Run({"resize", P("picture.png"), "100000", "100000", P("bad.bmp")}), 2);
   EXPECT_FALSE(fs::exists(folder_ / "bad.bmp"));
 
   ASSERT_EQ(Run({"resize", P("picture.png"), "1", "1", P("one.bmp")}), 0) << err_.str();

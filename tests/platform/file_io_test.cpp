@@ -6,15 +6,17 @@
 
 #include <filesystem>
 
+#include "platform/temporary_folder.h"
+
 namespace tessellon {
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(FileIo, RoundTripLimitAndUnreadablePaths) {
-  const fs::path folder = fs::path(TESSELLON_BINARY_DIR) / "file-io-test";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  TemporaryFolder temporary;
+  const fs::path& folder = temporary.path();
+  ASSERT_FALSE(folder.empty());
   const fs::path file = folder / "bytes.bin";
   const std::vector<std::uint8_t> bytes = {0, 1, 2, 0xFF, 0, 'x'};
   ASSERT_TRUE(WriteWholeFile(file, bytes));
@@ -28,7 +30,6 @@ TEST(FileIo, RoundTripLimitAndUnreadablePaths) {
   EXPECT_FALSE(ReadFile(folder).has_value());  // a folder is no file
   EXPECT_TRUE(ReadWholeFile(folder).empty());
   EXPECT_FALSE(WriteWholeFile(folder / "no" / "such" / "folder", bytes));
-  fs::remove_all(folder);
 }
 
 }  // namespace

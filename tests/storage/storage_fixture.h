@@ -18,7 +18,7 @@
 #include "codec/encoding.h"
 #include "storage/qiniu_client.h"
 #include "tests/storage/emulator_log.h"
-#include "tests/support/emulator_process.h"
+#include "tests/support/emulator_fixture.h"
 
 namespace tessellon::testing {
 
@@ -49,17 +49,12 @@ inline HeaderLines WithDefaultHeaders(HeaderLines own, const std::string& url) {
   return own;
 }
 
-class StorageTest : public ::testing::Test {
+class StorageTest : public EmulatorTest {
  protected:
-  static void SetUpTestSuite() { emulator_ = std::make_unique<EmulatorProcess>(); }
-  static void TearDownTestSuite() { emulator_.reset(); }
-
   void SetUp() override {
-    ASSERT_TRUE(emulator_->running());
-    emulator_->ClearLog(true);
-    const EmulatorAccount& a = emulator_->account();
-    client_.SetAccount(a.accessKey, a.secretKey, a.bucket, emulator_->hostPort());
-    client_.SetManagementHosts(emulator_->hostPort(), emulator_->hostPort());
+    EmulatorTest::SetUp();
+    if (HasFatalFailure()) return;
+    PointAtEmulator(client_);
     folder_ = std::filesystem::temp_directory_path() /
               ("tessellon_storage_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -72,18 +67,16 @@ class StorageTest : public ::testing::Test {
   // code page 936 Text.
   Text WriteFile(const std::string& name, const Bytes& bytes) {
     std::ofstream(folder_ / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return Cp936((folder_ / name).string());
   }
 
   std::vector<LoggedRequest> Log() const { return ParseLog(emulator_->Log()); }
 
-  static std::unique_ptr<EmulatorProcess> emulator_;
   QiniuClient client_;
   std::filesystem::path folder_;
 };
-
-inline std::unique_ptr<EmulatorProcess> StorageTest::emulator_;
 
 }  // namespace tessellon::testing
 

@@ -1,0 +1,36 @@
+// Running the programs under test the way a test needs: tessellon-cli's RunCli
+// in this process, or a built program as a child process, each with its exit
+// status, standard output and standard error captured. Use from one thread.
+
+#ifndef TESSELLON_TESTS_SUPPORT_CLI_RUNNER_H_
+#define TESSELLON_TESTS_SUPPORT_CLI_RUNNER_H_
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tessellon::testing {
+
+struct ProgramRun {
+  int status = -1;  // the exit status; -1 when the program could not be run or was killed
+  std::string out;
+  std::string err;
+};
+
+// Runs tessellon-cli with `args` in this process; `programFolder` stands for the
+// folder of the executable (where qnconfig.ini is looked for by default), and
+// `errIsTerminal` says whether progress may be drawn on standard error.
+ProgramRun RunCliInProcess(const std::vector<std::string>& args,
+                           const std::filesystem::path& programFolder, bool errIsTerminal = false);
+
+// Runs `program` with `args` as a child process, its environment being this
+// process's with the "NAME=value" entries of `environment` added, and waits for it.
+ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment = {});
+
+// A program of the build tree, e.g. BuiltProgram("tessellon-cli").
+std::filesystem::path BuiltProgram(const std::string& name);
+
+}  // namespace tessellon::testing
+
+#endif  // TESSELLON_TESTS_SUPPORT_CLI_RUNNER_H_
