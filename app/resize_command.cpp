@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/command_messages.h"
 #include "app/file_io.h"
@@ -25,14 +26,11 @@ const char* RefusalReason(std::int64_t width, std::int64_t height) {
 }
 
 // The resized picture as PNG bytes, or empty bytes when the picture could not be
-// resized. The pipeline answers every failure with one black pixel, so its result
-// counts only at the size asked for, and a one-pixel result only when the
-// picture itself decodes.
+// resized.
 Bytes ResizeToPng(const Bytes& picture, std::int32_t width, std::int32_t height) {
+  std::optional<Bytes> bmp = ResizePictureChecked(picture, width, height, kResizeAverage);
   ImageObject resized;
-  if (!resized.LoadFromBytes(ResizePicture(picture, width, height, kResizeAverage))) return Bytes();
-  if (resized.Width() != width || resized.Height() != height) return Bytes();
-  if (width == 1 && height == 1 && !ImageObject().LoadFromBytes(picture)) return Bytes();
+  if (!bmp || !resized.LoadFromBytes(*bmp)) return Bytes();
   return resized.EncodeToBytes(kEncodePng);
 }
 

@@ -17,13 +17,26 @@ void ExerciseImaging(const std::uint8_t* data, std::size_t size) {
   if (loaded != !image.IsEmpty()) std::abort();
   if (loaded && (image.Width() < 1 || image.Height() < 1)) std::abort();
 
-  std::int32_t width = MeasurePictureWidth(bytes);
-  std::int32_t height = MeasurePictureHeight(bytes);
-  if (width != image.Width() || height != image.Height()) std::abort();
+  // Measuring reads the header alone: it must agree with every picture that
+  // decodes, and may announce one whose rows the file then cannot hold.
+  const PictureSize measured = MeasurePicture(bytes);
+  if (MeasurePictureWidth(bytes) != measured.width) std::abort();
+  if (MeasurePictureHeight(bytes) != measured.height) std::abort();
+  if (loaded && (measured.width != image.Width() || measured.height != image.Height())) {
+    std::abort();
+  }
 
-  if (!loaded) return;
   std::vector<Bytes> strips;
-  if (SlicePicture(bytes, strips, 3, kSliceRows, 1) && strips.size() != 3) std::abort();
+  if (!loaded) {
+    // Such a file is caught where its pixels are decoded.
+    if (SlicePicture(bytes, strips, 2, kSliceRows, 1)) std::abort();
+    if (ResizePictureChecked(bytes, 7, 5, kResizeAverage)) std::abort();
+    return;
+  }
+  if (image.Height() >= 3 &&
+      (!SlicePicture(bytes, strips, 3, kSliceRows, 1) || strips.size() != 3)) {
+    std::abort();
+  }
   Bytes bmp = ResizePicture(bytes, 7, 5, 1);
   if (bmp.size() != 54 + 5 * 24) std::abort();
   for (int format = kEncodeBmp; format <= kEncodePng; ++format) {

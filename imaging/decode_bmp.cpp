@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "imaging/little_endian.h"
 #include "imaging/picture_codecs.h"
 #include "imaging/picture_limits.h"
 
@@ -19,11 +20,6 @@ namespace tessellon {
 namespace {
 
 constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
-
-std::uint32_t U16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-std::uint32_t U32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 // One colour channel described by a bit mask, scaled to 0-255.
 struct Channel {
@@ -56,7 +52,7 @@ struct BmpLayout {
 
 bool ReadLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout) {
   if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return false;
-  std::uint32_t headerSize = U32(data + 14);
+  std::uint32_t headerSize = Read32(data + 14);
   if (headerSize < 12 || headerSize > size - 14) return false;
   const std::uint8_t* h = data + 14;
   bool core = headerSize < 40;
@@ -64,15 +60,15 @@ bool ReadLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout) {
   std::uint32_t coloursUsed = 0;
   if (core) {
     if (headerSize != 12) return false;
-    layout.width = U16(h + 4);
-    layout.height = U16(h + 6);
-    layout.bits = static_cast<int>(U16(h + 10));
+    layout.width = Read16(h + 4);
+    layout.height = Read16(h + 6);
+    layout.bits = static_cast<int>(Read16(h + 10));
   } else {
-    layout.width = static_cast<std::int32_t>(U32(h + 4));
-    layout.height = static_cast<std::int32_t>(U32(h + 8));
-    layout.bits = static_cast<int>(U16(h + 14));
-    layout.compression = U32(h + 16);
-    coloursUsed = U32(h + 32);
+    layout.width = static_cast<std::int32_t>(Read32(h + 4));
+    layout.height = static_cast<std::int32_t>(Read32(h + 8));
+    layout.bits = static_cast<int>(Read16(h + 14));
+    layout.compression = Read32(h + 16);
+    coloursUsed = Read32(h + 32);
   }
   if (layout.height < 0) {
     layout.topDown = true;
@@ -105,19 +101,19 @@ bool ReadLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout) {
         m = data + tableStart;
         tableStart += count * 4;
       }
-      for (int i = 0; i < count; ++i) layout.masks[i] = U32(m + i * 4);
+      for (int i = 0; i < count; ++i) layout.masks[i] = Read32(m + i * 4);
       layout.hasMasks = true;
       break;
     }
     default:
       return false;
   }
-  if (layout.compression == kRgb && headerSize >= 56 && layout.bits == 32 && U32(h + 52) != 0) {
+  if (layout.compression == kRgb && headerSize >= 56 && layout.bits == 32 && Read32(h + 52) != 0) {
     // A version 3+ header may carry an alpha mask even for BI_RGB; honour it.
     layout.masks[0] = 0x00FF0000;
     layout.masks[1] = 0x0000FF00;
     layout.masks[2] = 0x000000FF;
-    layout.masks[3] = U32(h + 52);
+    layout.masks[3] = Read32(h + 52);
     layout.hasMasks = true;
   }
 
@@ -134,7 +130,7 @@ bool ReadLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout) {
     tableStart += static_cast<std::size_t>(count) * paletteEntrySize;
   }
 
-  std::uint32_t offset = U32(data + 10);
+  std::uint32_t offset = Read32(data + 10);
   layout.pixelOffset = offset >= 14 + headerSize && offset < size ? offset : tableStart;
   return layout.pixelOffset < size;
 }
@@ -186,7 +182,7 @@ bool ReadRows(const std::uint8_t* data, std::size_t size, const BmpLayout& layou
         [[fallthrough]];
       case 16:
         for (int x = 0; x < width; ++x) {
-          std::uint32_t p = layout.bits == 16 ? U16(src + 2 * x) : U32(src + 4 * x);
+          std::uint32_t p = layout.bits == 16 ? Read16(src + 2 * x) : Read32(src + 4 * x);
           dst[x] = (alpha.Get(p, 255) << 24) | (red.Get(p, 0) << 16) | (green.Get(p, 0) << 8) |
                    blue.Get(p, 0);
         }
@@ -210,8 +206,8 @@ bool ReadRunLengths(const std::uint8_t* data, std::size_t size, const BmpLayout&
   std::size_t p = layout.pixelOffset;
   std::int64_t x = 0, fileRow = 0;  // fileRow 0 is the bottom row
   auto put = [&](std::uint32_t index) {
-    if (x < width && fileRow < height) out.Row(height - 1 - static_cast<int>(fileRow))[x] =
-        layout.palette[index];
+    if (x < width && fileRow < height)
+      out.Row(height - 1 - static_cast<int>(fileRow))[x] = layout.palette[index];
     ++x;
   };
   while (p + 2 <= size && fileRow < height) {
@@ -249,6 +245,14 @@ bool ReadRunLengths(const std::uint8_t* data, std::size_t size, const BmpLayout&
 }
 
 }  // namespace
+
+bool ReadBmpSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
+  BmpLayout layout;
+  if (!ReadLayout(data, size, layout)) return false;
+  width = static_cast<int>(layout.width);
+  height = static_cast<int>(layout.height);  // a top-down file's too: rows, not sign
+  return true;
+}
 
 bool DecodeBmp(const std::uint8_t* data, std::size_t size, ArgbPixels& out) {
   out = ArgbPixels();

@@ -1,16 +1,23 @@
-// JPEG decoding through libjpeg(-turbo). Errors come back by longjmp into
-// ReadJpeg, whose frame holds nothing with a destructor. A truncated file is
-// decoded as far as its data goes (libjpeg fills the rest with grey), as picture
-// viewers do; a file with an endless run of progressive scans is stopped.
+// JPEG decoding through libjpeg(-turbo). Errors come back by longjmp into the
+// routine that called setjmp, whose frame holds nothing with a destructor.
+//
+// libjpeg only warns about a file that ends early or whose compressed data is
+// garbled, and goes on filling the missing rows with grey. Those warnings count as
+// damage here: a cut-short upload must be refused, not published with grey rows.
+// Warnings about metadata (an unknown JFIF revision or Adobe transform, a bad ICC
+// marker) and about stray bytes between segments, which lose no pixel, are
+// ignored. A file with an endless run of progressive scans is stopped.
 
-// jpeglib.h needs size_t and FILE declared before it.
+// jpeglib.h needs size_t and FILE declared before it, and jerror.h, which names
+// the library's messages, needs jpeglib.h.
+// clang-format off
 #include <cstddef>
 #include <cstdio>
-
 #include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include <csetjmp>
-#include <cstdio>
 #include <vector>
 
 #include "imaging/picture_codecs.h"
@@ -40,10 +47,34 @@ struct JpegReadJob {
   }
 };
 
-void OnError(j_common_ptr info) {
+[[noreturn]] void OnError(j_common_ptr info) {
   std::longjmp(reinterpret_cast<JpegErrorManager*>(info->err)->jump, 1);
 }
 void OnMessage(j_common_ptr) {}
+
+// Message level -1 is a warning; the others are traces, which are dropped.
+void OnEmit(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  switch (info->err->msg_code) {
+    case JWRN_JPEG_EOF:        // the file ends before its last row
+    case JWRN_HIT_MARKER:      // a data segment ends early
+    case JWRN_MUST_RESYNC:     // a restart marker is missing
+    case JWRN_HUFF_BAD_CODE:   // garbled Huffman-coded data
+    case JWRN_ARITH_BAD_CODE:  // garbled arithmetic-coded data
+      OnError(info);
+    default:
+      break;
+  }
+}
+
+// Routes every library message of `job` to the handlers above.
+template <typename Job>
+void InstallErrorHandlers(Job& job) {
+  job.info.err = jpeg_std_error(&job.error.pub);
+  job.error.pub.error_exit = OnError;
+  job.error.pub.emit_message = OnEmit;
+  job.error.pub.output_message = OnMessage;
+}
 
 void OnProgress(j_common_ptr info) {
   auto* d = reinterpret_cast<j_decompress_ptr>(info);
@@ -63,6 +94,12 @@ bool ReadHeader(JpegReadJob& job, const std::uint8_t* data, std::size_t size) {
   if (jpeg_read_header(&job.info, TRUE) != JPEG_HEADER_OK) return false;
   if (!PictureSizeAllowed(job.info.image_width, job.info.image_height)) return false;
   return true;
+}
+
+// The header alone, for measuring.
+bool ReadHeaderOnly(JpegReadJob& job, const std::uint8_t* data, std::size_t size) {
+  if (setjmp(job.error.jump)) return false;
+  return ReadHeader(job, data, size);
 }
 
 // Decodes into job.picture, or, when `target` is given, straight into its 24-bit
@@ -131,9 +168,13 @@ bool ReadSomeRows(JpegReadJob& job, std::uint32_t* rows, int count) {
   if (setjmp(job.error.jump)) return false;
   for (int i = 0; i < count; ++i) {
     if (job.info.output_scanline >= job.info.output_height) return false;
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(rows + static_cast<std::size_t>(i) * job.info.output_width);
+    JSAMPROW row =
+        reinterpret_cast<JSAMPROW>(rows + static_cast<std::size_t>(i) * job.info.output_width);
     if (jpeg_read_scanlines(&job.info, &row, 1) != 1) return false;
   }
+  // After the last row the rest of the file is read, so that a file cut just
+  // before its end is refused here as it is by DecodeJpeg.
+  if (job.info.output_scanline == job.info.output_height) jpeg_finish_decompress(&job.info);
   return true;
 }
 
@@ -149,9 +190,7 @@ bool JpegRowReader::Open(const std::uint8_t* data, std::size_t size) {
   width_ = height_ = 0;
   if (data == nullptr || size < 3 || data[0] != 0xFF || data[1] != 0xD8) return false;
   job_ = std::make_unique<Job>();
-  job_->info.err = jpeg_std_error(&job_->error.pub);
-  job_->error.pub.error_exit = OnError;
-  job_->error.pub.output_message = OnMessage;
+  InstallErrorHandlers(*job_);
   if (!OpenRows(*job_, data, size)) {
     job_.reset();
     return false;
@@ -174,20 +213,27 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, ArgbPixels& out) {
   out = ArgbPixels();
   if (size < 3 || data[0] != 0xFF || data[1] != 0xD8) return false;
   JpegReadJob job;
-  job.info.err = jpeg_std_error(&job.error.pub);
-  job.error.pub.error_exit = OnError;
-  job.error.pub.output_message = OnMessage;
+  InstallErrorHandlers(job);
   if (!ReadJpeg(job, data, size, nullptr)) return false;
   out = std::move(job.picture);
+  return true;
+}
+
+bool ReadJpegSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
+  if (size < 3 || data[0] != 0xFF || data[1] != 0xD8) return false;
+  JpegReadJob job;
+  InstallErrorHandlers(job);
+  if (!ReadHeaderOnly(job, data, size)) return false;
+  // The size of the start-of-frame marker, which decoding at full scale keeps.
+  width = static_cast<int>(job.info.image_width);
+  height = static_cast<int>(job.info.image_height);
   return true;
 }
 
 bool DecodeJpegToBgr24(const std::uint8_t* data, std::size_t size, const Bgr24Target& target) {
   if (size < 3 || data[0] != 0xFF || data[1] != 0xD8) return false;
   JpegReadJob job;
-  job.info.err = jpeg_std_error(&job.error.pub);
-  job.error.pub.error_exit = OnError;
-  job.error.pub.output_message = OnMessage;
+  InstallErrorHandlers(job);
   return ReadJpeg(job, data, size, &target);
 }
 

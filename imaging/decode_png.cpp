@@ -21,6 +21,9 @@ struct PngReadJob {
   std::size_t position = 0;
   png_structp png = nullptr;
   png_infop info = nullptr;
+  bool headerOnly = false;  // stop after the header's size, reading no pixel
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
   ArgbPixels picture;
   std::vector<png_bytep> rows;
   ~PngReadJob() {
@@ -38,8 +41,9 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
 void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
 
-// Returns true when the picture was read into job.picture. Only trivially
-// destructible locals here, because libpng may longjmp back into this frame.
+// Returns true when the picture was read into job.picture (or, for a header-only
+// job, its size into job.width and job.height). Only trivially destructible locals
+// here, because libpng may longjmp back into this frame.
 bool ReadPng(PngReadJob& job) {
   if (setjmp(png_jmpbuf(job.png))) return false;
   png_set_read_fn(job.png, &job, ReadFromMemory);
@@ -51,6 +55,9 @@ bool ReadPng(PngReadJob& job) {
   png_uint_32 width = png_get_image_width(job.png, job.info);
   png_uint_32 height = png_get_image_height(job.png, job.info);
   if (!PictureSizeAllowed(width, height)) return false;
+  job.width = width;
+  job.height = height;
+  if (job.headerOnly) return true;
 
   int colorType = png_get_color_type(job.png, job.info);
   png_set_expand(job.png);  // palette and low-depth grey to 8 bits, tRNS to alpha
@@ -73,20 +80,33 @@ bool ReadPng(PngReadJob& job) {
   return true;
 }
 
-}  // namespace
-
-bool DecodePng(const std::uint8_t* data, std::size_t size, ArgbPixels& out) {
-  out = ArgbPixels();
+// Prepares libpng for reading `data`; false when it cannot.
+bool StartJob(PngReadJob& job, const std::uint8_t* data, std::size_t size) {
   if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
-  PngReadJob job;
   job.data = data;
   job.size = size;
   job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
   if (job.png == nullptr) return false;
   job.info = png_create_info_struct(job.png);
-  if (job.info == nullptr) return false;
-  if (!ReadPng(job)) return false;
+  return job.info != nullptr;
+}
+
+}  // namespace
+
+bool DecodePng(const std::uint8_t* data, std::size_t size, ArgbPixels& out) {
+  out = ArgbPixels();
+  PngReadJob job;
+  if (!StartJob(job, data, size) || !ReadPng(job)) return false;
   out = std::move(job.picture);
+  return true;
+}
+
+bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
+  PngReadJob job;
+  job.headerOnly = true;
+  if (!StartJob(job, data, size) || !ReadPng(job)) return false;
+  width = static_cast<int>(job.width);
+  height = static_cast<int>(job.height);
   return true;
 }
 

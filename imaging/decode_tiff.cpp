@@ -26,8 +26,8 @@ bool IsPlainRgb(TIFF* tiff, std::uint16_t& samples, bool& unassociatedAlpha) {
   TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
   if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric)) return false;
-  unassociatedAlpha = samples == 4 && extraCount == 1 && extra != nullptr &&
-                      extra[0] == EXTRASAMPLE_UNASSALPHA;
+  unassociatedAlpha =
+      samples == 4 && extraCount == 1 && extra != nullptr && extra[0] == EXTRASAMPLE_UNASSALPHA;
   return bits == 8 && photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG &&
          !TIFFIsTiled(tiff) && (samples == 3 || unassociatedAlpha);
 }
@@ -48,27 +48,46 @@ bool ReadPlainRgb(TIFF* tiff, std::uint16_t samples, ArgbPixels& picture) {
   return true;
 }
 
+// Opens the file's first page (libtiff reads its directory, no strip); null when
+// the bytes are no TIFF or the directory is broken.
+TIFF* OpenFirstPage(const std::uint8_t* data, std::size_t size, TiffMemoryFile& file) {
+  if (size < 8) return nullptr;
+  bool littleEndian = data[0] == 'I' && data[1] == 'I';
+  bool bigEndian = data[0] == 'M' && data[1] == 'M';
+  if (!littleEndian && !bigEndian) return nullptr;
+  file.readData = data;
+  file.size = size;
+  return OpenTiffInMemory(file, "rm");
+}
+
+// The first page's size from its tags; false when a tag is missing or the size
+// passes the bound.
+bool PageSize(TIFF* tiff, std::uint32_t& width, std::uint32_t& height) {
+  if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) ||
+      !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height)) {
+    return false;
+  }
+  return PictureSizeAllowed(width, height);
+}
+
 }  // namespace
+
+bool ReadTiffSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
+  TiffMemoryFile file;
+  TiffHandle tiff(OpenFirstPage(data, size, file));
+  std::uint32_t w = 0, h = 0;
+  if (tiff.get() == nullptr || !PageSize(tiff.get(), w, h)) return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
 
 bool DecodeTiff(const std::uint8_t* data, std::size_t size, ArgbPixels& out) {
   out = ArgbPixels();
-  if (size < 8) return false;
-  bool littleEndian = data[0] == 'I' && data[1] == 'I';
-  bool bigEndian = data[0] == 'M' && data[1] == 'M';
-  if (!littleEndian && !bigEndian) return false;
-
   TiffMemoryFile file;
-  file.readData = data;
-  file.size = size;
-  TiffHandle tiff(OpenTiffInMemory(file, "rm"));
-  if (tiff.get() == nullptr) return false;
-
+  TiffHandle tiff(OpenFirstPage(data, size, file));
   std::uint32_t width = 0, height = 0;
-  if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
-      !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height)) {
-    return false;
-  }
-  if (!PictureSizeAllowed(width, height)) return false;
+  if (tiff.get() == nullptr || !PageSize(tiff.get(), width, height)) return false;
   ArgbPixels picture;
   std::uint16_t samples = 0;
   bool unassociatedAlpha = false;

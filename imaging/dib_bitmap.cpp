@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "imaging/large_buffers.h"
+#include "imaging/little_endian.h"
 #include "imaging/picture_codecs.h"
 #include "imaging/picture_limits.h"
 
@@ -14,18 +15,29 @@ namespace {
 constexpr std::size_t kInfoHeaderSize = 40;
 constexpr std::size_t kFileHeaderSize = 14;
 
-std::uint32_t Read16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
-std::uint32_t Read32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void Put16(Bytes& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(Bytes& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
+// The fields of a BMP info header, in file order.
+struct BmpInfoHeader {
+  std::uint32_t size = 40;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint16_t planes = 1;
+  std::uint16_t bitCount = 0;
+  std::uint32_t compression = 0;
+  std::uint32_t imageSize = 0;
+  std::int32_t xPelsPerMeter = 0;
+  std::int32_t yPelsPerMeter = 0;
+  std::uint32_t colorsUsed = 0;
+  std::uint32_t colorsImportant = 0;
+};
+
+// The fields of a BMP file header, in file order.
+struct BmpFileHeader {
+  std::uint16_t type = 0x4D42;  // "BM"
+  std::uint32_t size = 0;
+  std::uint16_t reserved1 = 0;
+  std::uint16_t reserved2 = 0;
+  std::uint32_t pixelOffset = 0;
+};
 
 // Builds a table from RRGGBB values.
 Bytes MakePalette(const std::uint32_t* colours, int count) {
@@ -45,6 +57,50 @@ bool AcceptedDepth(int bits) {
 
 std::int32_t ColourRef(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
   return static_cast<std::int32_t>(red | (green << 8) | (blue << 16));
+}
+
+// The 40-byte info header.
+Bytes SerializeInfoHeader(const BmpInfoHeader& h) {
+  Bytes out;
+  out.reserve(kInfoHeaderSize);
+  Put32(out, h.size);
+  Put32(out, static_cast<std::uint32_t>(h.width));
+  Put32(out, static_cast<std::uint32_t>(h.height));
+  Put16(out, h.planes);
+  Put16(out, h.bitCount);
+  Put32(out, h.compression);
+  Put32(out, h.imageSize);
+  Put32(out, static_cast<std::uint32_t>(h.xPelsPerMeter));
+  Put32(out, static_cast<std::uint32_t>(h.yPelsPerMeter));
+  Put32(out, h.colorsUsed);
+  Put32(out, h.colorsImportant);
+  return out;
+}
+
+// The 14-byte file header.
+Bytes SerializeFileHeader(const BmpFileHeader& h) {
+  Bytes out;
+  out.reserve(14);
+  Put16(out, h.type);
+  Put32(out, h.size);
+  Put16(out, h.reserved1);
+  Put16(out, h.reserved2);
+  Put32(out, h.pixelOffset);
+  return out;
+}
+
+// 2, 16 or 256 for a 40-byte info header of 1, 4 or 8 bits per pixel; else 0.
+std::int32_t ColorCountOf(const std::uint8_t* header) {
+  if (header == nullptr) return 0;
+  switch (Read16(header + 14)) {
+    case 1:
+      return 2;
+    case 4:
+      return 16;
+    case 8:
+      return 256;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -83,47 +139,6 @@ const Bytes& Palette256() {
     return MakePalette(colours, 256);
   }();
   return table;
-}
-
-Bytes DibBitmap::SerializeInfoHeader(const BmpInfoHeader& h) {
-  Bytes out;
-  out.reserve(kInfoHeaderSize);
-  Put32(out, h.size);
-  Put32(out, static_cast<std::uint32_t>(h.width));
-  Put32(out, static_cast<std::uint32_t>(h.height));
-  Put16(out, h.planes);
-  Put16(out, h.bitCount);
-  Put32(out, h.compression);
-  Put32(out, h.imageSize);
-  Put32(out, static_cast<std::uint32_t>(h.xPelsPerMeter));
-  Put32(out, static_cast<std::uint32_t>(h.yPelsPerMeter));
-  Put32(out, h.colorsUsed);
-  Put32(out, h.colorsImportant);
-  return out;
-}
-
-Bytes DibBitmap::SerializeFileHeader(const BmpFileHeader& h) {
-  Bytes out;
-  out.reserve(14);
-  Put16(out, h.type);
-  Put32(out, h.size);
-  Put16(out, h.reserved1);
-  Put16(out, h.reserved2);
-  Put32(out, h.pixelOffset);
-  return out;
-}
-
-std::int32_t DibBitmap::ColorCountOf(const std::uint8_t* header) {
-  if (header == nullptr) return 0;
-  switch (Read16(header + 14)) {
-    case 1:
-      return 2;
-    case 4:
-      return 16;
-    case 8:
-      return 256;
-  }
-  return 0;
 }
 
 std::int32_t DibBitmap::StrideFor(std::int64_t bits) {

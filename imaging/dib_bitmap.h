@@ -22,30 +22,6 @@
 
 namespace tessellon {
 
-// The fields of a BMP info header, in file order.
-struct BmpInfoHeader {
-  std::uint32_t size = 40;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  std::uint16_t planes = 1;
-  std::uint16_t bitCount = 0;
-  std::uint32_t compression = 0;
-  std::uint32_t imageSize = 0;
-  std::int32_t xPelsPerMeter = 0;
-  std::int32_t yPelsPerMeter = 0;
-  std::uint32_t colorsUsed = 0;
-  std::uint32_t colorsImportant = 0;
-};
-
-// The fields of a BMP file header, in file order.
-struct BmpFileHeader {
-  std::uint16_t type = 0x4D42;  // "BM"
-  std::uint32_t size = 0;
-  std::uint16_t reserved1 = 0;
-  std::uint16_t reserved2 = 0;
-  std::uint32_t pixelOffset = 0;
-};
-
 inline constexpr std::int32_t kInvalidColor = -1;  // 0xFFFFFFFF
 
 class DibBitmap {
@@ -87,10 +63,6 @@ class DibBitmap {
   // picture_limits.h.
   bool Create(int width, int height, int bitsPerPixel);
 
-  // Brings the byte image up to date with the pixels. Pixels are written straight
-  // into the byte image here, so there is never anything to do.
-  void SyncImage() {}
-
   // Re-creates the bitmap at another accepted depth and copies every pixel over
   // (to the nearest table colour for 1, 4 and 8 bits). False, leaving the bitmap
   // as it was, for an empty object or an unaccepted depth.
@@ -100,8 +72,8 @@ class DibBitmap {
   // (targetX, targetY) of `target`, pixel by pixel through ReadPixel/WritePixel;
   // width or height below 0 mean "to the edge". Parts outside either bitmap are
   // skipped. False when either bitmap is empty.
-  bool DrawTo(DibBitmap& target, int sourceX = 0, int sourceY = 0, int width = -1,
-              int height = -1, int targetX = 0, int targetY = 0) const;
+  bool DrawTo(DibBitmap& target, int sourceX = 0, int sourceY = 0, int width = -1, int height = -1,
+              int targetX = 0, int targetY = 0) const;
 
   // Readers of the byte image; each gives 0 (or null) when the object is empty.
   std::int32_t Width() const;
@@ -109,19 +81,15 @@ class DibBitmap {
   std::int32_t BitCount() const;
   const std::uint8_t* ImageAddress() const;
   const std::uint8_t* PixelAddress() const;
-  std::int32_t PixelSize() const;  // Height() x Stride()
+  std::int32_t PixelSize() const;                 // Height() x Stride()
   const std::uint8_t* ColorTableAddress() const;  // null above 15 bits per pixel
   std::int32_t ColorTableSize() const;            // bytes: 4 per entry
   std::int32_t Stride() const;                    // bytes per pixel row
 
-  // 2, 16 or 256 for a 40-byte info header of 1, 4 or 8 bits per pixel; else 0.
-  static std::int32_t ColorCountOf(const std::uint8_t* header);
   // Bytes in a row of `bits` bits, padded to a multiple of four bytes. Rows of
   // the widest bitmap allowed (2^27 pixels of 32 bits) pass 32 bits, hence the
   // 64-bit argument; the result fits 32 bits for any row up to 2^36 bits.
   static std::int32_t StrideFor(std::int64_t bits);
-  static Bytes SerializeInfoHeader(const BmpInfoHeader& header);  // 40 bytes
-  static Bytes SerializeFileHeader(const BmpFileHeader& header);  // 14 bytes
 
   // The bitmap as a BMP file: "BM", the file size, two zero words, the pixel data
   // offset (54 + colour table), then the byte image. An empty object gives only
@@ -144,10 +112,12 @@ class DibBitmap {
   // bitmap or for an empty object.
   bool WritePixel(int x, int y, std::int32_t colour);
 
-  // Direct access to the pixel rows, for the resampler's whole-picture copies.
-  std::uint8_t* MutablePixelAddress();
-
  private:
+  // The resampler writes whole pictures straight into the pixel rows.
+  friend class Resampler;
+
+  // The pixel rows, writable; null when empty.
+  std::uint8_t* MutablePixelAddress();
   void Release() { image_.clear(); }
   bool SetFormat(int width, int height, int bitsPerPixel);
   std::size_t RowOffset(int y) const;  // of pixel row y counted from the top

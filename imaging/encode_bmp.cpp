@@ -1,20 +1,10 @@
 // The BMP encoder: 32 bits per pixel behind a version 4 info header (108 bytes)
 // whose bit fields name the alpha byte, so transparency survives a round trip.
 
+#include "imaging/little_endian.h"
 #include "imaging/picture_codecs.h"
 
 namespace tessellon {
-
-namespace {
-void Put16(Bytes& out, std::uint32_t v) {
-  out.push_back(v & 0xFF);
-  out.push_back((v >> 8) & 0xFF);
-}
-void Put32(Bytes& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-}  // namespace
 
 Bytes EncodeBmp32(const ArgbPixels& picture) {
   if (picture.IsEmpty()) return {};
@@ -43,7 +33,7 @@ Bytes EncodeBmp32(const ArgbPixels& picture) {
   Put32(out, 0x0000FF00);
   Put32(out, 0x000000FF);
   Put32(out, 0xFF000000);
-  Put32(out, 0x73524742);                          // 'sRGB'
+  Put32(out, 0x73524742);                      // 'sRGB'
   for (int i = 0; i < 12; ++i) Put32(out, 0);  // end points and gamma, unused for sRGB
   for (int y = picture.height - 1; y >= 0; --y) {
     const auto* row = reinterpret_cast<const std::uint8_t*>(picture.Row(y));

@@ -52,4 +52,23 @@ bool DecodePicture(const std::uint8_t* data, std::size_t size, ArgbPixels& out) 
   return false;
 }
 
+bool ReadPictureSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
+  if (data == nullptr) return false;
+  switch (SniffPictureFormat(data, size)) {
+    case PictureFormat::kBmp:
+      return ReadBmpSize(data, size, width, height);
+    case PictureFormat::kGif:
+      return ReadGifSize(data, size, width, height);
+    case PictureFormat::kJpeg:
+      return ReadJpegSize(data, size, width, height);
+    case PictureFormat::kPng:
+      return ReadPngSize(data, size, width, height);
+    case PictureFormat::kTiff:
+      return ReadTiffSize(data, size, width, height);
+    case PictureFormat::kUnknown:
+      break;
+  }
+  return false;
+}
+
 }  // namespace tessellon

@@ -4,9 +4,10 @@
 // decoder reads a whole file held in memory, never reads past its end, refuses a
 // picture larger than the bound of picture_limits.h before allocating it, and
 // reports any broken file by returning false with `out` left empty; no library
-// message is printed. Each encoder returns the bytes of a complete, valid file, or
-// empty Bytes when the picture is empty or the library fails. All routines are
-// stateless and may run on several threads at once.
+// message is printed. A JPEG that ends early, or whose compressed data the
+// library had to skip or guess, is broken. Each encoder returns the bytes of a
+// complete, valid file, or empty Bytes when the picture is empty or the library
+// fails. All routines are stateless and may run on several threads at once.
 
 #ifndef TESSELLON_IMAGING_PICTURE_CODECS_H_
 #define TESSELLON_IMAGING_PICTURE_CODECS_H_
@@ -35,6 +36,21 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, ArgbPixels& out);
 bool DecodePng(const std::uint8_t* data, std::size_t size, ArgbPixels& out);
 bool DecodeTiff(const std::uint8_t* data, std::size_t size, ArgbPixels& out);
 
+// The width and height that the decoder of the picture's format would report,
+// read from the file's header without decoding a pixel: PNG's IHDR, JPEG's
+// start-of-frame marker, GIF's logical screen (a side of 0 taken from the first
+// frame), BMP's info or core header (a top-down file's rows counted), TIFF's
+// first directory. False, leaving both untouched, for an unknown format, a header
+// that cannot be read, or a size above the bound. True does not promise that the
+// pixels decode: a file may end before the rows its header announces.
+bool ReadPictureSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
+
+bool ReadBmpSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
+bool ReadGifSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
+bool ReadJpegSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
+bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
+bool ReadTiffSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
+
 // Where a decoder that can write 24-bit rows directly puts them.
 struct Bgr24Target {
   // Called once with the picture's size (already within the bound); false refuses.
@@ -44,7 +60,8 @@ struct Bgr24Target {
 };
 
 // A JPEG straight into 24-bit rows, skipping the 32-bit picture. False for a
-// broken file, a refused size, or a CMYK file (which DecodeJpeg handles).
+// broken file (as for DecodeJpeg), a refused size, or a CMYK file (which
+// DecodeJpeg handles).
 bool DecodeJpegToBgr24(const std::uint8_t* data, std::size_t size, const Bgr24Target& target);
 
 // Reads a JPEG row by row, so that a long picture need not be held whole (the
@@ -63,7 +80,9 @@ class JpegRowReader {
   int Width() const { return width_; }
   int Height() const { return height_; }
   // The next `count` rows as ARGB pixels into `rows` (count x Width() values).
-  // False on a decoding error; the reader is then finished.
+  // False on a decoding error, a file cut short or garbled data (seen at the
+  // latest when the last row is read, which also reads the file's end); the
+  // reader is then finished.
   bool ReadRows(std::uint32_t* rows, int count);
 
  private:

@@ -4,66 +4,54 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "codec/encoding.h"
 #include "imaging/image_object.h"
 #include "imaging/picture_codecs.h"
+#include "platform/file_io.h"
 
 namespace tessellon {
 
 namespace {
 
+// Text longer than this names no file, and a named file larger than this is not
+// read.
+constexpr std::size_t kMaxNameBytes = 4096;
+constexpr std::uintmax_t kMaxNamedFileBytes = std::uintmax_t{1} << 31;
+
 // Bytes whose text (up to the first zero byte) names an existing file: that file's
 // contents. Encoded pictures never name one, since their leading bytes are binary.
-bool ReadNamedFile(const Bytes& bytes, Bytes& contents) {
+std::optional<Bytes> ReadNamedFile(const Bytes& bytes) {
   auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
-  if (end == bytes.begin() || end - bytes.begin() > 4096) return false;
+  if (end == bytes.begin() || static_cast<std::size_t>(end - bytes.begin()) > kMaxNameBytes) {
+    return std::nullopt;
+  }
   Text name(bytes.begin(), end);
   for (unsigned char c : name) {
-    if (c < 0x20) return false;
+    if (c < 0x20) return std::nullopt;
   }
   std::optional<std::string> utf8 = AnsiToUtf8Checked(name);
-  if (!utf8) return false;
-  std::error_code error;
-  std::filesystem::path path(*utf8);
-  if (!std::filesystem::is_regular_file(path, error)) return false;
-  std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error || size > (std::uintmax_t{1} << 31)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
-bool Decode(const Bytes& picture, ImageObject& image) {
-  Bytes named;
-  if (ReadNamedFile(picture, named)) return image.LoadFromBytes(named);
-  return image.LoadFromBytes(picture);
+  if (!utf8) return std::nullopt;
+  return ReadFile(std::filesystem::path(*utf8), kMaxNamedFileBytes);
 }
 
 }  // namespace
 
 PictureSize MeasurePicture(const Bytes& picture) {
-  ImageObject image;
-  if (!Decode(picture, image)) return PictureSize();
-  return PictureSize{image.Width(), image.Height()};
+  std::optional<Bytes> named = ReadNamedFile(picture);
+  const Bytes& bytes = named ? *named : picture;
+  int width = 0, height = 0;
+  if (!ReadPictureSize(bytes.data(), bytes.size(), width, height)) return PictureSize();
+  return PictureSize{width, height};
 }
 
 std::int32_t MeasurePictureWidth(const Bytes& picture) { return MeasurePicture(picture).width; }
 
 std::int32_t MeasurePictureHeight(const Bytes& picture) { return MeasurePicture(picture).height; }
-
-Bytes PathToWide(const Text& text, bool dropTerminator) {
-  if (text.empty() || text[0] == '\0') return {};
-  Bytes wide = MultiByteToUtf16(text, CodePage::kCp936);
-  if (dropTerminator && wide.size() >= 2) wide.resize(wide.size() - 2);
-  return wide;
-}
 
 namespace {
 
@@ -129,7 +117,11 @@ struct StripSource {
   int height = 0;
 
   bool Open(const Bytes& picture, int direction) {
-    if (direction == kSliceRows && rows.Open(picture.data(), picture.size())) {
+    // Only what every decoder takes for a JPEG is streamed, so that slicing
+    // accepts exactly the pictures that decode.
+    if (direction == kSliceRows &&
+        SniffPictureFormat(picture.data(), picture.size()) == PictureFormat::kJpeg &&
+        rows.Open(picture.data(), picture.size())) {
       streaming = true;
       width = rows.Width();
       height = rows.Height();
@@ -141,54 +133,30 @@ struct StripSource {
     return true;
   }
 
-  // The strip at (x, y) of size w x h; strips are asked for in order.
-  bool Take(int x, int y, int w, int h, ImageObject& strip) {
-    if (!strip.CreateBlank(w, h)) return false;
-    if (streaming) return rows.ReadRows(strip.MutablePixels(), h);
-    whole.DrawTo(strip, 0, 0, x, y, w, h);
+  // The pixels of `rect`; strips are asked for in order.
+  bool Take(const StripRect& rect, ImageObject& strip) {
+    if (!strip.CreateBlank(rect.width, rect.height)) return false;
+    if (streaming) return rows.ReadRows(strip.MutablePixels(), rect.height);
+    whole.DrawTo(strip, 0, 0, rect.x, rect.y, rect.width, rect.height);
     return true;
   }
 };
 
-}  // namespace
-
-bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips, int count, int direction,
-                  int threads) {
-  strips.clear();
-  if (count < 2 || (direction != kSliceColumns && direction != kSliceRows)) return false;
-  StripSource source;
-  if (!source.Open(picture, direction)) return false;
-  const int width = source.width, height = source.height;
-  const bool rows = direction == kSliceRows;
-  if (count > (rows ? height : width)) return false;
-  const int stripWidth = rows ? width : width / count;
-  const int stripHeight = rows ? height / count : height;
-  auto stripRect = [&](int i, int& x, int& y, int& w, int& h) {
-    bool last = i == count - 1;
-    x = rows ? 0 : i * stripWidth;
-    y = rows ? i * stripHeight : 0;
-    w = rows || !last ? stripWidth : width - x;
-    h = !rows || !last ? stripHeight : height - y;
-  };
-
-  std::vector<Bytes> result(static_cast<std::size_t>(count));
-  int encoders = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
-  encoders = std::clamp(encoders, 1, std::min(count, 16));
-
-  if (encoders == 1) {
-    ImageObject strip;
-    for (int i = 0; i < count; ++i) {
-      int x, y, w, h;
-      stripRect(i, x, y, w, h);
-      if (!source.Take(x, y, w, h, strip)) return false;
-      result[i] = strip.EncodeToBytes(kEncodePng);
-      if (result[i].empty()) return false;
-    }
-    strips = std::move(result);
-    return true;
+// Makes and encodes the strips one after the other on this thread.
+bool EncodeInOrder(StripSource& source, const std::vector<StripRect>& layout,
+                   std::vector<Bytes>& result) {
+  ImageObject strip;
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    if (!source.Take(layout[i], strip)) return false;
+    result[i] = strip.EncodeToBytes(kEncodePng);
+    if (result[i].empty()) return false;
   }
+  return true;
+}
 
-  // This thread makes the strips; the encoders turn them into PNG files.
+// Makes the strips on this thread and encodes them on `encoders` threads.
+bool EncodeOnThreads(StripSource& source, const std::vector<StripRect>& layout, int encoders,
+                     std::vector<Bytes>& result) {
   StripQueue queue(static_cast<std::size_t>(encoders));
   auto encode = [&] {
     int index = 0;
@@ -204,17 +172,15 @@ bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips, int count, i
   } catch (...) {
     // Fewer threads than asked for: those started share the work.
   }
+  // Not even one thread: no strip has been taken yet, so work through them here.
+  if (helpers.empty()) return EncodeInOrder(source, layout, result);
+
   bool made = true;
-  if (helpers.empty()) {
-    // Not even one thread: work through the strips here.
-    queue.Finish();
-    made = false;
-  }
-  for (int i = 0; made && i < count; ++i) {
-    int x, y, w, h;
-    stripRect(i, x, y, w, h);
+  for (std::size_t i = 0; made && i < layout.size(); ++i) {
     ImageObject strip;
-    if (!source.Take(x, y, w, h, strip) || !queue.Push(i, std::move(strip))) made = false;
+    if (!source.Take(layout[i], strip) || !queue.Push(static_cast<int>(i), std::move(strip))) {
+      made = false;
+    }
   }
   if (made) {
     queue.Finish();
@@ -222,10 +188,44 @@ bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips, int count, i
     queue.Abandon();
   }
   for (std::thread& helper : helpers) helper.join();
-  if (helpers.empty()) return SlicePicture(picture, strips, count, direction, 1);
-  if (!made || queue.Abandoned()) return false;
+  return made && !queue.Abandoned();
+}
+
+// Cuts an opened source along a layout already checked against its size.
+bool SliceSource(StripSource& source, const std::vector<StripRect>& layout, int threads,
+                 std::vector<Bytes>& strips) {
+  const int count = static_cast<int>(layout.size());
+  std::vector<Bytes> result(layout.size());
+  int encoders = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
+  encoders = std::clamp(encoders, 1, std::min(count, 16));
+  const bool made = encoders == 1 ? EncodeInOrder(source, layout, result)
+                                  : EncodeOnThreads(source, layout, encoders, result);
+  if (!made) return false;
   strips = std::move(result);
   return true;
+}
+
+}  // namespace
+
+bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips,
+                  const std::vector<StripRect>& layout, int direction, int threads) {
+  strips.clear();
+  if (layout.empty() || (direction != kSliceColumns && direction != kSliceRows)) return false;
+  StripSource source;
+  if (!source.Open(picture, direction)) return false;
+  if (!StripsTilePicture(layout, source.width, source.height, direction)) return false;
+  return SliceSource(source, layout, threads, strips);
+}
+
+bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips, int count, int direction,
+                  int threads) {
+  strips.clear();
+  if (count < 2 || (direction != kSliceColumns && direction != kSliceRows)) return false;
+  StripSource source;
+  if (!source.Open(picture, direction)) return false;
+  const std::vector<StripRect> layout = StripLayout(source.width, source.height, count, direction);
+  if (layout.empty()) return false;
+  return SliceSource(source, layout, threads, strips);
 }
 
 }  // namespace tessellon

@@ -16,33 +16,41 @@
 namespace tessellon {
 
 // The width or height in pixels of the picture in `picture`, 0 when it cannot be
-// decoded. When the bytes up to their first zero byte are the name of an existing
+// measured. When the bytes up to their first zero byte are the name of an existing
 // file (code page 936), that file is measured instead.
 std::int32_t MeasurePictureWidth(const Bytes& picture);
 std::int32_t MeasurePictureHeight(const Bytes& picture);
 
-// Both at once, for the price of one decoding: 0 x 0 when the picture cannot be
-// decoded.
+// Both at once: the size the file's header announces (see ReadPictureSize in
+// picture_codecs.h), read without decoding a pixel, so measuring a long picture
+// costs no more than a small one. 0 x 0 for an unknown format, an unreadable
+// header or a size above the bound of picture_limits.h. A header that promises
+// more than the file holds still measures; decoding it (slicing, resizing) fails.
 struct PictureSize {
   std::int32_t width = 0;
   std::int32_t height = 0;
 };
 PictureSize MeasurePicture(const Bytes& picture);
 
-// `text` (code page 936) as UTF-16LE with a two-byte terminator, which
-// `dropTerminator` leaves off. An empty text gives empty Bytes.
-Bytes PathToWide(const Text& text, bool dropTerminator = false);
+// Cuts the picture into the strips `layout` gives along `direction` (kSliceRows or
+// kSliceColumns), as StripLayout makes them or cut positions of the caller's own,
+// and fills `strips` with one 32-bit RGBA PNG file per rectangle, in the order of
+// `layout`.
+//
+// Returns false with `strips` empty when the rectangles do not tile the picture
+// along the direction (StripsTilePicture: every row or column exactly once, in
+// order), the bytes do not decode, or an encoding fails. The strips are encoded on
+// up to `threads` threads (0: one per processor).
+bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips,
+                  const std::vector<StripRect>& layout, int direction, int threads = 0);
 
-// Cuts the picture into `count` strips and fills `strips` with one 32-bit RGBA PNG
-// file per strip, first strip (top or left) first. Every strip but the last has
-// height (or width) = picture height (width) / count, truncated; the last one also
-// takes the rows (columns) that division leaves over, so the strips together hold
-// every pixel exactly once.
+// The same with the layout StripLayout gives for `count` equal strips: every strip
+// but the last has height (or width) = picture height (width) / count, truncated,
+// and the last one also takes the rows (columns) that division leaves over.
 //
 // Returns false with `strips` empty when the count is below 2 or larger than the
 // picture's height (rows) or width (columns), the direction is neither kSliceRows
-// nor kSliceColumns, the bytes do not decode, or an encoding fails. The strips are
-// encoded on up to `threads` threads (0: one per processor).
+// nor kSliceColumns, the bytes do not decode, or an encoding fails.
 bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips, int count, int direction,
                   int threads = 0);
 

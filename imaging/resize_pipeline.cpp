@@ -1,30 +1,49 @@
 #include "imaging/resize_pipeline.h"
 
 #include "imaging/dib_bitmap.h"
+#include "imaging/picture_limits.h"
 #include "imaging/resampler.h"
 
 namespace tessellon {
 
-Bytes ResizePicture(const Bytes& picture, std::int32_t newWidth, std::int32_t newHeight,
-                    std::int32_t method) {
+std::optional<Bytes> ResizePictureChecked(const Bytes& picture, std::int32_t newWidth,
+                                          std::int32_t newHeight, std::int32_t method,
+                                          ResizeFailure* failure) {
+  auto fail = [failure](ResizeFailure why) {
+    if (failure != nullptr) *failure = why;
+    return std::nullopt;
+  };
+  if (!PictureSizeAllowed(newWidth, newHeight)) return fail(ResizeFailure::kBadSize);
   DibBitmap bitmap;
+  if (!bitmap.LoadFromPictureBytes(picture.data(), picture.size())) {
+    return fail(ResizeFailure::kNotAPicture);
+  }
   Resampler resampler;
   PixelArray source, result;
-  bitmap.LoadFromPictureBytes(picture.data(), picture.size());
-  resampler.ReadPixels(bitmap, source);
+  if (!resampler.ReadPixels(bitmap, source)) return fail(ResizeFailure::kNoMemory);
   const int sourceWidth = bitmap.Width(), sourceHeight = bitmap.Height();
-  // What remains when writing the result is refused. Made before scaling, which
-  // needs the decoded bitmap no longer, so that it is not held beside both arrays.
-  bitmap.Create(1, 1, 24);
-  if (method == kResizeNearest) {
-    resampler.ScaleNearest(source, sourceWidth, sourceHeight, newWidth, newHeight, result);
-  } else {
-    resampler.ScaleAverage(source, sourceWidth, sourceHeight, newWidth, newHeight, result);
-  }
+  // Scaling needs the decoded bitmap no longer: let it go before the result's
+  // array is made beside the source's.
+  bitmap = DibBitmap();
+  const bool scaled =
+      method == kResizeNearest
+          ? resampler.ScaleNearest(source, sourceWidth, sourceHeight, newWidth, newHeight, result)
+          : resampler.ScaleAverage(source, sourceWidth, sourceHeight, newWidth, newHeight, result);
   PixelArray().swap(source);
-  resampler.WritePixels(bitmap, result, newWidth, newHeight);
+  if (!scaled || !resampler.WritePixels(bitmap, result, newWidth, newHeight)) {
+    return fail(ResizeFailure::kNoMemory);
+  }
   PixelArray().swap(result);
   return bitmap.TakeBmp();
+}
+
+Bytes ResizePicture(const Bytes& picture, std::int32_t newWidth, std::int32_t newHeight,
+                    std::int32_t method) {
+  std::optional<Bytes> resized = ResizePictureChecked(picture, newWidth, newHeight, method);
+  if (resized) return std::move(*resized);
+  DibBitmap blackPixel;
+  blackPixel.Create(1, 1, 24);
+  return blackPixel.TakeBmp();
 }
 
 }  // namespace tessellon

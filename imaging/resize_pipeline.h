@@ -11,6 +11,7 @@
 #define TESSELLON_IMAGING_RESIZE_PIPELINE_H_
 
 #include <cstdint>
+#include <optional>
 
 #include "codec/text.h"
 
@@ -19,11 +20,25 @@ namespace tessellon {
 inline constexpr std::int32_t kResizeNearest = 0;
 inline constexpr std::int32_t kResizeAverage = 1;  // any value but 0 averages
 
-// The picture resized to newWidth x newHeight: by ScaleNearest when method is 0,
-// by ScaleAverage otherwise. Never empty: when the bytes are empty or no picture,
-// or the size has a side below 1 or passes the bound of picture_limits.h, the
-// result is the 58-byte BMP of one black pixel. Callers that must tell a failure
-// apart check the picture (MeasurePictureWidth) and the size first.
+// Why ResizePictureChecked made no picture.
+enum class ResizeFailure {
+  kBadSize,      // a side below 1, or the size passes the bound of picture_limits.h
+  kNotAPicture,  // empty bytes, no picture, or one that does not decode
+  kNoMemory,     // memory ran out while scaling or writing the result
+};
+
+// The picture resized to newWidth x newHeight as a BMP file: by ScaleNearest when
+// method is 0, by ScaleAverage otherwise. Nothing when it cannot be made; then
+// `failure`, when given, says why (the size is checked before the picture is
+// decoded). For the app's and the command line's resize, which must tell a failure
+// from a picture.
+std::optional<Bytes> ResizePictureChecked(const Bytes& picture, std::int32_t newWidth,
+                                          std::int32_t newHeight, std::int32_t method,
+                                          ResizeFailure* failure = nullptr);
+
+// The same, never empty: wherever ResizePictureChecked gives nothing, the result
+// is the 58-byte BMP of one black pixel, which is also the true result of a
+// resize to 1 x 1. For callers that store whatever comes back.
 Bytes ResizePicture(const Bytes& picture, std::int32_t newWidth, std::int32_t newHeight,
                     std::int32_t method);
 

@@ -2,8 +2,9 @@
 // gives, in the order they are uploaded (top to bottom, or left to right).
 //
 // The layout is pure arithmetic on the picture's size; it decodes nothing, so
-// the publish plan, the slicer and a preview of the cuts all agree on it. Safe
-// to call from any thread.
+// the publish plan, the slicer and a preview of the cuts all agree on it. Cuts at
+// other positions than equal steps are written as the same rectangles and checked
+// with StripsTilePicture. Safe to call from any thread.
 
 #ifndef TESSELLON_IMAGING_STRIP_LAYOUT_H_
 #define TESSELLON_IMAGING_STRIP_LAYOUT_H_
@@ -37,6 +38,14 @@ struct StripRect {
 // kSliceColumns.
 std::vector<StripRect> StripLayout(std::int32_t width, std::int32_t height, int count,
                                    int direction);
+
+// True when `strips` cut a `width` x `height` picture along `direction` without
+// a gap or an overlap: there is at least one, each spans the whole width (rows)
+// or height (columns), is at least one row (column) long, starts where the one
+// before ended, the first at 0, and the last ends at the picture's edge. False
+// for any other direction or a side below 1.
+bool StripsTilePicture(const std::vector<StripRect>& strips, std::int32_t width,
+                       std::int32_t height, int direction);
 
 }  // namespace tessellon
 

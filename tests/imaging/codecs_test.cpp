@@ -18,7 +18,8 @@ using testing::MakePicture;
 
 bool SamePixels(const ArgbPixels& a, const ArgbPixels& b) {
   return a.width == b.width && a.height == b.height &&
-         std::memcmp(a.pixels.get(), b.pixels.get(), static_cast<std::size_t>(a.width) * a.height * 4) == 0;
+         std::memcmp(a.pixels.get(), b.pixels.get(),
+                     static_cast<std::size_t>(a.width) * a.height * 4) == 0;
 }
 
 TEST(Codecs, LosslessEncodersRoundTripExactly) {
@@ -45,7 +46,8 @@ TEST(Codecs, LosslessEncodersRoundTripExactly) {
 }
 
 TEST(Codecs, EveryPngFilterAndBackendRoundTrips) {
-  ArgbPixels picture = MakePicture(31, 9, [](int x, int y) { return Distinct(x, y) ^ ((x * y) << 24); });
+  ArgbPixels picture =
+      MakePicture(31, 9, [](int x, int y) { return Distinct(x, y) ^ ((x * y) << 24); });
   for (PngBackend backend : {PngBackend::kLibpng, PngBackend::kLibdeflate}) {
     for (int filter = 0; filter <= 5; ++filter) {
       SCOPED_TRACE(filter);
@@ -155,7 +157,8 @@ struct BmpBuilder {
   void U16(std::uint32_t v) { U8(v), U8(v >> 8); }
   void U32(std::uint32_t v) { U16(v & 0xFFFF), U16(v >> 16); }
   // File header and a 40-byte info header; the pixel offset is patched by Finish.
-  void Start(int width, int height, int bits, std::uint32_t compression, std::uint32_t colours = 0) {
+  void Start(int width, int height, int bits, std::uint32_t compression,
+             std::uint32_t colours = 0) {
     U8('B'), U8('M'), U32(0), U32(0), U32(0);
     U32(40), U32(static_cast<std::uint32_t>(width)), U32(static_cast<std::uint32_t>(height));
     U16(1), U16(bits), U32(compression), U32(0), U32(0), U32(0), U32(colours), U32(0);
@@ -209,8 +212,10 @@ Bytes Direct(int bits, std::uint32_t compression, bool topDown) {
   BmpBuilder b;
   b.Start(3, topDown ? -2 : 2, bits, compression);
   if (compression == 3) {
-    if (bits == 16) b.U32(0xF800), b.U32(0x07E0), b.U32(0x001F);  // 5-6-5
-    else b.U32(0x00FF0000), b.U32(0x0000FF00), b.U32(0x000000FF);
+    if (bits == 16)
+      b.U32(0xF800), b.U32(0x07E0), b.U32(0x001F);  // 5-6-5
+    else
+      b.U32(0x00FF0000), b.U32(0x0000FF00), b.U32(0x000000FF);
   }
   b.PixelsStartHere();
   for (int r = 0; r < 2; ++r) {
@@ -221,8 +226,10 @@ Bytes Direct(int bits, std::uint32_t compression, bool topDown) {
       std::uint32_t red = (c >> 16) & 0xFF, green = (c >> 8) & 0xFF, blue = c & 0xFF;
       if (bits == 24) b.U8(blue), b.U8(green), b.U8(red), written += 3;
       if (bits == 32) b.U8(blue), b.U8(green), b.U8(red), b.U8(0), written += 4;
-      if (bits == 16 && compression == 0) b.U16((red >> 3) << 10 | (green >> 3) << 5 | blue >> 3), written += 2;
-      if (bits == 16 && compression == 3) b.U16((red >> 3) << 11 | (green >> 2) << 5 | blue >> 3), written += 2;
+      if (bits == 16 && compression == 0)
+        b.U16((red >> 3) << 10 | (green >> 3) << 5 | blue >> 3), written += 2;
+      if (bits == 16 && compression == 3)
+        b.U16((red >> 3) << 11 | (green >> 2) << 5 | blue >> 3), written += 2;
     }
     while (written % 4) b.U8(0), ++written;
   }
@@ -236,9 +243,9 @@ Bytes RunLength(bool four) {
   Palette(b, 5);
   b.PixelsStartHere();
   if (four) {
-    b.U8(2), b.U8(0x34);            // bottom row: white, black (a run of two nibbles)
-    b.U8(1), b.U8(0x00);            // red
-    b.U8(0), b.U8(0);               // end of line
+    b.U8(2), b.U8(0x34);  // bottom row: white, black (a run of two nibbles)
+    b.U8(1), b.U8(0x00);  // red
+    b.U8(0), b.U8(0);     // end of line
     b.U8(0), b.U8(3), b.U8(0x01), b.U8(0x20), b.U8(0), b.U8(0);  // literal 0 1 2, padded
   } else {
     b.U8(0), b.U8(3), b.U8(3), b.U8(4), b.U8(0), b.U8(0);  // literal 3 4 0, padded
@@ -271,12 +278,18 @@ TEST(BmpReader, AcceptsEveryVariant) {
     const char* name;
     Bytes file;
   } cases[] = {
-      {"1 bit", Indexed(1, false)},           {"4 bits", Indexed(4, false)},
-      {"8 bits", Indexed(8, false)},          {"8 bits top-down", Indexed(8, true)},
-      {"16 bits 5-5-5", Direct(16, 0, false)}, {"16 bits 5-6-5 bit fields", Direct(16, 3, false)},
-      {"24 bits", Direct(24, 0, false)},       {"24 bits top-down", Direct(24, 0, true)},
-      {"32 bits", Direct(32, 0, false)},       {"32 bits bit fields", Direct(32, 3, true)},
-      {"RLE8", RunLength(false)},              {"RLE4", RunLength(true)},
+      {"1 bit", Indexed(1, false)},
+      {"4 bits", Indexed(4, false)},
+      {"8 bits", Indexed(8, false)},
+      {"8 bits top-down", Indexed(8, true)},
+      {"16 bits 5-5-5", Direct(16, 0, false)},
+      {"16 bits 5-6-5 bit fields", Direct(16, 3, false)},
+      {"24 bits", Direct(24, 0, false)},
+      {"24 bits top-down", Direct(24, 0, true)},
+      {"32 bits", Direct(32, 0, false)},
+      {"32 bits bit fields", Direct(32, 3, true)},
+      {"RLE8", RunLength(false)},
+      {"RLE4", RunLength(true)},
       {"core header", CoreHeader24()},
   };
   for (const Case& c : cases) {
@@ -285,6 +298,11 @@ TEST(BmpReader, AcceptsEveryVariant) {
     ASSERT_TRUE(DecodeBmp(c.file.data(), c.file.size(), picture));
     ASSERT_EQ(picture.width, 3);
     ASSERT_EQ(picture.height, 2);
+    // Measured from the header alone: core header and top-down rows included.
+    int width = 0, height = 0;
+    ASSERT_TRUE(ReadPictureSize(c.file.data(), c.file.size(), width, height));
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2);
     for (int y = 0; y < 2; ++y) {
       for (int x = 0; x < 3; ++x) {
         std::uint32_t expected = kExpected[y][x];

@@ -9,6 +9,8 @@
 #include <fstream>
 #endif
 
+#include <optional>
+
 #include "imaging/image_object.h"
 #include "imaging/resize_pipeline.h"
 #include "test_pictures.h"
@@ -43,8 +45,8 @@ void ExpectLayout(const Bytes& bmp, int w, int h) {
 }
 
 TEST(ResizePicture, FailuresGiveTheOneBlackPixel) {
-  Bytes expected = {0x42, 0x4D, 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0,
-                    1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
+  Bytes expected = {0x42, 0x4D, 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                    0,    0,    0,  1, 0, 0, 0, 1, 0, 0, 0,  1, 0, 24, 0};
   expected.resize(58, 0);
   ImageObject image;
   image.Adopt(testing::MakePicture(4, 4, testing::Distinct));
@@ -56,6 +58,38 @@ TEST(ResizePicture, FailuresGiveTheOneBlackPixel) {
   EXPECT_EQ(ResizePicture(png, 1 << 15, 1 << 15, 0), expected);
 }
 
+TEST(ResizePicture, TheCheckedFormSaysWhyItGaveNothing) {
+  ImageObject image;
+  image.Adopt(testing::MakePicture(4, 4, testing::Distinct));
+  Bytes png = image.EncodeToBytes(kEncodePng);
+  Bytes jpeg = image.EncodeToBytes(kEncodeJpeg);
+  struct Case {
+    const char* name;
+    Bytes picture;
+    std::int32_t width, height;
+    ResizeFailure failure;
+  } cases[] = {
+      {"empty bytes", Bytes(), 10, 10, ResizeFailure::kNotAPicture},
+      {"no picture", Bytes{'n', 'o'}, 10, 10, ResizeFailure::kNotAPicture},
+      {"JPEG cut short", Bytes(jpeg.begin(), jpeg.end() - 20), 10, 10, ResizeFailure::kNotAPicture},
+      {"zero width", png, 0, 10, ResizeFailure::kBadSize},
+      {"negative sides", png, -3, -3, ResizeFailure::kBadSize},
+      {"past the bound", png, 1 << 15, 1 << 15, ResizeFailure::kBadSize},
+      {"bad size before no picture", Bytes(), 0, 0, ResizeFailure::kBadSize},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResizeFailure failure = ResizeFailure::kNoMemory;
+    EXPECT_FALSE(ResizePictureChecked(c.picture, c.width, c.height, 1, &failure).has_value());
+    EXPECT_EQ(failure, c.failure);
+  }
+  // One pixel is a picture here, not a failure.
+  std::optional<Bytes> one = ResizePictureChecked(png, 1, 1, 1);
+  ASSERT_TRUE(one.has_value());
+  ExpectLayout(*one, 1, 1);
+  EXPECT_EQ(*one, ResizePicture(png, 1, 1, 1));
+}
+
 TEST(ResizePicture, OwnSizeKeepsEveryColourFromEveryLosslessFormat) {
   ImageObject image;
   image.Adopt(testing::MakePicture(6, 5, testing::Distinct));
@@ -65,7 +99,8 @@ TEST(ResizePicture, OwnSizeKeepsEveryColourFromEveryLosslessFormat) {
       Bytes bmp = ResizePicture(image.EncodeToBytes(format), 6, 5, method);
       ExpectLayout(bmp, 6, 5);
       for (int y = 0; y < 5; ++y)
-        for (int x = 0; x < 6; ++x) EXPECT_EQ(BmpPixel(bmp, x, y), testing::Distinct(x, y) & 0xFFFFFF);
+        for (int x = 0; x < 6; ++x)
+          EXPECT_EQ(BmpPixel(bmp, x, y), testing::Distinct(x, y) & 0xFFFFFF);
     }
   }
 }

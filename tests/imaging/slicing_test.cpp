@@ -1,10 +1,14 @@
-// Measuring and slicing: strip sizes, which source rows each strip takes, and the
-// refusals.
+// Measuring and slicing: strip sizes, which source rows each strip takes, the
+// refusals, and sizes read from headers alone.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "imaging/image_object.h"
+#include "imaging/path_to_wide.h"
 #include "imaging/picture_slicing.h"
+#include "imaging/resize_pipeline.h"
 #include "test_pictures.h"
 
 namespace tessellon {
@@ -82,12 +86,74 @@ TEST(Slicing, JpegStripsHoldTheDecodedPictureExactly) {
       y0 += strip.Height();
     }
   }
-  // A JPEG cut short still slices as far as its decoder goes, or is refused.
-  Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2));
+  // A JPEG cut short is refused, though its first strips could be read, and so is
+  // one that lacks only its end marker (the rows are all read by then).
+  for (std::size_t length : {jpeg.size() / 2, jpeg.size() - 2}) {
+    SCOPED_TRACE(length);
+    Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<long>(length));
+    std::vector<Bytes> strips;
+    EXPECT_FALSE(SlicePicture(cut, strips, 4, kSliceRows, 2));
+    EXPECT_TRUE(strips.empty());
+  }
+}
+
+TEST(Slicing, RectanglesOfTheCallersOwn) {
+  // Unequal cuts, from the whole picture or from a JPEG read row by row.
+  const std::vector<StripRect> rows = {{0, 0, 64, 10}, {0, 10, 64, 70}, {0, 80, 64, 23}};
+  Bytes bmp = PositionPicture(64, 103, kEncodeBmp);
   std::vector<Bytes> strips;
-  if (SlicePicture(cut, strips, 4, kSliceRows)) {
-    EXPECT_EQ(strips.size(), 4u);
-  } else {
+  ASSERT_TRUE(SlicePicture(bmp, strips, rows, kSliceRows, 2));
+  ASSERT_EQ(strips.size(), 3u);
+  for (int i = 0; i < 3; ++i) ExpectStrip(strips[i], 64, rows[i].height, 0, rows[i].y);
+
+  Bytes jpeg = PositionPicture(64, 103, kEncodeJpeg);
+  ImageObject whole;
+  ASSERT_TRUE(whole.LoadFromBytes(jpeg));
+  ASSERT_TRUE(SlicePicture(jpeg, strips, rows, kSliceRows, 1));
+  for (int i = 0; i < 3; ++i) {
+    ImageObject strip;
+    ASSERT_TRUE(strip.LoadFromBytes(strips[i]));
+    ASSERT_EQ(strip.Height(), rows[i].height);
+    for (int y = 0; y < strip.Height(); ++y)
+      ASSERT_EQ(std::memcmp(strip.Pixels().Row(y), whole.Pixels().Row(rows[i].y + y), 64 * 4), 0);
+  }
+
+  const std::vector<StripRect> columns = {{0, 0, 1, 103}, {1, 0, 63, 103}};
+  ASSERT_TRUE(SlicePicture(bmp, strips, columns, kSliceColumns));
+  ExpectStrip(strips[0], 1, 103, 0, 0);
+  ExpectStrip(strips[1], 63, 103, 1, 0);
+
+  // A count is StripLayout's rectangles; one rectangle is the whole picture.
+  std::vector<Bytes> counted;
+  ASSERT_TRUE(SlicePicture(bmp, counted, 3, kSliceRows));
+  ASSERT_TRUE(SlicePicture(bmp, strips, StripLayout(64, 103, 3, kSliceRows), kSliceRows));
+  EXPECT_EQ(counted, strips);
+  ASSERT_TRUE(SlicePicture(bmp, strips, {{0, 0, 64, 103}}, kSliceRows));
+  ExpectStrip(strips[0], 64, 103, 0, 0);
+}
+
+TEST(Slicing, RectanglesThatDoNotTileThePictureAreRefused) {
+  Bytes picture = PositionPicture(64, 103, kEncodeJpeg);
+  struct Case {
+    const char* name;
+    std::vector<StripRect> layout;
+    int direction;
+  } cases[] = {
+      {"none", {}, kSliceRows},
+      {"a gap", {{0, 0, 64, 50}, {0, 51, 64, 52}}, kSliceRows},
+      {"an overlap", {{0, 0, 64, 50}, {0, 49, 64, 54}}, kSliceRows},
+      {"out of order", {{0, 50, 64, 53}, {0, 0, 64, 50}}, kSliceRows},
+      {"short of the bottom", {{0, 0, 64, 50}, {0, 50, 64, 52}}, kSliceRows},
+      {"past the bottom", {{0, 0, 64, 50}, {0, 50, 64, 54}}, kSliceRows},
+      {"narrower than the picture", {{0, 0, 63, 103}}, kSliceRows},
+      {"columns sliced as rows", StripLayout(64, 103, 2, kSliceColumns), kSliceRows},
+      {"another picture's layout", StripLayout(64, 200, 2, kSliceRows), kSliceRows},
+      {"no direction", StripLayout(64, 103, 2, kSliceRows), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Bytes> strips = {Bytes{1}};
+    EXPECT_FALSE(SlicePicture(picture, strips, c.layout, c.direction));
     EXPECT_TRUE(strips.empty());
   }
 }
@@ -136,6 +202,56 @@ TEST(Measuring, BytesAndNamedFiles) {
   EXPECT_EQ(MeasurePictureWidth(name), 37);
   EXPECT_EQ(MeasurePictureHeight(name), 11);
   std::remove(path.c_str());
+}
+
+// The size comes from the header: a file cut after it still measures, while
+// everything that decodes its pixels refuses it.
+TEST(Measuring, HeaderAloneGivesTheSize) {
+  for (int format : {kEncodeBmp, kEncodeGif, kEncodeJpeg, kEncodePng}) {
+    SCOPED_TRACE(format);
+    Bytes picture = PositionPicture(300, 200, format);
+    Bytes cut(picture.begin(), picture.begin() + static_cast<long>(picture.size() * 2 / 3));
+    const PictureSize size = MeasurePicture(cut);
+    EXPECT_EQ(size.width, 300);
+    EXPECT_EQ(size.height, 200);
+    EXPECT_FALSE(ImageObject().LoadFromBytes(cut));
+    std::vector<Bytes> strips;
+    EXPECT_FALSE(SlicePicture(cut, strips, 2, kSliceRows));
+  }
+  // TIFF keeps its directory after the strips: measured from a whole file.
+  const PictureSize tiff = MeasurePicture(PositionPicture(300, 200, kEncodeTiff));
+  EXPECT_EQ(tiff.width, 300);
+  EXPECT_EQ(tiff.height, 200);
+}
+
+TEST(Measuring, JpegFrameHeaderAndGifFirstFrame) {
+  // A small JPEG whose start-of-frame marker claims 790 x 20000: measuring
+  // believes it without decoding a row; decoding finds the data far too short.
+  Bytes jpeg = PositionPicture(16, 16, kEncodeJpeg);
+  std::size_t sof = 2;
+  while (sof + 9 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0)) ++sof;
+  ASSERT_LT(sof + 9, jpeg.size());
+  auto setSize = [&](int width, int height) {
+    jpeg[sof + 5] = height >> 8, jpeg[sof + 6] = height & 0xFF;
+    jpeg[sof + 7] = width >> 8, jpeg[sof + 8] = width & 0xFF;
+  };
+  setSize(790, 20000);
+  EXPECT_EQ(MeasurePictureWidth(jpeg), 790);
+  EXPECT_EQ(MeasurePictureHeight(jpeg), 20000);
+  EXPECT_FALSE(ImageObject().LoadFromBytes(jpeg));
+  EXPECT_FALSE(ResizePictureChecked(jpeg, 10, 10, kResizeAverage).has_value());
+  setSize(65535, 65535);  // past the bound of 2^27 pixels
+  EXPECT_EQ(MeasurePictureWidth(jpeg), 0);
+
+  // A GIF whose logical screen says 0 x 0 takes its size from the first frame,
+  // as its decoder does.
+  Bytes gif = PositionPicture(37, 11, kEncodeGif);
+  gif[6] = gif[7] = gif[8] = gif[9] = 0;
+  ImageObject decoded;
+  ASSERT_TRUE(decoded.LoadFromBytes(gif));
+  EXPECT_EQ(decoded.Width(), 37);
+  EXPECT_EQ(MeasurePictureWidth(gif), 37);
+  EXPECT_EQ(MeasurePictureHeight(gif), 11);
 }
 
 TEST(PathToWide, TerminatorAndChinese) {
