@@ -98,6 +98,27 @@ TEST_F(PublishCommandTest, FailuresExitWithOne) {
   EXPECT_NE(run.err.find("图片太大"), std::string::npos) << run.err;
 }
 
+TEST_F(PublishCommandTest, DryRunPrintsThePlanAndSendsNothing) {
+  Outcome run = Run({Picture("banner.png", 640, 1201), "--dry-run"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out, "banner_1.png\t0\t400\nbanner_2.png\t400\t400\nbanner_3.png\t800\t401\n" +
+                         Line("banner_1.png", "width=\"700\"") +
+                         Line("banner_2.png", "width=\"700\"") +
+                         Line("banner_3.png", "width=\"700\""));
+
+  // The other options shape the plan as they shape the upload.
+  run = Run({Picture("narrow.png", 800, 1200), "--width", "320", "--parts", "1", "--dry-run"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out, "narrow.png\t0\t480\n" + Line("narrow.png", "width=\"320\" height=\"480\""));
+
+  run = Run({Picture("small.png", 64, 600), "--parts", "601", "--dry-run"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(run.out.find("分割数无效"), std::string::npos) << run.out;
+
+  EXPECT_EQ(emulator_->Log(), "[]");  // not one request reached the service
+  EXPECT_TRUE(fs::is_empty(dir_.path() / "tmp"));
+}
+
 TEST_F(PublishCommandTest, UsageErrorsExitWithTwo) {
   for (std::vector<std::string> args :
        std::vector<std::vector<std::string>>{{},
