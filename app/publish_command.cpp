@@ -93,9 +93,11 @@ void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const Pub
 void PublishStrips(Publisher& publisher, const WorkingPicture& picture, const PublishPlan& plan,
                    const fs::path& workingFolder) {
   PublishOutcome& outcome = publisher.outcome;
+  std::vector<StripRect> rectangles;
+  rectangles.reserve(plan.items.size());
+  for (const PublishItem& item : plan.items) rectangles.push_back(item.source);
   std::vector<Bytes> strips;
-  const int count = static_cast<int>(plan.items.size());
-  if (!SlicePicture(picture.data, strips, count, plan.direction) ||
+  if (!SlicePicture(picture.data, strips, rectangles, plan.direction) ||
       strips.size() != plan.items.size()) {
     publisher.Append(messages::kSliceFailed);
     return;
