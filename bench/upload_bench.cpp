@@ -146,7 +146,8 @@ int Run(int rounds) {
     std::fprintf(stderr, "the storage emulator did not start\n");
     return 1;
   }
-  const fs::path folder = fs::temp_directory_path() / ("tessellon_upload_bench_" + std::to_string(getpid()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("tessellon_upload_bench_" + std::to_string(getpid()));
   fs::create_directories(folder);
   const testing::EmulatorAccount& account = emulator.account();
   QiniuClient client;
@@ -232,12 +233,12 @@ int Run(int rounds) {
       doc.Parse(blockReply.substr(0, blockReply.find("\nT ")));
       const std::string ctx = doc.GetValue("ctx");
       const std::string key = KeyName("c", round, i);
-      const Text encodedKey = QiniuClient::UrlSafeBase64(
-          Capture("printf %s '" + key + "' | base64 -w0"));
-      const std::string fileReply = Capture(
-          "curl " + CurlPost(base + "/mkfile/" + std::to_string(kStripSize) + "/fname/" +
-                                 encodedKey + "/key/" + encodedKey,
-                             token, "text/plain", "'" + ctx + "'"));
+      const Text encodedKey =
+          QiniuClient::UrlSafeBase64(Capture("printf %s '" + key + "' | base64 -w0"));
+      const std::string fileReply =
+          Capture("curl " + CurlPost(base + "/mkfile/" + std::to_string(kStripSize) + "/fname/" +
+                                         encodedKey + "/key/" + encodedKey,
+                                     token, "text/plain", "'" + ctx + "'"));
       if (fileReply.find("\"hash\"") == std::string::npos) {
         std::fprintf(stderr, "curl mkfile failed: %s\n", fileReply.c_str());
         return 1;
@@ -274,7 +275,8 @@ int Run(int rounds) {
               Median(curlWall) / Median(oursTotal));
   std::printf("500 KiB strip, UploadFile per file        : %7.2f ms\n", Median(oursStrip) * 1e3);
   std::printf("500 KiB strip, 2 curl requests, own time  : %7.2f ms\n", Median(curlStripOwn) * 1e3);
-  std::printf("500 KiB strip, 2 curl processes, wall     : %7.2f ms\n", Median(curlStripWall) * 1e3);
+  std::printf("500 KiB strip, 2 curl processes, wall     : %7.2f ms\n",
+              Median(curlStripWall) * 1e3);
   std::printf("per-file ratio UploadFile / curl own time : %.3f\n",
               Median(oursStrip) / Median(curlStripOwn));
   std::printf("rise of the resident set during an upload: 1 byte %ld KiB, 256 MiB %ld KiB\n",

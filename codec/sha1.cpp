@@ -94,8 +94,7 @@ Bytes HmacSha1(const Bytes& key, const Bytes& message) {
   WordArray inner(kBlockWords);
   for (size_t i = 0; i < kBlockWords; ++i) inner[i] = keyWords[i] ^ 0x36363636u;
   inner.insert(inner.end(), messageWords.begin(), messageWords.end());
-  Sha1Digest innerDigest =
-      Sha1Words(inner, 512 + static_cast<std::int64_t>(message.size()) * 8);
+  Sha1Digest innerDigest = Sha1Words(inner, 512 + static_cast<std::int64_t>(message.size()) * 8);
 
   WordArray outer(kBlockWords);
   for (size_t i = 0; i < kBlockWords; ++i) outer[i] = keyWords[i] ^ 0x5C5C5C5Cu;
@@ -105,7 +104,8 @@ Bytes HmacSha1(const Bytes& key, const Bytes& message) {
 }
 
 Text HmacSha1Base64(const Text& key, const Text& message) {
-  return Base64Encode(HmacSha1(Bytes(key.begin(), key.end()), Bytes(message.begin(), message.end())));
+  return Base64Encode(
+      HmacSha1(Bytes(key.begin(), key.end()), Bytes(message.begin(), message.end())));
 }
 
 }  // namespace tessellon

@@ -8,7 +8,8 @@ namespace tessellon {
 
 Text CapitaliseFirstLetter(const Text& text) {
   Text out = text;
-  if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 'a' + 'A');
+  if (!out.empty() && out[0] >= 'a' && out[0] <= 'z')
+    out[0] = static_cast<char>(out[0] - 'a' + 'A');
   return out;
 }
 

@@ -49,14 +49,14 @@ int ChooseColours(const ArgbPixels& picture, std::vector<GifColorType>& palette,
   int transparent = -1;
   if (fits) {
     for (const auto& [rgb, index] : exact) {
-      palette[index] = GifColorType{static_cast<GifByteType>(rgb >> 16),
-                                    static_cast<GifByteType>(rgb >> 8),
-                                    static_cast<GifByteType>(rgb)};
+      palette[index] =
+          GifColorType{static_cast<GifByteType>(rgb >> 16), static_cast<GifByteType>(rgb >> 8),
+                       static_cast<GifByteType>(rgb)};
     }
     if (anyTransparent) transparent = static_cast<int>(exact.size());
     for (std::size_t i = 0; i < count; ++i) {
-      indexes[i] = static_cast<GifPixelType>(IsTransparent(pixels[i]) ? transparent
-                                                                        : exact[pixels[i] & 0xFFFFFF]);
+      indexes[i] = static_cast<GifPixelType>(
+          IsTransparent(pixels[i]) ? transparent : exact[pixels[i] & 0xFFFFFF]);
     }
     return transparent;
   }
@@ -72,7 +72,8 @@ int ChooseColours(const ArgbPixels& picture, std::vector<GifColorType>& palette,
       indexes[i] = static_cast<GifPixelType>(transparent);
       continue;
     }
-    int r = (((p >> 16) & 0xFF) + 25) / 51, g = (((p >> 8) & 0xFF) + 25) / 51, b = ((p & 0xFF) + 25) / 51;
+    int r = (((p >> 16) & 0xFF) + 25) / 51, g = (((p >> 8) & 0xFF) + 25) / 51,
+        b = ((p & 0xFF) + 25) / 51;
     indexes[i] = static_cast<GifPixelType>(r * 36 + g * 6 + b);
   }
   return transparent;
@@ -98,7 +99,8 @@ Bytes EncodeGif(const ArgbPixels& picture) {
     GifByteType control[4] = {1, 0, 0, static_cast<GifByteType>(transparent)};
     ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control) != GIF_ERROR;
   }
-  ok = ok && EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, nullptr) != GIF_ERROR;
+  ok =
+      ok && EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, nullptr) != GIF_ERROR;
   for (int y = 0; ok && y < picture.height; ++y) {
     ok = EGifPutLine(gif, indexes.data() + static_cast<std::size_t>(y) * picture.width,
                      picture.width) != GIF_ERROR;

@@ -1,10 +1,11 @@
 // The JPEG encoder through libjpeg: quality 75, the library's default sampling.
 
 // jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
 #include <cstddef>
 #include <cstdio>
-
 #include <jpeglib.h>
+// clang-format on
 
 #include <csetjmp>
 #include <cstdlib>

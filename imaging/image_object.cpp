@@ -36,8 +36,8 @@ bool ImageObject::CreateBlank(int width, int height) {
   return true;
 }
 
-void ImageObject::DrawTo(ImageObject& target, int targetX, int targetY, int sourceX,
-                         int sourceY, int width, int height) const {
+void ImageObject::DrawTo(ImageObject& target, int targetX, int targetY, int sourceX, int sourceY,
+                         int width, int height) const {
   if (IsEmpty() || target.IsEmpty() || &target == this) return;
   // Clip the rectangle against the source and then the target, in 64 bits.
   std::int64_t sx = sourceX, sy = sourceY, tx = targetX, ty = targetY, w = width, h = height;

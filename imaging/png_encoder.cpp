@@ -109,7 +109,8 @@ void FilterRow(int type, const std::uint8_t* row, const std::uint8_t* up, std::s
       for (std::size_t i = 0; i < n; ++i) o[i] = static_cast<std::uint8_t>(row[i] - up[i]);
       break;
     case 3:
-      for (std::size_t i = 0; i < 4 && i < n; ++i) o[i] = static_cast<std::uint8_t>(row[i] - up[i] / 2);
+      for (std::size_t i = 0; i < 4 && i < n; ++i)
+        o[i] = static_cast<std::uint8_t>(row[i] - up[i] / 2);
       for (std::size_t i = 4; i < n; ++i) {
         o[i] = static_cast<std::uint8_t>(row[i] - (row[i - 4] + up[i]) / 2);
       }
@@ -125,25 +126,24 @@ void FilterRow(int type, const std::uint8_t* row, const std::uint8_t* up, std::s
 
 std::uint64_t Cost(const std::uint8_t* filtered, std::size_t n) {
   std::uint64_t sum = 0;
-  for (std::size_t i = 0; i < n; ++i) sum += static_cast<std::uint8_t>(std::abs(static_cast<std::int8_t>(filtered[i])));
+  for (std::size_t i = 0; i < n; ++i)
+    sum += static_cast<std::uint8_t>(std::abs(static_cast<std::int8_t>(filtered[i])));
   return sum;
 }
 
 void PutChunk(Bytes& out, const char* type, const std::uint8_t* data, std::size_t length) {
-  std::uint8_t header[8] = {static_cast<std::uint8_t>(length >> 24),
-                            static_cast<std::uint8_t>(length >> 16),
-                            static_cast<std::uint8_t>(length >> 8),
-                            static_cast<std::uint8_t>(length),
-                            static_cast<std::uint8_t>(type[0]),
-                            static_cast<std::uint8_t>(type[1]),
-                            static_cast<std::uint8_t>(type[2]),
-                            static_cast<std::uint8_t>(type[3])};
+  std::uint8_t header[8] = {
+      static_cast<std::uint8_t>(length >> 24), static_cast<std::uint8_t>(length >> 16),
+      static_cast<std::uint8_t>(length >> 8),  static_cast<std::uint8_t>(length),
+      static_cast<std::uint8_t>(type[0]),      static_cast<std::uint8_t>(type[1]),
+      static_cast<std::uint8_t>(type[2]),      static_cast<std::uint8_t>(type[3])};
   out.insert(out.end(), header, header + 8);
   if (length > 0) out.insert(out.end(), data, data + length);
   std::uint32_t crc = libdeflate_crc32(0, header + 4, 4);
   if (length > 0) crc = libdeflate_crc32(crc, data, length);
-  std::uint8_t tail[4] = {static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
-                          static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)};
+  std::uint8_t tail[4] = {static_cast<std::uint8_t>(crc >> 24),
+                          static_cast<std::uint8_t>(crc >> 16), static_cast<std::uint8_t>(crc >> 8),
+                          static_cast<std::uint8_t>(crc)};
   out.insert(out.end(), tail, tail + 4);
 }
 
@@ -197,7 +197,8 @@ Bytes EncodeWithLibdeflate(const ArgbPixels& picture, const PngOptions& options)
     cache.level = level;
     if (cache.compressor == nullptr) return {};
   }
-  std::vector<std::uint8_t> compressed(libdeflate_zlib_compress_bound(cache.compressor, filteredSize));
+  std::vector<std::uint8_t> compressed(
+      libdeflate_zlib_compress_bound(cache.compressor, filteredSize));
   std::size_t length = libdeflate_zlib_compress(cache.compressor, filtered.data(), filteredSize,
                                                 compressed.data(), compressed.size());
   if (length == 0) return {};
@@ -209,11 +210,19 @@ Bytes EncodeWithLibdeflate(const ArgbPixels& picture, const PngOptions& options)
   out.insert(out.end(), kSignature, kSignature + 8);
   std::uint32_t w = static_cast<std::uint32_t>(picture.width);
   std::uint32_t h = static_cast<std::uint32_t>(picture.height);
-  std::uint8_t ihdr[13] = {static_cast<std::uint8_t>(w >> 24), static_cast<std::uint8_t>(w >> 16),
-                           static_cast<std::uint8_t>(w >> 8),  static_cast<std::uint8_t>(w),
-                           static_cast<std::uint8_t>(h >> 24), static_cast<std::uint8_t>(h >> 16),
-                           static_cast<std::uint8_t>(h >> 8),  static_cast<std::uint8_t>(h),
-                           8, 6, 0, 0, 0};
+  std::uint8_t ihdr[13] = {static_cast<std::uint8_t>(w >> 24),
+                           static_cast<std::uint8_t>(w >> 16),
+                           static_cast<std::uint8_t>(w >> 8),
+                           static_cast<std::uint8_t>(w),
+                           static_cast<std::uint8_t>(h >> 24),
+                           static_cast<std::uint8_t>(h >> 16),
+                           static_cast<std::uint8_t>(h >> 8),
+                           static_cast<std::uint8_t>(h),
+                           8,
+                           6,
+                           0,
+                           0,
+                           0};
   PutChunk(out, "IHDR", ihdr, sizeof ihdr);
   PutChunk(out, "IDAT", compressed.data(), length);
   PutChunk(out, "IEND", nullptr, 0);

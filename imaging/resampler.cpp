@@ -38,7 +38,8 @@ bool Allocate(PixelArray& pixels, std::size_t count) {
 bool Prepare(const PixelArray& source, int sourceWidth, int sourceHeight, int newWidth,
              int newHeight, PixelArray& dest, std::int64_t& xr, std::int64_t& yr) {
   if (sourceWidth < 1 || sourceHeight < 1) return false;
-  if (source.size() < static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(sourceHeight)) {
+  if (source.size() <
+      static_cast<std::size_t>(sourceWidth) * static_cast<std::size_t>(sourceHeight)) {
     return false;
   }
   if (!PictureSizeAllowed(newWidth, newHeight)) return false;
@@ -103,8 +104,7 @@ bool Resampler::WritePixels(DibBitmap& bitmap, const PixelArray& pixels, int wid
   return true;
 }
 
-std::int32_t Resampler::GetElement(const PixelArray& pixels, int width, int column,
-                                   int row) const {
+std::int32_t Resampler::GetElement(const PixelArray& pixels, int width, int column, int row) const {
   if (pixels.empty()) return 0;
   std::int64_t i = (std::int64_t{row} - 1) * width + column;
   if (i > static_cast<std::int64_t>(pixels.size()) || i < 1) return 0;

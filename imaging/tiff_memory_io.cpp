@@ -24,8 +24,8 @@ std::uint64_t Length(const TiffMemoryFile& file) {
 tmsize_t Read(thandle_t handle, void* buffer, tmsize_t count) {
   auto* file = static_cast<TiffMemoryFile*>(handle);
   if (count <= 0 || file->position >= Length(*file)) return 0;
-  std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(count),
-                                            Length(*file) - file->position);
+  std::uint64_t n =
+      std::min<std::uint64_t>(static_cast<std::uint64_t>(count), Length(*file) - file->position);
   std::memcpy(buffer, Contents(*file) + file->position, n);
   file->position += n;
   return static_cast<tmsize_t>(n);
@@ -44,9 +44,7 @@ tmsize_t Write(thandle_t handle, void* buffer, tmsize_t count) {
 
 toff_t Seek(thandle_t handle, toff_t offset, int whence) {
   auto* file = static_cast<TiffMemoryFile*>(handle);
-  std::uint64_t base = whence == SEEK_CUR ? file->position
-                       : whence == SEEK_END ? Length(*file)
-                                            : 0;
+  std::uint64_t base = whence == SEEK_CUR ? file->position : whence == SEEK_END ? Length(*file) : 0;
   std::uint64_t target = base + offset;
   if (!file->writing && target > Length(*file)) target = Length(*file);
   file->position = target;
@@ -74,8 +72,8 @@ TIFF* OpenTiffInMemory(TiffMemoryFile& file, const char* mode) {
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxTiffAllocation);
   TIFFOpenOptionsSetErrorHandlerExtR(options, Silence, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, Silence, nullptr);
-  TIFF* tiff = TIFFClientOpenExt("memory", mode, &file, Read, Write, Seek, Close, Size, Map,
-                                 Unmap, options);
+  TIFF* tiff =
+      TIFFClientOpenExt("memory", mode, &file, Read, Write, Seek, Close, Size, Map, Unmap, options);
   TIFFOpenOptionsFree(options);
   return tiff;
 }

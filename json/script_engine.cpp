@@ -22,9 +22,15 @@ std::u16string EngineStringToUnits(const char* data, size_t size) {
   size_t i = 0;
   while (i < size) {
     unsigned char b = p[i];
-    size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3
-                             : (b & 0xF8) == 0xF0 ? 4 : 0;
-    char32_t code = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+    size_t length = b < 0x80             ? 1
+                    : (b & 0xE0) == 0xC0 ? 2
+                    : (b & 0xF0) == 0xE0 ? 3
+                    : (b & 0xF8) == 0xF0 ? 4
+                                         : 0;
+    char32_t code = length == 1   ? b
+                    : length == 2 ? (b & 0x1F)
+                    : length == 3 ? (b & 0x0F)
+                                  : (b & 0x07);
     bool valid = length > 0 && i + length <= size;
     for (size_t k = 1; valid && k < length; ++k) {
       if ((p[i + k] & 0xC0) != 0x80) valid = false;

@@ -14,8 +14,8 @@ packages=(
   duktape-dev libcurl4-openssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3-pil
-  # the imaging fuzzer (libFuzzer is in clang's runtime package)
-  clang libclang-rt-14-dev
+  # the imaging fuzzer (libFuzzer is in clang's runtime package); the source layout check
+  clang libclang-rt-14-dev clang-format
   # the window test on a real display, and readable Chinese texts
   xvfb xauth fonts-noto-cjk
 )

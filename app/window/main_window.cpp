@@ -4,16 +4,16 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QPointer>
 
 #include "app/command_messages.h"
 #include "app/drop_command.h"
@@ -105,10 +105,10 @@ void MainWindow::BuildControls() {
   uploadButton_ = button("按钮_上传", "上  传", 221, 293, 64, 48);
 
   // Both radio buttons share one parent, which makes them exclusive.
-  proportionalRadio_ = Place(new QRadioButton(QString::fromUtf8("等比"), client), "单选框1", 11,
-                             346, 69, 24);
-  freeRadio_ = Place(new QRadioButton(QString::fromUtf8("自由"), client), "单选框2", 89, 346, 64,
-                     24);
+  proportionalRadio_ =
+      Place(new QRadioButton(QString::fromUtf8("等比"), client), "单选框1", 11, 346, 69, 24);
+  freeRadio_ =
+      Place(new QRadioButton(QString::fromUtf8("自由"), client), "单选框2", 89, 346, 64, 24);
   proportionalRadio_->setChecked(true);
 
   label("标签3", "分割数：", 168, 346, 51, 24);
@@ -194,10 +194,11 @@ void MainWindow::SaveSettings() {
     std::optional<Text> text = QStringToText(f.edit->text());
     if (!text) {
       if (environment_.warn) {
-        environment_.warn(QString::fromUtf8("提示"),
-                          QString::fromUtf8("设置未保存：%1 中含有无法保存的字符（只能保存简体中文编码"
-                                            "GBK 中的字符），原来的设置文件保持不变。")
-                              .arg(QString::fromUtf8(f.caption)));
+        environment_.warn(
+            QString::fromUtf8("提示"),
+            QString::fromUtf8("设置未保存：%1 中含有无法保存的字符（只能保存简体中文编码"
+                              "GBK 中的字符），原来的设置文件保持不变。")
+                .arg(QString::fromUtf8(f.caption)));
       }
       return;
     }
@@ -303,9 +304,11 @@ void MainWindow::OnResizeClicked() {
     }
     return;
   }
-  if (!outcome.heightField.empty()) heightField_->setText(QString::fromStdString(outcome.heightField));
+  if (!outcome.heightField.empty())
+    heightField_->setText(QString::fromStdString(outcome.heightField));
   if (outcome.resized) ShowPicture();
-  if (!outcome.sliceCount.empty()) sliceCountField_->setText(QString::fromStdString(outcome.sliceCount));
+  if (!outcome.sliceCount.empty())
+    sliceCountField_->setText(QString::fromStdString(outcome.sliceCount));
 }
 
 void MainWindow::SetCommandsEnabled(bool enabled) {
@@ -326,7 +329,11 @@ void MainWindow::OnUploadClicked() {
   QPointer<MainWindow> self(this);
   auto onGuiThread = [self](std::function<void()> work) {
     QMetaObject::invokeMethod(
-        self.data(), [self, work = std::move(work)] { if (self) work(); }, Qt::QueuedConnection);
+        self.data(),
+        [self, work = std::move(work)] {
+          if (self) work();
+        },
+        Qt::QueuedConnection);
   };
   PublishObserver observer;
   observer.progress = [this, onGuiThread](const std::string& key, std::int32_t percent) {

@@ -21,8 +21,8 @@ TEST(PictureNamingTest, NameAndExtensionFromPath) {
       {"/home/shop/", "", "", ""},
       {"/home/sh.op/noext", "noext", "noext", ""},
       // "商品图.png" in code page 936: the name keeps its double-byte characters.
-      {"/p/\xC9\xCC\xC6\xB7\xCD\xBC.png", "\xC9\xCC\xC6\xB7\xCD\xBC", "\xC9\xCC\xC6\xB7\xCD\xBC.png",
-       ".png"},
+      {"/p/\xC9\xCC\xC6\xB7\xCD\xBC.png", "\xC9\xCC\xC6\xB7\xCD\xBC",
+       "\xC9\xCC\xC6\xB7\xCD\xBC.png", ".png"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SplitFileName(c.path, false), c.name) << c.path;
@@ -42,8 +42,8 @@ TEST(PictureNamingTest, ProposedSliceCount) {
   struct Case {
     long long height;
     int count;
-  } cases[] = {{0, 1}, {1, 1}, {500, 1}, {501, 2}, {999, 2}, {1000, 3},
-               {1499, 3}, {1500, 4}, {1600, 4}, {20000, 41}};
+  } cases[] = {{0, 1},    {1, 1},    {500, 1},  {501, 2},  {999, 2},
+               {1000, 3}, {1499, 3}, {1500, 4}, {1600, 4}, {20000, 41}};
   for (const Case& c : cases) EXPECT_EQ(ProposeSliceCount(c.height), c.count) << c.height;
 }
 

@@ -31,9 +31,9 @@ TEST(Base64Test, LongInputHasNoLineBreaks) {
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 7);
   Text out = Base64Encode(data);
   EXPECT_EQ(out.size(), 1336u);
-  EXPECT_EQ(out.find_first_not_of(
-                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
-            Text::npos);
+  EXPECT_EQ(
+      out.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+      Text::npos);
 }
 
 }  // namespace

@@ -63,8 +63,7 @@ TEST(HmacSha1Test, Rfc2202Vectors) {
 
 TEST(HmacSha1Test, Base64FormAndCodePage936Bytes) {
   // RFC 2202 case 2 as Base64.
-  EXPECT_EQ(HmacSha1Base64("Jefe", "what do ya want for nothing?"),
-            "7/zfauXrL6LSdBbV8YTfnCWafHk=");
+  EXPECT_EQ(HmacSha1Base64("Jefe", "what do ya want for nothing?"), "7/zfauXrL6LSdBbV8YTfnCWafHk=");
   Text sig = HmacSha1Base64("", "");
   EXPECT_EQ(sig.size(), 28u);
   EXPECT_EQ(sig.back(), '=');
@@ -96,7 +95,8 @@ std::vector<std::string> PythonDigests(const std::string& mode,
     std::ofstream file(scriptPath);
     file << script;
   }
-  std::string command = "python3 '" + scriptPath.string() + "' " + mode + " '" + input.string() + "'";
+  std::string command =
+      "python3 '" + scriptPath.string() + "' " + mode + " '" + input.string() + "'";
   std::vector<std::string> lines;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[256];

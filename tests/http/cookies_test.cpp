@@ -10,13 +10,13 @@ TEST(Cookies, Merge) {
     Text sent, received, merged;
   } cases[] = {
       {"a=1; b=2", "b=3; c=4", "b=3; c=4; a=1"},
-      {"sid=1", "sid=deleted", ""},              // a deletion shadows and vanishes
-      {"a=1; b=2;", "c=3", "c=3; a=1; b=2"},     // trailing ";" as if absent
+      {"sid=1", "sid=deleted", ""},           // a deletion shadows and vanishes
+      {"a=1; b=2;", "c=3", "c=3; a=1; b=2"},  // trailing ";" as if absent
       {"  a=1; b=2  ", " c=3 ", "c=3; a=1; b=2"},
-      {"a=1;b=2", "b=3", "b=3; a=1;b=2"},        // ";" without blank: one item named a
-      {"", "x=1; x=1; x=2", "x=1; x=2"},         // exact repeats once, same names both
-      {"A=1", "a=2", "a=2; A=1"},                // names are case-sensitive
-      {"a=1; a=2", "", "a=1"},                   // of equal sent names the first
+      {"a=1;b=2", "b=3", "b=3; a=1;b=2"},  // ";" without blank: one item named a
+      {"", "x=1; x=1; x=2", "x=1; x=2"},   // exact repeats once, same names both
+      {"A=1", "a=2", "a=2; A=1"},          // names are case-sensitive
+      {"a=1; a=2", "", "a=1"},             // of equal sent names the first
       {"", "", ""},
   };
   for (const Case& c : cases) {

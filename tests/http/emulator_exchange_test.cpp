@@ -49,7 +49,9 @@ TEST_F(EmulatorExchangeTest, TheLogShowsTheComposedHeadersInOrder) {
       "\"headers\":[[\"Host\",\"" + emulator_.hostPort() +
       "\"],[\"Content-Type\",\"application/octet-stream\"],[\"Content-Length\",\"2097152\"],"
       "[\"Authorization\",\"UpToken nobody:bad:token\"],[\"Accept\",\"*/*\"],"
-      "[\"Referer\",\"" + p.url + "\"],[\"Accept-Language\",\"zh-cn\"],"
+      "[\"Referer\",\"" +
+      p.url +
+      "\"],[\"Accept-Language\",\"zh-cn\"],"
       "[\"User-Agent\",\"Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)\"]]";
   EXPECT_NE(log.find(expected), std::string::npos) << log;
   EXPECT_NE(log.find("\"body_length\":2097152"), std::string::npos);

@@ -1,7 +1,8 @@
-#include "http/header_names.h"
 #include "http/header_text.h"
 
 #include <gtest/gtest.h>
+
+#include "http/header_names.h"
 
 namespace tessellon {
 namespace {
@@ -17,7 +18,7 @@ TEST(HeaderText, NameAndValueOfLine) {
       {"", "", ""},
       {"Empty:", "Empty", ""},
       {"\xA1\xA1X-Wide\xA1\xA1:\xA1\xA1v\xA1\xA1", "X-Wide", "v"},  // full-width blanks trimmed
-      {"Tab:\tv", "Tab", "\tv"},                                      // tabs stay
+      {"Tab:\tv", "Tab", "\tv"},                                    // tabs stay
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HeaderName(c.line), c.name) << c.line;
@@ -32,7 +33,12 @@ TEST(HeaderText, TextBeforeAndBetween) {
   EXPECT_EQ(TextBefore("aXbxc", "x", 1, true), "a");
   EXPECT_EQ(TextBefore("aXbxc", "x"), "aXb");
   // The second byte of a double-byte character (B0 61) is not a match.
-  EXPECT_EQ(TextBefore("\xB0" "ab" "a", "a"), "\xB0" "ab");
+  EXPECT_EQ(TextBefore("\xB0"
+                       "ab"
+                       "a",
+                       "a"),
+            "\xB0"
+            "ab");
 
   EXPECT_EQ(TextBetween("Set-Cookie: a=1; Path=/", "Set-Cookie:", ";"), " a=1");
   EXPECT_EQ(TextBetween("x[1]y[2]", "[", "]", 4), "2");

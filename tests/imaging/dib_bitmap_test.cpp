@@ -1,8 +1,9 @@
 // DibBitmap byte layouts, pixel access and loading.
 
+#include "imaging/dib_bitmap.h"
+
 #include <gtest/gtest.h>
 
-#include "imaging/dib_bitmap.h"
 #include "imaging/image_object.h"
 #include "test_pictures.h"
 
@@ -16,8 +17,8 @@ TEST(DibBitmap, LayoutsOfCreatedBitmaps) {
   DibBitmap bitmap;
   ASSERT_TRUE(bitmap.Create(1, 1, 24));
   Bytes one = bitmap.EncodeBmp();
-  Bytes expected = {0x42, 0x4D, 0x3A, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0,
-                    40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0};
+  Bytes expected = {0x42, 0x4D, 0x3A, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0,  40,
+                    0,    0,    0,    1, 0, 0, 0, 1, 0, 0, 0,    1, 0, 24, 0};
   expected.resize(54, 0);
   expected.insert(expected.end(), {0, 0, 0, 0});
   EXPECT_EQ(one, expected);
@@ -36,8 +37,10 @@ TEST(DibBitmap, LayoutsOfCreatedBitmaps) {
   EXPECT_EQ(Bytes(eight.begin() + 54, eight.begin() + 1078), Palette256());
   // Table entries 7, 100 and 246 (blue, green, red, 0).
   EXPECT_EQ(Bytes(eight.begin() + 54 + 28, eight.begin() + 54 + 32), (Bytes{0xC0, 0xC0, 0xC0, 0}));
-  EXPECT_EQ(Bytes(eight.begin() + 54 + 400, eight.begin() + 54 + 404), (Bytes{0x40, 0x80, 0x80, 0}));
-  EXPECT_EQ(Bytes(eight.begin() + 54 + 984, eight.begin() + 54 + 988), (Bytes{0xF0, 0xFB, 0xFF, 0}));
+  EXPECT_EQ(Bytes(eight.begin() + 54 + 400, eight.begin() + 54 + 404),
+            (Bytes{0x40, 0x80, 0x80, 0}));
+  EXPECT_EQ(Bytes(eight.begin() + 54 + 984, eight.begin() + 54 + 988),
+            (Bytes{0xF0, 0xFB, 0xFF, 0}));
 
   ASSERT_TRUE(bitmap.Create(5, 3, 4));
   EXPECT_EQ(bitmap.ColorTableSize(), 64);
@@ -122,9 +125,8 @@ TEST(DibBitmap, LoadFromBmpBytesAndMemory) {
   EXPECT_EQ(bitmap.Width(), 0);
 
   ImageObject image;  // a 32-bit BMP with alpha: transparent becomes white
-  image.Adopt(testing::MakePicture(2, 2, [](int x, int y) {
-    return x == 0 && y == 0 ? 0x00123456u : 0xFF102030u;
-  }));
+  image.Adopt(testing::MakePicture(
+      2, 2, [](int x, int y) { return x == 0 && y == 0 ? 0x00123456u : 0xFF102030u; }));
   ASSERT_TRUE(bitmap.LoadFromBmpBytes(image.EncodeToBytes(kEncodeBmp)));
   EXPECT_EQ(bitmap.BitCount(), 24);
   EXPECT_EQ(bitmap.ReadPixel(0, 0), 0xFFFFFF);

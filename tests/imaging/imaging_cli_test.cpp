@@ -33,8 +33,9 @@ class ImagingCli : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder_); }
 
   static void Write(const fs::path& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   int Run(std::vector<std::string> args) {
     args.insert(args.begin(), {"--config", (folder_ / "none.ini").string()});

@@ -1,8 +1,8 @@
 // The resampler's sampling, exactly as its ratios in thousandths give it.
 
-#include <gtest/gtest.h>
-
 #include "imaging/resampler.h"
+
+#include <gtest/gtest.h>
 
 namespace tessellon {
 namespace {
@@ -38,14 +38,16 @@ TEST(Resampler, HalvingPicksTheBottomRightAndAveragesWithWeights1224) {
   for (int shift : {0, 8, 16}) {
     auto ch = [&](int c, int r) { return static_cast<int>((p(c, r) >> shift) & 0xFF); };
     int expected = (ch(3, 1) + 2 * ch(4, 1) + 2 * ch(3, 2) + 4 * ch(4, 2)) / 9;
-    EXPECT_EQ((static_cast<std::uint32_t>(dest[1]) >> shift) & 0xFF, static_cast<std::uint32_t>(expected));
+    EXPECT_EQ((static_cast<std::uint32_t>(dest[1]) >> shift) & 0xFF,
+              static_cast<std::uint32_t>(expected));
   }
 }
 
 TEST(Resampler, ThreeToTwoAndTheTruncated127) {
   Resampler resampler;
   PixelArray dest;
-  ASSERT_TRUE(resampler.ScaleAverage({Rgb(30, 0, 0), Rgb(100, 0, 0), Rgb(201, 0, 0)}, 3, 1, 2, 1, dest));
+  ASSERT_TRUE(
+      resampler.ScaleAverage({Rgb(30, 0, 0), Rgb(100, 0, 0), Rgb(201, 0, 0)}, 3, 1, 2, 1, dest));
   EXPECT_EQ(dest, (PixelArray{Rgb(30, 0, 0), Rgb(150, 0, 0)}));  // (2*100 + 2*201) / 4 = 150.5
 
   // Result pixel 2 takes source pixels 2 and 3 twice each: two samples of 255

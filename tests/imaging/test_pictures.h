@@ -24,11 +24,13 @@ inline ArgbPixels MakePicture(int width, int height,
 // Opaque, different in every channel for every pixel of pictures up to 256 wide.
 inline std::uint32_t Distinct(int x, int y) {
   return 0xFF000000u | (static_cast<std::uint32_t>(x * 7 + y) & 0xFF) << 16 |
-         (static_cast<std::uint32_t>(y * 3) & 0xFF) << 8 | (static_cast<std::uint32_t>(x + y * 11) & 0xFF);
+         (static_cast<std::uint32_t>(y * 3) & 0xFF) << 8 |
+         (static_cast<std::uint32_t>(x + y * 11) & 0xFF);
 }
 
 inline std::uint32_t Le32(const Bytes& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 inline std::uint32_t Le16(const Bytes& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
 

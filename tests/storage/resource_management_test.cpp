@@ -36,8 +36,8 @@ TEST(AccessTokenTest, SignsPathLineFeedAndBody) {
 TEST_F(ResourceManagementTest, DeleteRemovesTheObjectAndTellsAMissingOne) {
   const std::string utf8Key = "目录/删除我.png";
   Text reply;
-  ASSERT_TRUE(client_.UploadFile(WriteFile("x.png", PatternBytes(100)), Cp936(utf8Key), reply,
-                                 nullptr));
+  ASSERT_TRUE(
+      client_.UploadFile(WriteFile("x.png", PatternBytes(100)), Cp936(utf8Key), reply, nullptr));
   emulator_->ClearLog();
 
   Text key = Cp936(utf8Key);
@@ -125,8 +125,8 @@ TEST_F(ResourceManagementTest, ListSendsEveryParameterAndSignsTheQuery) {
 
 TEST_F(ResourceManagementTest, ChinesePrefixTravelsAsUtf8) {
   Text reply;
-  ASSERT_TRUE(client_.UploadFile(WriteFile("f", PatternBytes(7)), Cp936("图/一.png"), reply,
-                                 nullptr));
+  ASSERT_TRUE(
+      client_.UploadFile(WriteFile("f", PatternBytes(7)), Cp936("图/一.png"), reply, nullptr));
   int status = 0;
   emulator_->ClearLog();
   reply = client_.ListFiles("", 0, Cp936("图/"), Cp936("二"), &status);
@@ -136,7 +136,8 @@ TEST_F(ResourceManagementTest, ChinesePrefixTravelsAsUtf8) {
   // log reads back as code page 936).
   const std::vector<LoggedRequest> log = Log();
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].path, Cp936("/list?bucket=test-bucket&marker=&limit=1000&prefix=图/&delimiter=二"));
+  EXPECT_EQ(log[0].path,
+            Cp936("/list?bucket=test-bucket&marker=&limit=1000&prefix=图/&delimiter=二"));
 }
 
 TEST_F(ResourceManagementTest, NoServiceGivesStatusZero) {

@@ -66,8 +66,8 @@ TEST_F(ResumableUploadTest, StoresFilesOfEverySizeByteForByte) {
     }
     EXPECT_EQ(files[0].Header("Authorization"), token);
     const Text encodedKey = EncodedKey(key);
-    EXPECT_EQ(files[0].path, "/mkfile/" + std::to_string(c.size) + "/fname/" + encodedKey +
-                                 "/key/" + encodedKey);
+    EXPECT_EQ(files[0].path,
+              "/mkfile/" + std::to_string(c.size) + "/fname/" + encodedKey + "/key/" + encodedKey);
   }
 }
 
@@ -85,8 +85,8 @@ TEST_F(ResumableUploadTest, RequestsCarryExactlyTheComposedHeaders) {
     return n;
   };
   const std::vector<std::string> expectedNames = {
-      "Host", "Content-Type", "Content-Length", "Authorization",
-      "Accept", "Referer", "Accept-Language", "User-Agent"};
+      "Host",   "Content-Type", "Content-Length",  "Authorization",
+      "Accept", "Referer",      "Accept-Language", "User-Agent"};
   for (const LoggedRequest& r : log) {
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(names(r), expectedNames) << r.path;
@@ -153,7 +153,8 @@ TEST_F(ResumableUploadTest, PutChunkAppendsToABlock) {
   ASSERT_FALSE(lastCtx.empty());
   EXPECT_EQ(Log()[1].path, "/bput/" + ctx + "/1000");
   // A wrong offset is refused.
-  EXPECT_EQ(client_.PutChunk(lastCtx, 5, token, second, &status), "{\"error\":\"offset mismatch\"}");
+  EXPECT_EQ(client_.PutChunk(lastCtx, 5, token, second, &status),
+            "{\"error\":\"offset mismatch\"}");
   EXPECT_EQ(status, 701);
 
   Text fileReply = client_.MakeFile(token, 1024, "chunks.bin", {lastCtx}, &status);
@@ -183,17 +184,16 @@ TEST_F(ResumableUploadTest, FilesAndKeysThatCannotBeReadSendNothing) {
 TEST_F(ResumableUploadTest, EveryFailureIsFalse) {
   struct Case {
     const char* name;
-    std::string plan;       // planned failure, or empty
-    std::string expected;   // reply, or "untouched"
-    std::size_t blocks;     // mkblk requests sent
-    std::size_t files;      // mkfile requests sent
+    std::string plan;      // planned failure, or empty
+    std::string expected;  // reply, or "untouched"
+    std::size_t blocks;    // mkblk requests sent
+    std::size_t files;     // mkfile requests sent
   };
   const std::vector<Case> cases = {
       {"first block refused",
        R"({"kind":"mkblk","action":"status","status":599,"body":"{\"error\":\"busy\"}"})",
        "{\"error\":\"busy\"}", 1, 0},
-      {"second block without ctx", R"({"kind":"mkblk","nth":2,"action":"no_ctx"})", "no ctx", 2,
-       0},
+      {"second block without ctx", R"({"kind":"mkblk","nth":2,"action":"no_ctx"})", "no ctx", 2, 0},
       {"connection dropped", R"({"kind":"mkblk","nth":2,"action":"drop"})", "untouched", 2, 0},
       {"block reply not JSON", R"({"kind":"mkblk","action":"not_json"})", "untouched", 1, 0},
       {"mkfile refused",
@@ -242,8 +242,8 @@ TEST_F(ResumableUploadTest, RefusalsOfTheServiceAreFalse) {
   QiniuClient wrong = client_;
   wrong.SetAccount(client_.accessKey(), "not-the-secret", client_.bucket(), client_.uploadHost());
   emulator_->ClearLog();
-  EXPECT_FALSE(wrong.UploadFile(WriteFile("c.bin", PatternBytes(5 * 1024 * 1024)), "c", reply,
-                                nullptr));
+  EXPECT_FALSE(
+      wrong.UploadFile(WriteFile("c.bin", PatternBytes(5 * 1024 * 1024)), "c", reply, nullptr));
   EXPECT_EQ(reply, "{\"error\":\"bad token\"}");
   EXPECT_EQ(Log().size(), 1u);
 

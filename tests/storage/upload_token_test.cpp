@@ -69,8 +69,8 @@ TEST(UploadTokenTest, PolicyAndSignatureCheckOut) {
     EXPECT_TRUE(TextStartsWith(token, "AK123:")) << token;
     Checked checked = CheckWithPython(client.secretKey(), token);
     EXPECT_TRUE(checked.signatureOk) << token;
-    EXPECT_EQ(checked.policy, "{\"scope\":\"" + c.scope + "\",\"deadline\":1700003600," +
-                                  kReturnBody + "}");
+    EXPECT_EQ(checked.policy,
+              "{\"scope\":\"" + c.scope + "\",\"deadline\":1700003600," + kReturnBody + "}");
   }
 }
 

@@ -24,7 +24,9 @@ std::string EncodePath(const std::string& key) {
 
 }  // namespace
 
-std::string EmulatorScriptPath() { return std::string(TESSELLON_SOURCE_DIR) + "/tools/storage_emulator.py"; }
+std::string EmulatorScriptPath() {
+  return std::string(TESSELLON_SOURCE_DIR) + "/tools/storage_emulator.py";
+}
 
 EmulatorProcess::EmulatorProcess(const EmulatorAccount& account)
     : account_(account),

@@ -9,8 +9,9 @@
 #ifndef TESSELLON_TESTS_SUPPORT_SERVER_PROCESS_H_
 #define TESSELLON_TESTS_SUPPORT_SERVER_PROCESS_H_
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 #include <vector>
 
 namespace tessellon::testing {
