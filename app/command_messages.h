@@ -32,6 +32,7 @@ inline constexpr char kResizeWriteFailed[] = "无法写入临时文件夹，图�
 
 inline constexpr char kDone[] = "完成";
 inline constexpr char kUploadFailedLine[] = "*上传失败：";
+inline constexpr char kCancelled[] = "已取消";
 inline constexpr char kUnreachable[] = "无法连接到存储服务，或服务的回复无法识别";
 inline constexpr char kUnreadableReply[] = "存储服务的回复无法识别";
 inline constexpr char kNotConfirmed[] = "存储服务没有确认保存：";

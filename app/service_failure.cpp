@@ -19,6 +19,8 @@ std::string TransportReason(const ServiceResult& result) {
       return messages::kCertificateInvalid;
     case TransportError::kAborted:
       return messages::kConnectionBroken;
+    case TransportError::kCancelled:
+      return messages::kCancelled;
     case TransportError::kOther:
       return messages::kConnectionFailed + AnsiToUtf8(result.transportText);
     case TransportError::kNone:

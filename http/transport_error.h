@@ -14,6 +14,7 @@ enum class TransportError {
   kNameNotResolved,  // the host name (or the proxy's) could not be resolved
   kCertificate,      // the TLS handshake failed or the certificate is not trusted
   kAborted,          // the connection broke off before the answer was complete
+  kCancelled,        // the caller's cancel flag ended the exchange
   kOther,            // anything else (unsupported scheme, malformed URL, ...)
 };
 

@@ -105,6 +105,8 @@ struct Exchange {
   curl_off_t lastUp = -1;
   curl_off_t lastDown = -1;
   long idleLimitMs = 0;  // set to the limit that ran out when OnProgress ended the exchange
+  const std::atomic<bool>* cancel = nullptr;  // the caller's cancel flag, if any
+  bool cancelled = false;                     // set when OnProgress ended it for the flag
   long sendMs = 0;
   long receiveMs = 0;
 };
@@ -147,6 +149,12 @@ int OnProgress(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t 
                curl_off_t upNow) {
   (void)downTotal;
   auto* ex = static_cast<Exchange*>(user);
+  // libcurl calls this at least once a second in every phase, connecting
+  // included, so a cancel is noticed quickly even when the host is silent.
+  if (ex->cancel != nullptr && ex->cancel->load(std::memory_order_relaxed)) {
+    ex->cancelled = true;
+    return 1;
+  }
   if (!ex->connected) return 0;
   Clock::time_point now = Clock::now();
   if (upNow != ex->lastUp || downNow != ex->lastDown) {
@@ -392,6 +400,8 @@ void ReportTransport(WebRequestParams& p, CURL* h, CURLcode rc, const Exchange& 
   p.transportCode = static_cast<int>(rc);
   p.transportText = std::move(text);
   p.transportError = ClassifyTransportError(rc, osErrno);
+  if (rc == CURLE_ABORTED_BY_CALLBACK && ex.cancelled)
+    p.transportError = TransportError::kCancelled;
 }
 
 }  // namespace
@@ -427,10 +437,13 @@ Bytes WebRequest(WebRequestParams& p) {
   Exchange ex;
   ex.sendMs = state.sendMs;
   ex.receiveMs = state.receiveMs;
+  ex.cancel = p.cancel;
   char errorText[CURL_ERROR_SIZE] = "";
-  CURLcode rc;
+  CURLcode rc = CURLE_ABORTED_BY_CALLBACK;
   long status = 0;
-  {
+  if (p.cancel != nullptr && p.cancel->load()) {
+    ex.cancelled = true;  // cancelled before it began: nothing goes out
+  } else {
     HeaderLists lists(h, p);
     SetCallbacks(h, ex, errorText);
     rc = curl_easy_perform(h);

@@ -20,6 +20,7 @@
 #ifndef TESSELLON_HTTP_WEB_REQUEST_H_
 #define TESSELLON_HTTP_WEB_REQUEST_H_
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -90,6 +91,12 @@ struct WebRequestParams {
   int transportCode = 0;
   Text transportText;
   TransportError transportError = TransportError::kNone;
+
+  // in: when given, the exchange ends within about a second of the flag turning
+  // true, whatever phase it is in (resolving, connecting, sending, waiting),
+  // and is reported as TransportError::kCancelled. A flag already true sends
+  // nothing. The flag must outlive the call; another thread may set it.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // Sends the request described by `params` and returns the response body (empty

@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3-pil
   # the imaging fuzzer (libFuzzer is in clang's runtime package); the source layout check
   clang libclang-rt-14-dev clang-format
+  # certificates made by the TLS tests
+  openssl
   # the window test on a real display, and readable Chinese texts
   xvfb xauth fonts-noto-cjk
 )

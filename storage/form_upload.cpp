@@ -59,7 +59,7 @@ ServiceResult QiniuClient::FormUploadResult(const Text& token, const Text& key,
   Text headers = Fill(kFormHeaders, "<boundary>", boundary);
   headers = Fill(headers, "<host>", uploadHost_);
   headers = Fill(headers, "<multipartContentLength>", std::to_string(body.size()));
-  ServiceResult result = PostToService(url, headers, body, ReplyForm::kFromUtf8);
+  ServiceResult result = PostToService(connection_, url, headers, body, ReplyForm::kFromUtf8);
   result.done = result.status == 200;
   return result;
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "codec/text.h"
+#include "storage/connection_options.h"
 #include "storage/service_hosts.h"
 #include "storage/service_result.h"
 
@@ -144,6 +145,11 @@ class QiniuClient {
   ServiceResult ListFilesResult(const Text& marker = "", int limit = 0, const Text& prefix = "",
                                 const Text& delimiter = "") const;
 
+  // How every request travels (the cancel flag); the account and the hosts are
+  // left alone. A client starts with default options.
+  void SetConnectionOptions(const ConnectionOptions& options) { connection_ = options; }
+  const ConnectionOptions& connection() const { return connection_; }
+
   // Points delete and list at other hosts; an empty text keeps the service's own.
   void SetManagementHosts(const Text& resourceHost, const Text& listingHost);
 
@@ -161,6 +167,7 @@ class QiniuClient {
   Text uploadHost_;
   Text resourceHost_ = kResourceManagementHost;
   Text listingHost_ = kListingHost;
+  ConnectionOptions connection_;
 };
 
 }  // namespace tessellon

@@ -26,8 +26,8 @@ Text QiniuClient::MakeAccessToken(const Text& path, const Text& body) const {
 ServiceResult QiniuClient::DeleteFileResult(const Text& key) const {
   const Text path = "/delete/" + UrlSafeBase64Of(bucket_ + ":" + Utf8Form(key));
   const Text headers = ManagementHeaders(resourceHost_, MakeAccessToken(path));
-  ServiceResult result =
-      PostToService("http://" + resourceHost_ + path, headers, {}, ReplyForm::kFromUtf8);
+  ServiceResult result = PostToService(connection_, "http://" + resourceHost_ + path, headers, {},
+                                       ReplyForm::kFromUtf8);
   result.done = result.status == 200;
   return result;
 }
@@ -46,8 +46,8 @@ ServiceResult QiniuClient::ListFilesResult(const Text& marker, int limit, const 
                      "&limit=" + std::to_string(limit) + "&prefix=" + Utf8Form(prefix) +
                      "&delimiter=" + Utf8Form(delimiter);
   const Text headers = ManagementHeaders(listingHost_, MakeAccessToken(query));
-  ServiceResult result =
-      PostToService("http://" + listingHost_ + query, headers, {}, ReplyForm::kFromUtf8);
+  ServiceResult result = PostToService(connection_, "http://" + listingHost_ + query, headers, {},
+                                       ReplyForm::kFromUtf8);
   result.done = result.status == 200;
   return result;
 }

@@ -48,8 +48,8 @@ ServiceResult PostBlockRequest(const QiniuClient& client, const Text& path, cons
   const Text& host = client.uploadHost();
   const Text headers = UploadHeaders(host, "application/octet-stream", data.size(), token);
   ReplyMembers members;
-  ServiceResult result =
-      PostToService("http://" + host + path, headers, data, ReplyForm::kAsSent, &members);
+  ServiceResult result = PostToService(client.connection(), "http://" + host + path, headers, data,
+                                       ReplyForm::kAsSent, &members);
   result.done = result.status == 200 && !members.ctx.empty();
   if (ctx != nullptr) *ctx = members.ctx;
   return result;
@@ -162,7 +162,8 @@ ServiceResult QiniuClient::MakeFileResult(const Text& token, std::int64_t fileSi
   const Text headers = UploadHeaders(uploadHost_, "text/plain", body.size(), token);
   const Bytes bodyBytes(body.begin(), body.end());
   ReplyMembers members;
-  ServiceResult result = PostToService(url, headers, bodyBytes, ReplyForm::kFromUtf8, &members);
+  ServiceResult result =
+      PostToService(connection_, url, headers, bodyBytes, ReplyForm::kFromUtf8, &members);
   result.done = result.status == 200 && members.isObject && !members.hasError;
   return result;
 }

@@ -8,14 +8,15 @@
 
 namespace tessellon {
 
-ServiceResult PostToService(const Text& url, const Text& headers,
-                            std::span<const std::uint8_t> body, ReplyForm form,
+ServiceResult PostToService(const ConnectionOptions& connection, const Text& url,
+                            const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
                             ReplyMembers* members) {
   WebRequestParams params;
   params.url = url;
   params.method = kHttpPost;
   params.headers = headers;
   params.bodyBytes = body;
+  params.cancel = connection.cancel;
   const Bytes reply = WebRequest(params);
 
   ServiceResult result;

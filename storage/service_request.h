@@ -10,6 +10,7 @@
 #include <span>
 
 #include "codec/text.h"
+#include "storage/connection_options.h"
 #include "storage/service_result.h"
 
 namespace tessellon {
@@ -27,14 +28,15 @@ struct ReplyMembers {
   Text ctx;               // its "ctx" member; empty when none
 };
 
-// POSTs `body` to `url` with the header lines `headers` (joined by CR LF).
+// POSTs `body` to `url` with the header lines `headers` (joined by CR LF), as
+// `connection` says (a set cancel flag ends it, or sends nothing).
 // Every other parameter of WebRequest is left out: 15-second timeouts,
 // redirects followed, default headers completed, names capitalised. Returns the
 // status, the transport error, the reply in `form` and, when the reply is JSON,
 // its "error" member; `done` is left false for the operation to decide. Fills
 // `members` when given.
-ServiceResult PostToService(const Text& url, const Text& headers,
-                            std::span<const std::uint8_t> body, ReplyForm form,
+ServiceResult PostToService(const ConnectionOptions& connection, const Text& url,
+                            const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
                             ReplyMembers* members = nullptr);
 
 // The UTF-8 bytes of `text` as a Text (without a terminating zero).

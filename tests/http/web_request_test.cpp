@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/server_process.h"
@@ -379,6 +381,34 @@ TEST_F(WebRequestTest, TransportFailuresAreClassified) {
     EXPECT_EQ(p.transportText.empty(), c.code == 0) << p.transportText;
     EXPECT_EQ(p.status == 0, c.code != 0);
   }
+}
+
+// The cancel flag ends an exchange with a host that never answers, long before
+// its timeout; a flag already set sends nothing at all.
+TEST_F(WebRequestTest, CancelFlagEndsTheExchangeAtOnce) {
+  std::atomic<bool> cancel = false;
+  WebRequestParams p;
+  p.url = Url("/stall");
+  p.timeoutSeconds = 60;
+  p.cancel = &cancel;
+  std::thread canceller([&cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(WebRequest(p).empty());
+  const auto waited = std::chrono::steady_clock::now() - start;
+  canceller.join();
+  EXPECT_EQ(p.transportError, TransportError::kCancelled) << p.transportText;
+  EXPECT_EQ(p.status, 0);
+  EXPECT_LT(waited, std::chrono::seconds(30));  // far from the 60-second timeout
+
+  // Already cancelled: not even the refused connection is tried.
+  p = WebRequestParams();
+  p.url = "http://127.0.0.1:" + std::to_string(testing::UnusedPort()) + "/echo";
+  p.cancel = &cancel;
+  WebRequest(p);
+  EXPECT_EQ(p.transportError, TransportError::kCancelled);
 }
 
 // A TLS host whose certificate nobody vouches for: a self-signed certificate
