@@ -31,7 +31,12 @@ StopSignals::StopSignals() {
   sigemptyset(&action.sa_mask);
   // The first signal of a kind is caught; the next one acts as if none were.
   action.sa_flags = SA_RESETHAND;
-  for (int i = 0; i < 2; ++i) sigaction(kSignals[i], &action, &previous[i]);
+  for (int i = 0; i < 2; ++i) {
+    sigaction(kSignals[i], nullptr, &previous[i]);
+    // A signal the process was started to ignore (a background job of a
+    // script) stays ignored.
+    if (previous[i].sa_handler != SIG_IGN) sigaction(kSignals[i], &action, nullptr);
+  }
 }
 
 StopSignals::~StopSignals() {

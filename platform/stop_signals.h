@@ -5,8 +5,9 @@
 //
 // The handler only records the signal in lock-free atomics, which is all a
 // signal handler may safely do. A second signal of the same kind ends the
-// process the default way, so a stop that hangs can still be forced. The handlers
-// in force before are restored when the object goes.
+// process the default way, so a stop that hangs can still be forced. A signal
+// the process ignored when the object was made stays ignored. The handlers in
+// force before are restored when the object goes.
 //
 // One object at a time in a process, made and destroyed on one thread (the
 // flag may be read from any). It cannot be copied.
