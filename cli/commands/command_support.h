@@ -36,8 +36,6 @@ class StopOnSignals {
   StopOnSignals(const StopOnSignals&) = delete;
   StopOnSignals& operator=(const StopOnSignals&) = delete;
 
-  // True once one of the signals arrived.
-  bool stopped() const { return signals_.signal() != 0; }
   // The command's exit status: 130 after SIGINT, 143 after SIGTERM, `status`
   // when neither arrived.
   int ExitStatus(int status) const { return signals_.ExitStatus(status); }
