@@ -42,7 +42,8 @@ class PublishCommandTest : public testing::EmulatorTest {
   }
   std::string Line(const std::string& key, const std::string& attributes) {
     return "<img src=\"" + site_ + "/" + key + "\" " + attributes +
-           " border=\"0\" vspace=\"0\" hspace=\"0\"/>\n";
+           " border=\"0\" vspace=\"0\" hspace=\"0\" "
+           "style=\"display:block;max-width:100%;height:auto\"/>\n";
   }
   bool Stored(const std::string& key) {
     std::string content;
