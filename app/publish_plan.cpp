@@ -41,8 +41,12 @@ std::optional<Text> SiteAddressForLinks(const Text& site) {
   if (address.size() == hostStart || address[hostStart] == '/') return std::nullopt;
   for (char c : address) {
     // A control byte (a line break above all) or a blank would end up inside
-    // every link; code page 936 bytes are never below 0x40 after a lead byte.
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return std::nullopt;
+    // every link, and after a "?" or "#" the name would no longer be part of the
+    // path. Code page 936 trail bytes are never below 0x40, so these bytes are
+    // never part of a Chinese character.
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '?' || c == '#') {
+      return std::nullopt;
+    }
   }
   return address;
 }

@@ -49,8 +49,8 @@ struct PublishPlan {
 // The site address as links use it: `site` without the blanks, tabs, CR and LF
 // at either end and without trailing "/". Nothing when what is left does not
 // start with "http://" or "https://" (in any case) followed by a host, or holds
-// a blank or control character: such an address would give links that name no
-// object on the site.
+// a blank, a control character, "?" or "#": such an address would give links
+// that name no object on the site.
 std::optional<Text> SiteAddressForLinks(const Text& site);
 
 // The plan for `picture` with the slice-count text `sliceCountText` and the site

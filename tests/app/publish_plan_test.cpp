@@ -132,6 +132,8 @@ TEST(PublishPlanTest, TheSiteIsTrimmedOrRefusedBeforeAnythingIsPlanned) {
       {"http:///banner", nullptr},
       {"http://cdn.example.com\r\nX-Evil: 1", nullptr},
       {"http://cdn example.com", nullptr},
+      {"http://cdn.example.com/?v=2", nullptr},
+      {"http://cdn.example.com/#top", nullptr},
   };
   for (const Case& c : cases) {
     for (const char* count : {"1", "3", "abc"}) {
