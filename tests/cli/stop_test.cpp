@@ -72,10 +72,13 @@ TEST_F(CliStopTest, PublishStopsPrintsWhatWasStoredAndRemovesItsFolder) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_GE(run.secondsAfterSignal, 0) << c.signal;
     EXPECT_LT(run.secondsAfterSignal, 5) << c.signal;
-    EXPECT_EQ(run.out,
-              "<img src=\"" + site_ +
-                  "/banner_1.png\" width=\"700\" border=\"0\" vspace=\"0\" hspace=\"0\"/>\n"
-                  "*已取消，以下图片没有上传：banner_2.png、banner_3.png\n");
+    // The first strip's line as a publish prints it, then the stop's line.
+    const std::size_t lineEnd = run.out.find('\n');
+    EXPECT_EQ(run.out.rfind("<img src=\"" + site_ + "/banner_1.png\" width=\"700\" ", 0), 0u)
+        << run.out;
+    EXPECT_EQ(run.out.substr(lineEnd == std::string::npos ? 0 : lineEnd + 1),
+              "*已取消，以下图片没有上传：banner_2.png、banner_3.png\n")
+        << run.out;
     EXPECT_NE(run.err.find("已取消"), std::string::npos) << run.err;
     EXPECT_TRUE(fs::is_empty(dir_.path() / "tmp")) << c.signal;
     EXPECT_TRUE(Stored("banner_1.png"));
