@@ -209,7 +209,8 @@ TEST_F(PublishTest, FailedUploadsGetANoticeInsteadOfALine) {
 }
 
 TEST_F(PublishTest, UnreachableServiceStoresNothingAndSaysSo) {
-  client_.SetAccount("ak", "sk", "bucket", "127.0.0.1:" + std::to_string(testing::UnusedPort()));
+  client_.SetAccount("ak", "sk", "bucket",
+                     "http://127.0.0.1:" + std::to_string(testing::UnusedPort()));
   WorkingPicture picture = Drop("banner.png", 60, 100);
   PublishOutcome outcome = Publish(picture, "1");
   EXPECT_EQ(outcome.uploaded, 0);
