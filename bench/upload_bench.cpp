@@ -151,7 +151,7 @@ int Run(int rounds) {
   fs::create_directories(folder);
   const testing::EmulatorAccount& account = emulator.account();
   QiniuClient client;
-  client.SetAccount(account.accessKey, account.secretKey, account.bucket, emulator.hostPort());
+  client.SetAccount(account.accessKey, account.secretKey, account.bucket, emulator.serviceHost());
   const std::string base = "http://" + emulator.hostPort();
 
   // The big file and its 4 MiB pieces for curl.

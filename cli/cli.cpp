@@ -2,6 +2,7 @@
 
 #include "app/app_paths.h"
 #include "codec/encoding.h"
+#include "http/certificate_bundle.h"
 #include "tessellon_version.h"
 
 namespace tessellon {
@@ -38,7 +39,8 @@ void PrintHelp(std::ostream& out) {
       << "      " << kProgram
       << " COMMAND --help\n\n"
          "账号从程序目录下的 qnconfig.ini 读取，或用 --config 指定同样格式的文件。\n"
-         "主机名可带端口，例如 127.0.0.1:9000。\n\n命令:\n";
+         "主机名可带端口，例如 127.0.0.1:9000；默认用 HTTPS 连接，写成 http://127.0.0.1:9000\n"
+         "则用 HTTP（本地模拟服务）。--ca-file 指定的证书在系统证书之外也被信任。\n\n命令:\n";
   for (const CliCommand& command : CliCommands()) {
     const std::string line = UsageLine(command.syntax);
     out << "  " << command.name << (line.empty() ? "" : " ") << line << "\n      "
@@ -48,6 +50,24 @@ void PrintHelp(std::ostream& out) {
 
 void PrintCommandHelp(std::ostream& out, const CliCommand& command) {
   out << "用法: " << Usage(&command) << "\n\n" << command.summary << "\n";
+}
+
+// Makes the client trust the certificates in `file` besides the system's.
+// False, after saying why on the error stream, when the file cannot be used.
+bool TrustCertificateFile(CliContext& context, const std::string& file) {
+  BundleProblem problem = BundleProblem::kNone;
+  std::optional<Bytes> bundle = BundleWithSystemCertificates(std::filesystem::path(file), &problem);
+  if (!bundle) {
+    const char* why = problem == BundleProblem::kMissing      ? "找不到证书文件 "
+                      : problem == BundleProblem::kUnreadable ? "无法读取证书文件 "
+                                                              : "文件中没有 PEM 格式的证书：";
+    context.err << kProgram << ": " << why << file << "\n";
+    return false;
+  }
+  ConnectionOptions options = context.client.connection();
+  options.caBundle = std::make_shared<const Bytes>(std::move(*bundle));
+  context.client.SetConnectionOptions(options);
+  return true;
 }
 
 }  // namespace
@@ -118,6 +138,9 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& pr
   context.client.SetAccount(context.settings.accessKey, context.settings.secretKey,
                             context.settings.bucket, *uploadHost);
   context.client.SetManagementHosts(*rsHost, *rsfHost);
+  if (global.Has("--ca-file") && !TrustCertificateFile(context, global.Text("--ca-file"))) {
+    return kExitFailure;
+  }
 
   return command->run(context, commandArgs);
 }

@@ -1,10 +1,13 @@
 // tessellon-cli: the window's work without the window, for scripts and tests.
 //
 //   tessellon-cli [--config FILE] [--upload-host HOST] [--rs-host HOST]
-//                 [--rsf-host HOST] COMMAND [ARGS]
+//                 [--rsf-host HOST] [--ca-file FILE] COMMAND [ARGS]
 //
 //   tessellon-cli --help | --version
 //   tessellon-cli COMMAND --help
+//
+// A host is reached over HTTPS unless it is written with "http://" in front;
+// --ca-file names PEM certificates trusted besides the system's.
 //
 // Arguments arrive in UTF-8 and are converted to Text; results go to standard
 // output in UTF-8 and errors to standard error. Exit status: 0 success, 1 failure,

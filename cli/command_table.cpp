@@ -23,6 +23,7 @@ const CommandSyntax& GlobalSyntax() {
               {"--upload-host", "HOST", kNonEmptyText},
               {"--rs-host", "HOST", kNonEmptyText},
               {"--rsf-host", "HOST", kNonEmptyText},
+              {"--ca-file", "FILE", kNonEmptyText},
               {"--version", nullptr, kAnyText, true},
           },
       .rest = "[ARGS]",

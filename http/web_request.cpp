@@ -285,6 +285,17 @@ void SetTarget(CURL* h, const WebRequestParams& p) {
   }
 }
 
+// The certificates an https host is verified against, when the caller names
+// its own; libcurl keeps verifying the peer and its host name in every case.
+void SetTrust(CURL* h, const WebRequestParams& p) {
+  if (p.caBundle.empty()) return;
+  curl_blob blob{};
+  blob.data = const_cast<std::uint8_t*>(p.caBundle.data());
+  blob.len = p.caBundle.size();
+  blob.flags = CURL_BLOB_COPY;
+  curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+}
+
 // The method and the body: the bytes when there are any, else the text's bytes
 // as they are. POST and PUT always carry a body (maybe empty); other methods but
 // HEAD carry one when it is not empty.
@@ -430,6 +441,7 @@ Bytes WebRequest(WebRequestParams& p) {
 
   SetTimeouts(h, state, p);
   SetTarget(h, p);
+  SetTrust(h, p);
   SetMethodAndBody(h, p, method);
   PrepareHeaders(p, method);
   SetCredentials(h, p);

@@ -12,7 +12,8 @@
 // "Name: value", and the "Cookie" line when cookies are given. The client adds
 // no "Accept", "Expect", "Content-Type" or other header of its own.
 //
-// Certificates of https hosts are always checked.
+// Certificates of https hosts and their host names are always checked, against
+// the system's certificates unless the call names a bundle of its own.
 //
 // Thread safety: WebRequest may be called from any thread; the parameter block
 // and a request object it names belong to the calling thread for the call.
@@ -97,6 +98,12 @@ struct WebRequestParams {
   // and is reported as TransportError::kCancelled. A flag already true sends
   // nothing. The flag must outlive the call; another thread may set it.
   const std::atomic<bool>* cancel = nullptr;
+
+  // in: when not empty, the PEM certificates an https host's certificate is
+  // verified against in place of the system's bundle file (libcurl copies them
+  // for the call). BundleWithSystemCertificates (certificate_bundle.h) builds
+  // one that adds to the system's certificates instead of replacing them.
+  std::span<const std::uint8_t> caBundle;
 };
 
 // Sends the request described by `params` and returns the response body (empty

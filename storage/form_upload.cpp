@@ -5,6 +5,7 @@
 
 #include "storage/qiniu_client.h"
 #include "storage/random_letters.h"
+#include "storage/service_address.h"
 #include "storage/service_request.h"
 
 namespace tessellon {
@@ -40,7 +41,8 @@ Text Fill(const Text& text, const Text& placeholder, const Text& value) {
 
 ServiceResult QiniuClient::FormUploadResult(const Text& token, const Text& key,
                                             const Bytes& data) const {
-  const Text url = "http://" + uploadHost_ + "/";
+  const ServiceAddress address = AddressOfHost(uploadHost_);
+  const Text url = address.baseUrl + "/";
   const Text boundary = RandomLetters(10);
   const Text utf8Key = Utf8Form(key);
 
@@ -57,7 +59,7 @@ ServiceResult QiniuClient::FormUploadResult(const Text& token, const Text& key,
   body.insert(body.end(), tail.begin(), tail.end());
 
   Text headers = Fill(kFormHeaders, "<boundary>", boundary);
-  headers = Fill(headers, "<host>", uploadHost_);
+  headers = Fill(headers, "<host>", address.host);
   headers = Fill(headers, "<multipartContentLength>", std::to_string(body.size()));
   ServiceResult result = PostToService(connection_, url, headers, body, ReplyForm::kFromUtf8);
   result.done = result.status == 200;

@@ -55,7 +55,8 @@ class QiniuClient {
 
   // --- Resumable upload: a file goes out in blocks of kBlockSize bytes, each
   // created with one mkblk request, and one mkfile request joins them. Every
-  // request goes to "http://" + uploadHost() and carries "Authorization:UpToken
+  // request goes to uploadHost() (HTTPS unless it is written with "http://";
+  // see service_address.h) and carries "Authorization:UpToken
   // " + token. The builders return the service's reply as it came (an empty
   // text when the exchange failed) and set `*status` to the HTTP status (0 for
   // a failed exchange) when `status` is given; they judge nothing themselves.
@@ -112,7 +113,7 @@ class QiniuClient {
                                  const ProgressCallback& progress = nullptr) const;
 
   // --- Form upload: the whole of `data` in one multipart/form-data POST to
-  // "http://" + uploadHost() + "/", with the fields key (UTF-8), token and file
+  // uploadHost()'s address + "/", with the fields key (UTF-8), token and file
   // (filename the key in UTF-8), under a fresh boundary of 10 lowercase letters.
   // Returns the reply converted from UTF-8, whatever the status (`*status` as
   // for the builders above).
@@ -121,7 +122,8 @@ class QiniuClient {
   // The same request; done when the status is 200.
   ServiceResult FormUploadResult(const Text& token, const Text& key, const Bytes& data) const;
 
-  // --- Resource management. Requests are POSTs without a body, signed with
+  // --- Resource management. Requests are POSTs without a body to the address
+  // of resourceHost() or listingHost() (as for uploads), signed with
   // MakeAccessToken; the reply is converted from UTF-8 and returned whatever it
   // says. `*status`, when given, receives the HTTP status (200 when the service
   // did what was asked, 0 when the exchange failed): the reply alone does not
@@ -137,15 +139,17 @@ class QiniuClient {
   ServiceResult DeleteFileResult(const Text& key) const;
 
   // Lists the bucket through listingHost(): "/list?bucket=B&marker=M&limit=N&
-  // prefix=P&delimiter=D", every parameter present, none percent-encoded,
-  // prefix and delimiter in UTF-8; a limit of 0 or less asks for 1000.
+  // prefix=P&delimiter=D", every parameter present; marker, prefix and
+  // delimiter percent-encoded (every byte but ASCII letters, digits, "-" and
+  // "."), prefix and delimiter from their UTF-8 form; a limit of 0 or less asks
+  // for 1000.
   // Done when the status is 200.
   Text ListFiles(const Text& marker = "", int limit = 0, const Text& prefix = "",
                  const Text& delimiter = "", int* status = nullptr) const;
   ServiceResult ListFilesResult(const Text& marker = "", int limit = 0, const Text& prefix = "",
                                 const Text& delimiter = "") const;
 
-  // How every request travels (the cancel flag); the account and the hosts are
+  // How every request travels (the cancel flag, the certificates); the account and the hosts are
   // left alone. A client starts with default options.
   void SetConnectionOptions(const ConnectionOptions& options) { connection_ = options; }
   const ConnectionOptions& connection() const { return connection_; }

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "codec/percent_encode.h"
 #include "codec/sha1.h"
 #include "storage/qiniu_client.h"
+#include "storage/service_address.h"
 #include "storage/service_request.h"
 
 namespace tessellon {
@@ -25,9 +27,10 @@ Text QiniuClient::MakeAccessToken(const Text& path, const Text& body) const {
 
 ServiceResult QiniuClient::DeleteFileResult(const Text& key) const {
   const Text path = "/delete/" + UrlSafeBase64Of(bucket_ + ":" + Utf8Form(key));
-  const Text headers = ManagementHeaders(resourceHost_, MakeAccessToken(path));
-  ServiceResult result = PostToService(connection_, "http://" + resourceHost_ + path, headers, {},
-                                       ReplyForm::kFromUtf8);
+  const ServiceAddress address = AddressOfHost(resourceHost_);
+  const Text headers = ManagementHeaders(address.host, MakeAccessToken(path));
+  ServiceResult result =
+      PostToService(connection_, address.baseUrl + path, headers, {}, ReplyForm::kFromUtf8);
   result.done = result.status == 200;
   return result;
 }
@@ -42,12 +45,17 @@ Text QiniuClient::DeleteFile(Text& key, int* status) const {
 ServiceResult QiniuClient::ListFilesResult(const Text& marker, int limit, const Text& prefix,
                                            const Text& delimiter) const {
   if (limit <= 0) limit = 1000;
-  const Text query = "/list?bucket=" + bucket_ + "&marker=" + marker +
-                     "&limit=" + std::to_string(limit) + "&prefix=" + Utf8Form(prefix) +
-                     "&delimiter=" + Utf8Form(delimiter);
-  const Text headers = ManagementHeaders(listingHost_, MakeAccessToken(query));
-  ServiceResult result = PostToService(connection_, "http://" + listingHost_ + query, headers, {},
-                                       ReplyForm::kFromUtf8);
+  // Every byte of the free-form values but letters, digits, "-" and "." is
+  // percent-encoded, so that "&", "#", "+" or a blank in a prefix asks for
+  // that prefix and nothing else.
+  const Text query = "/list?bucket=" + bucket_ + "&marker=" + PercentEncode(marker, true) +
+                     "&limit=" + std::to_string(limit) +
+                     "&prefix=" + PercentEncode(prefix, true, true) +
+                     "&delimiter=" + PercentEncode(delimiter, true, true);
+  const ServiceAddress address = AddressOfHost(listingHost_);
+  const Text headers = ManagementHeaders(address.host, MakeAccessToken(query));
+  ServiceResult result =
+      PostToService(connection_, address.baseUrl + query, headers, {}, ReplyForm::kFromUtf8);
   result.done = result.status == 200;
   return result;
 }

@@ -11,6 +11,7 @@
 
 #include "codec/encoding.h"
 #include "storage/qiniu_client.h"
+#include "storage/service_address.h"
 #include "storage/service_request.h"
 
 namespace tessellon {
@@ -45,10 +46,10 @@ int Percent(std::int64_t sent, std::int64_t total) {
 // service answered 200 with a block context, which `ctx` receives.
 ServiceResult PostBlockRequest(const QiniuClient& client, const Text& path, const Text& token,
                                const Bytes& data, Text* ctx) {
-  const Text& host = client.uploadHost();
-  const Text headers = UploadHeaders(host, "application/octet-stream", data.size(), token);
+  const ServiceAddress address = AddressOfHost(client.uploadHost());
+  const Text headers = UploadHeaders(address.host, "application/octet-stream", data.size(), token);
   ReplyMembers members;
-  ServiceResult result = PostToService(client.connection(), "http://" + host + path, headers, data,
+  ServiceResult result = PostToService(client.connection(), address.baseUrl + path, headers, data,
                                        ReplyForm::kAsSent, &members);
   result.done = result.status == 200 && !members.ctx.empty();
   if (ctx != nullptr) *ctx = members.ctx;
@@ -152,14 +153,15 @@ Text QiniuClient::PutChunk(const Text& ctx, std::int64_t offset, const Text& tok
 ServiceResult QiniuClient::MakeFileResult(const Text& token, std::int64_t fileSize, const Text& key,
                                           const std::vector<Text>& ctxList) const {
   const Text encodedKey = UrlSafeBase64Of(Utf8Form(key));
-  const Text url = "http://" + uploadHost_ + "/mkfile/" + std::to_string(fileSize) + "/fname/" +
+  const ServiceAddress address = AddressOfHost(uploadHost_);
+  const Text url = address.baseUrl + "/mkfile/" + std::to_string(fileSize) + "/fname/" +
                    encodedKey + "/key/" + encodedKey;
   Text body;
   for (const Text& ctx : ctxList) {
     if (!body.empty()) body += ",";
     body += ctx;
   }
-  const Text headers = UploadHeaders(uploadHost_, "text/plain", body.size(), token);
+  const Text headers = UploadHeaders(address.host, "text/plain", body.size(), token);
   const Bytes bodyBytes(body.begin(), body.end());
   ReplyMembers members;
   ServiceResult result =

@@ -1,5 +1,6 @@
 // The storage service's public host names. Every one can be overridden per client
-// (the command-line tool points them at a local emulator in tests).
+// (the command-line tool points them at a local emulator in tests). A host is
+// reached over HTTPS unless it is written with "http://" (service_address.h).
 
 #ifndef TESSELLON_STORAGE_SERVICE_HOSTS_H_
 #define TESSELLON_STORAGE_SERVICE_HOSTS_H_
@@ -7,7 +8,7 @@
 namespace tessellon {
 
 // Upload endpoint: mkblk, bput, mkfile and form upload.
-inline constexpr char kDefaultUploadHost[] = "upload.qiniup.com";
+inline constexpr char kDefaultUploadHost[] = "https://upload.qiniup.com";
 // Resource-management endpoint: delete.
 inline constexpr char kResourceManagementHost[] = "rs.qiniu.com";
 // Listing endpoint: list.

@@ -17,6 +17,9 @@ ServiceResult PostToService(const ConnectionOptions& connection, const Text& url
   params.headers = headers;
   params.bodyBytes = body;
   params.cancel = connection.cancel;
+  // A redirect would carry the token and the body to a host nobody chose.
+  params.noRedirect = true;
+  if (connection.caBundle) params.caBundle = *connection.caBundle;
   const Bytes reply = WebRequest(params);
 
   ServiceResult result;

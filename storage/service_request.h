@@ -29,9 +29,10 @@ struct ReplyMembers {
 };
 
 // POSTs `body` to `url` with the header lines `headers` (joined by CR LF), as
-// `connection` says (a set cancel flag ends it, or sends nothing).
-// Every other parameter of WebRequest is left out: 15-second timeouts,
-// redirects followed, default headers completed, names capitalised. Returns the
+// `connection` says (a set cancel flag ends it, or sends nothing; its
+// certificates verify an https host). No redirect is followed: a 3xx answer is
+// returned as it came. Every other parameter of WebRequest is left out:
+// 15-second timeouts, default headers completed, names capitalised. Returns the
 // status, the transport error, the reply in `form` and, when the reply is JSON,
 // its "error" member; `done` is left false for the operation to decide. Fills
 // `members` when given.

@@ -15,9 +15,18 @@ existing key with different content is refused.
 Usage:
   storage_emulator.py --access-key AK --secret-key SK --bucket B [--port 0]
                       [--account AK:SK:BUCKET ...] [--port-file PATH]
+                      [--tls-cert FILE --tls-key FILE]
 It binds 127.0.0.1, prints "port N" on standard output once it accepts
 connections (and writes N to --port-file when given), and runs until it is
 terminated.
+
+TLS: with --tls-cert and --tls-key (PEM files) a connection that opens with a
+TLS handshake is served over TLS with that certificate. A client that refuses
+the certificate ends the handshake, and nothing is logged. A request to an
+upload, management or listing endpoint that comes over plain HTTP is then
+refused: 400 {"error":"plain HTTP request sent to an HTTPS port"} (logged, and
+the connection closes). The control endpoints and the site answer either way,
+so that test helpers reach them without TLS.
 
 Upload token: accessKey ":" encodedSign ":" encodedPolicy, where encodedSign is
 the URL-safe Base64 of HMAC-SHA1(secretKey, encodedPolicy) and encodedPolicy the
@@ -56,7 +65,13 @@ Endpoints (all replies are JSON unless said otherwise):
   POST /delete/<encodedEntry>      encodedEntry: URL-safe Base64 of "bucket:key".
                                    Reply {} on success.
   POST|GET /list?bucket=&marker=&limit=&prefix=&delimiter=
-                                   limit 1..1000 (empty or missing: 1000). Reply
+                                   limit 1..1000 (empty or missing: 1000). The
+                                   query is decoded strictly, as the service's
+                                   parser does: "+" stands for a blank, "%"
+                                   must be followed by two hexadecimal digits,
+                                   only ASCII letters, digits and -._~!$'()*,;:@/?=
+                                   may appear unencoded, and the values must be
+                                   UTF-8; otherwise 400 "invalid query". Reply
                                    {"marker" (only when more follow), "items":
                                    [{"key", "hash", "fsize", "mimeType", "putTime",
                                    "type"}], "commonPrefixes" (with a delimiter)}.
@@ -102,7 +117,11 @@ Control endpoints (never logged, never failed):
                              "delay"    wait "seconds", then serve normally;
                              "not_json" reply 200 with an HTML page;
                              "no_ctx"   do the work but leave "ctx" out of the
-                                        reply (mkblk and bput).
+                                        reply (mkblk and bput);
+                             "redirect" reply "status" (default 307) with the
+                                        header Location: "location" (a text,
+                                        required) and an empty body, without
+                                        doing the request's work.
                            Answers 200 {"ok": true}, or 400 for a bad plan.
   GET  /_emulator/objects  JSON {key: {"fsize", "hash", "mimeType"}}.
 """
@@ -114,6 +133,8 @@ import hashlib
 import hmac
 import json
 import os
+import socket
+import ssl
 import sys
 import threading
 import time
@@ -124,7 +145,11 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 BLOCK_SIZE = 4 * 1024 * 1024
 LOG_BODY_LIMIT = 65536
 KINDS = ("mkblk", "bput", "mkfile", "form", "delete", "list", "get", "any")
-ACTIONS = ("status", "drop", "delay", "not_json", "no_ctx")
+ACTIONS = ("status", "drop", "delay", "not_json", "no_ctx", "redirect")
+# Bytes a query may carry unencoded; everything else must be percent-encoded.
+QUERY_PLAIN = frozenset(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                        b"-._~!$'()*,;:@/?=")
+HEX_DIGITS = frozenset(b"0123456789ABCDEFabcdef")
 # Headers a request may carry only once.
 SINGLE_HEADERS = ("Host", "Content-Length", "Content-Type", "Authorization")
 
@@ -173,6 +198,40 @@ def etag(data):
     digests = b"".join(hashlib.sha1(data[i:i + BLOCK_SIZE]).digest()
                        for i in range(0, len(data), BLOCK_SIZE))
     return urlsafe_b64(b"\x96" + hashlib.sha1(digests).digest())
+
+
+def decode_query_part(part):
+    """One name or value of a query, percent-decoded strictly: "+" is a blank,
+    "%" takes exactly two hexadecimal digits, and any other byte outside
+    QUERY_PLAIN is refused."""
+    out = bytearray()
+    i = 0
+    while i < len(part):
+        c = part[i]
+        if c == ord("%"):
+            if i + 3 > len(part) or part[i + 1] not in HEX_DIGITS or \
+                    part[i + 2] not in HEX_DIGITS:
+                raise ServiceError(400, "invalid query")
+            out.append(int(part[i + 1:i + 3], 16))
+            i += 3
+            continue
+        if c == ord("+"):
+            out.append(ord(" "))
+        elif c in QUERY_PLAIN:
+            out.append(c)
+        else:
+            raise ServiceError(400, "invalid query")
+        i += 1
+    return decode_utf8(bytes(out), "query")
+
+
+def parse_query(raw_query):
+    """The parameters of a raw query (bytes after "?") as text, strictly decoded."""
+    query = {}
+    for pair in raw_query.split(b"&") if raw_query else []:
+        name, _, value = pair.partition(b"=")
+        query[decode_query_part(name)] = decode_query_part(value)
+    return query
 
 
 def parse_int(text, what):
@@ -445,6 +504,8 @@ class Emulator:
         nth = plan.get("nth", 1)
         if not isinstance(nth, int) or nth < 1:
             raise ServiceError(400, "bad plan")
+        if plan["action"] == "redirect" and not isinstance(plan.get("location"), str):
+            raise ServiceError(400, "bad plan")
         plan = dict(plan, nth=nth, seen=0)
         self.plans.append(plan)
 
@@ -456,6 +517,48 @@ class Handler(BaseHTTPRequestHandler):
     # a client that keeps the connection would wait for its delayed ACK before
     # the body arrives (about 40 ms per request).
     disable_nagle_algorithm = True
+    over_tls = False          # the connection came with a TLS handshake
+    handshake_failed = False  # ... that did not complete
+
+    # A failed handshake leaves nothing to serve: no streams are made, and the
+    # socket (detached by the failed wrap) is closed with its TLS object.
+    def setup(self):
+        if self.server.tls is not None:
+            self.open_tls()
+        if not self.handshake_failed:
+            super().setup()
+
+    def handle(self):
+        if not self.handshake_failed:
+            super().handle()
+
+    def finish(self):
+        if not self.handshake_failed:
+            super().finish()
+        if self.over_tls:
+            self.request.close()
+
+    def open_tls(self):
+        """Serves the connection over TLS when the client opens with a
+        handshake record (first byte 0x16); plain HTTP starts with a letter."""
+        sock = self.request
+        sock.settimeout(10)
+        try:
+            if sock.recv(1, socket.MSG_PEEK) == b"\x16":
+                self.request = self.server.tls.wrap_socket(sock, server_side=True)
+                self.over_tls = True
+            self.request.settimeout(None)
+        except (ssl.SSLError, OSError):
+            self.handshake_failed = True
+
+    def refuse_plain(self):
+        """In TLS mode, answers a service request that came without TLS with
+        400; True when it did."""
+        if self.server.tls is None or self.over_tls or self.pending["kind"] == "get":
+            return False
+        self.close_connection = True
+        self.send_reply(400, {"error": "plain HTTP request sent to an HTTPS port"})
+        return True
 
     def log_message(self, format, *args):  # keep standard error quiet
         pass
@@ -540,6 +643,8 @@ class Handler(BaseHTTPRequestHandler):
         # The log entry is written before any byte of the reply goes out, so a
         # client that reads the log after its reply always finds the request.
         self.pending = {"kind": kind, "path": path, "body": b"", "injected": None}
+        if self.refuse_plain():
+            return
         try:
             try:
                 self.pending["body"] = body = self.read_body()
@@ -572,6 +677,9 @@ class Handler(BaseHTTPRequestHandler):
                 body = json.dumps(body)
             self.send_reply(int(plan.get("status", 500)), body.encode("utf-8"))
             return True
+        if action == "redirect":
+            self.send_redirect(plan)
+            return True
         if action == "drop":
             self.close_connection = True
             return True
@@ -583,6 +691,15 @@ class Handler(BaseHTTPRequestHandler):
             self.send_reply(200, body.encode("utf-8"), "text/html")
             return True
         return False  # no_ctx: served, then the reply loses its ctx
+
+    def send_redirect(self, plan):
+        """A redirect answer: the plan's status and Location, no body."""
+        status = int(plan.get("status", 307))
+        self.record(status)
+        self.send_response(status, "Emulated")
+        self.send_header("Location", plan["location"])
+        self.send_header("Content-Length", "0")
+        self.end_headers()
 
     def record(self, status):
         """Logs the request being served, once, with the status of its reply."""
@@ -643,13 +760,7 @@ class Handler(BaseHTTPRequestHandler):
                 self.headers.get("Content-Type", ""), body)
             if kind == "delete":
                 return emulator.delete(bucket, text_path[len("/delete/"):])
-            query = {}
-            raw_query = path.partition(b"?")[2]
-            for pair in raw_query.split(b"&") if raw_query else []:
-                name, _, value = pair.partition(b"=")
-                query[decode_utf8(urllib.parse.unquote_to_bytes(name), "query")] = \
-                    decode_utf8(urllib.parse.unquote_to_bytes(value), "query")
-            return emulator.list(bucket, query)
+            return emulator.list(bucket, parse_query(path.partition(b"?")[2]))
         if kind == "get":
             key = decode_utf8(urllib.parse.unquote_to_bytes(path.partition(b"?")[0][1:]), "key")
             for (bucket, k), obj in emulator.objects.items():
@@ -753,7 +864,11 @@ def main():
     parser.add_argument("--account", action="append", default=[],
                         help="another account as ACCESS_KEY:SECRET_KEY:BUCKET")
     parser.add_argument("--port-file")
+    parser.add_argument("--tls-cert", help="PEM certificate served over TLS")
+    parser.add_argument("--tls-key", help="PEM private key of --tls-cert")
     args = parser.parse_args()
+    if bool(args.tls_cert) != bool(args.tls_key):
+        parser.error("--tls-cert and --tls-key go together")
     accounts = {}
     if args.access_key or args.secret_key or args.bucket:
         if not (args.access_key and args.secret_key and args.bucket):
@@ -770,6 +885,10 @@ def main():
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     server.emulator = Emulator(accounts)
+    server.tls = None
+    if args.tls_cert:
+        server.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        server.tls.load_cert_chain(args.tls_cert, args.tls_key)
     port = server.server_address[1]
     if args.port_file:
         with open(args.port_file, "w") as f:

@@ -283,7 +283,8 @@ TEST_F(PublishTest, FailedUploadsGetANoticeInsteadOfALine) {
 }
 
 TEST_F(PublishTest, UnreachableServiceStoresNothingAndSaysSo) {
-  client_.SetAccount("ak", "sk", "bucket", "127.0.0.1:" + std::to_string(testing::UnusedPort()));
+  client_.SetAccount("ak", "sk", "bucket",
+                     "http://127.0.0.1:" + std::to_string(testing::UnusedPort()));
   WorkingPicture picture = Drop("banner.png", 60, 100);
   PublishOutcome outcome = Publish(picture, "1");
   EXPECT_EQ(outcome.uploaded, 0);
@@ -298,7 +299,9 @@ TEST_F(PublishTest, AStopStartsNoFurtherPictureAndNamesTheUnsentOnes) {
   ASSERT_TRUE(emulator_->PlanFailure(
       R"({"kind":"mkfile","nth":2,"action":"status","status":614,"body":"{\"error\":\"file exists\"}"})"));
   std::atomic<bool> stop{false};
-  client_.SetConnectionOptions(ConnectionOptions{&stop});
+  ConnectionOptions options = client_.connection();
+  options.cancel = &stop;
+  client_.SetConnectionOptions(options);
   afterAppend_ = [this, &stop] { stop = output_.find("*上传失败") != std::string::npos; };
   WorkingPicture picture = Drop("banner.png", 60, 1600);
   PublishOutcome outcome = Publish(picture, "4");
@@ -322,7 +325,9 @@ TEST_F(PublishTest, AStopStartsNoFurtherPictureAndNamesTheUnsentOnes) {
 
 TEST_F(PublishTest, AStopBeforeTheStartSendsNothing) {
   std::atomic<bool> stop{true};
-  client_.SetConnectionOptions(ConnectionOptions{&stop});
+  ConnectionOptions options = client_.connection();
+  options.cancel = &stop;
+  client_.SetConnectionOptions(options);
   for (const char* count : {"1", "3"}) {
     WorkingPicture picture = Drop("banner.png", 60, 1200);
     PublishOutcome outcome = Publish(picture, count);

@@ -39,7 +39,7 @@ TEST(WindowSmokeTest, RealWindowPublishesALongPicture) {
   env.instanceLockFolder = dir.path();
   MainWindow window(client, env);
   ASSERT_TRUE(window.OnWindowCreated());
-  client.SetAccount(a.accessKey, a.secretKey, a.bucket, emulator.hostPort());
+  client.SetAccount(a.accessKey, a.secretKey, a.bucket, emulator.serviceHost());
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 

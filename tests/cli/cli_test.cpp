@@ -47,7 +47,7 @@ TEST(CliTest, ConfigReadsTheProgramFoldersFileByDefault) {
 TEST(CliTest, UsageErrorsExitWithTwoAndTheUsageLine) {
   const std::string global =
       "用法: tessellon-cli [--config FILE] [--upload-host HOST] [--rs-host HOST] [--rsf-host "
-      "HOST] [--version] COMMAND [ARGS]\n";
+      "HOST] [--ca-file FILE] [--version] COMMAND [ARGS]\n";
   const std::string slice = "用法: tessellon-cli slice PICTURE COUNT OUTDIR [--columns]\n";
   const std::string resize = "用法: tessellon-cli resize PICTURE WIDTH HEIGHT OUT [--nearest]\n";
   const std::string publish =

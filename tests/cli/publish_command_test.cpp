@@ -33,7 +33,7 @@ class PublishCommandTest : public testing::EmulatorTest {
   void TearDown() override { unsetenv("TMPDIR"); }
 
   Outcome Run(std::vector<std::string> args) {
-    const std::string h = emulator_->hostPort();
+    const std::string h = emulator_->serviceHost();
     args.insert(args.begin(), {"--upload-host", h, "publish"});
     return testing::RunCliInProcess(args, dir_.path());
   }

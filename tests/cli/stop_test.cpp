@@ -45,7 +45,7 @@ class CliStopTest : public testing::EmulatorTest {
   }
   testing::ProgramRun Run(std::vector<std::string> args, const testing::SignalPlan& plan) {
     args.insert(args.begin(), {"--config", (dir_.path() / "qnconfig.ini").string(), "--upload-host",
-                               emulator_->hostPort()});
+                               emulator_->serviceHost()});
     return testing::RunProgram(testing::BuiltProgram("tessellon-cli"), args, {}, plan);
   }
   std::string Picture(const std::string& name, int width, int height) {

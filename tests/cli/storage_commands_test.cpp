@@ -34,7 +34,7 @@ class StorageCommandsTest : public testing::EmulatorTest {
   }
 
   Outcome Run(std::vector<std::string> args, bool terminal = false, const std::string& host = "") {
-    const std::string h = host.empty() ? emulator_->hostPort() : host;
+    const std::string h = host.empty() ? emulator_->serviceHost() : host;
     args.insert(args.begin(), {"--upload-host", h, "--rs-host", h, "--rsf-host", h});
     return testing::RunCliInProcess(args, dir_.path(), terminal);
   }
@@ -136,7 +136,8 @@ TEST_F(StorageCommandsTest, DeleteAndList) {
   EXPECT_NE(run.err.find("HTTP 612"), std::string::npos) << run.err;
 
   // Nobody listening.
-  run = Run({"delete", "a/2.png"}, false, "127.0.0.1:" + std::to_string(testing::UnusedPort()));
+  run = Run({"delete", "a/2.png"}, false,
+            "http://127.0.0.1:" + std::to_string(testing::UnusedPort()));
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_NE(run.err.find("删除失败：连接被拒绝"), std::string::npos) << run.err;
 
@@ -149,6 +150,65 @@ TEST_F(StorageCommandsTest, DeleteAndList) {
                                              {"list", "--prefix"},
                                              {"list", "extra"}}) {
     EXPECT_EQ(Run(args).status, kExitUsage) << args.back();
+  }
+}
+
+// A 307 from the service is a failure that names its status, and nothing goes
+// to the host it points at (the emulator itself, which would log the request).
+TEST_F(StorageCommandsTest, RedirectIsAFailureAndIsNotFollowed) {
+  ASSERT_EQ(Run({"upload", WriteFile("old.bin", "old"), "old.bin"}).status, kExitSuccess);
+  const std::string file = WriteFile("r.bin", "redirected");
+  const struct {
+    const char* kind;
+    std::vector<std::string> args;
+    std::size_t requests;  // what the command sends when nothing is followed
+  } cases[] = {
+      {"mkblk", {"upload", file, "r.bin"}, 1},
+      {"mkfile", {"upload", file, "r.bin"}, 2},
+      {"form", {"upload", "--form", file, "r.bin"}, 1},
+      {"delete", {"delete", "old.bin"}, 1},
+      {"list", {"list"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    emulator_->ClearLog();
+    ASSERT_TRUE(emulator_->PlanFailure(std::string(R"({"kind":")") + c.kind +
+                                       R"(","action":"redirect","location":")" + Site() +
+                                       "/elsewhere/" + c.kind + R"("})"));
+    Outcome run = Run(c.args);
+    EXPECT_EQ(run.status, kExitFailure) << run.out;
+    EXPECT_NE(run.err.find("HTTP 307"), std::string::npos) << run.err;
+    const std::string log = emulator_->Log();
+    EXPECT_EQ(log.find("/elsewhere/"), std::string::npos) << log;
+    std::size_t requests = 0;
+    for (std::size_t at = 0; (at = log.find("\"seq\":", at)) != std::string::npos; ++at) {
+      ++requests;
+    }
+    EXPECT_EQ(requests, c.requests) << log;
+  }
+  std::string stored;
+  EXPECT_FALSE(emulator_->Fetch("r.bin", &stored));
+  EXPECT_TRUE(emulator_->Fetch("old.bin", &stored));
+}
+
+// A prefix asks for exactly that prefix, whatever characters it holds: each
+// key of the table is listed alone.
+TEST_F(StorageCommandsTest, ListPrefixIsSentAsItIs) {
+  const std::vector<std::string> keys = {"a&b.png",     "a#b.png", "a+b.png", "a b.png",
+                                         "长图/一.png", "a",       "ab.png"};
+  for (const std::string& key : keys) {
+    ASSERT_EQ(Run({"upload", WriteFile("x", key), key}).status, kExitSuccess) << key;
+  }
+  for (const char* prefix : {"a&", "a#", "a+", "a ", "长图/"}) {
+    SCOPED_TRACE(prefix);
+    Outcome run = Run({"list", "--prefix", prefix});
+    ASSERT_EQ(run.status, kExitSuccess) << run.err;
+    std::vector<std::string> listed;
+    for (const std::string& key : keys) {
+      if (run.out.find("\"key\":\"" + key + "\"") != std::string::npos) listed.push_back(key);
+    }
+    ASSERT_EQ(listed.size(), 1u) << run.out;
+    EXPECT_EQ(listed[0].rfind(prefix, 0), 0u) << run.out;
   }
 }
 

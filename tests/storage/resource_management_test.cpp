@@ -91,8 +91,10 @@ TEST_F(ResourceManagementTest, ListSendsEveryParameterAndSignsTheQuery) {
   const std::vector<Case> cases = {
       {"", 0, "", "", "/list?bucket=test-bucket&marker=&limit=1000&prefix=&delimiter="},
       {"", -5, "", "", "/list?bucket=test-bucket&marker=&limit=1000&prefix=&delimiter="},
-      {"", 1, "list/", "", "/list?bucket=test-bucket&marker=&limit=1&prefix=list/&delimiter="},
-      {"", 10, "", "/", "/list?bucket=test-bucket&marker=&limit=10&prefix=&delimiter=/"},
+      {"", 1, "list/", "", "/list?bucket=test-bucket&marker=&limit=1&prefix=list%2F&delimiter="},
+      {"", 10, "", "/", "/list?bucket=test-bucket&marker=&limit=10&prefix=&delimiter=%2F"},
+      {"eyJrIjoiYSJ9=", 2, "a b", "_",
+       "/list?bucket=test-bucket&marker=eyJrIjoiYSJ9%3D&limit=2&prefix=a%20b&delimiter=%5F"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
@@ -123,7 +125,7 @@ TEST_F(ResourceManagementTest, ListSendsEveryParameterAndSignsTheQuery) {
   EXPECT_EQ(page.GetValue("commonPrefixes", true), "[\"list/\",\"other/\"]");
 }
 
-TEST_F(ResourceManagementTest, ChinesePrefixTravelsAsUtf8) {
+TEST_F(ResourceManagementTest, ChinesePrefixTravelsAsPercentEncodedUtf8) {
   Text reply;
   ASSERT_TRUE(
       client_.UploadFile(WriteFile("f", PatternBytes(7)), Cp936("图/一.png"), reply, nullptr));
@@ -132,17 +134,16 @@ TEST_F(ResourceManagementTest, ChinesePrefixTravelsAsUtf8) {
   reply = client_.ListFiles("", 0, Cp936("图/"), Cp936("二"), &status);
   EXPECT_EQ(status, 200) << reply;
   EXPECT_NE(reply.find(Cp936("\"key\":\"图/一.png\"")), Text::npos) << reply;
-  // Prefix and delimiter go out as their UTF-8 bytes, not percent-encoded (the
-  // log reads back as code page 936).
+  // Prefix and delimiter go out as their UTF-8 bytes, percent-encoded.
   const std::vector<LoggedRequest> log = Log();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].path,
-            Cp936("/list?bucket=test-bucket&marker=&limit=1000&prefix=图/&delimiter=二"));
+            "/list?bucket=test-bucket&marker=&limit=1000&prefix=%E5%9B%BE%2F&delimiter=%E4%BA%8C");
 }
 
 TEST_F(ResourceManagementTest, NoServiceGivesStatusZero) {
   QiniuClient nowhere = client_;
-  const std::string host = "127.0.0.1:" + std::to_string(UnusedPort());
+  const std::string host = "http://127.0.0.1:" + std::to_string(UnusedPort());
   nowhere.SetManagementHosts(host, host);
   int status = -1;
   Text key = "k";

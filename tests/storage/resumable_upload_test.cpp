@@ -249,7 +249,7 @@ TEST_F(ResumableUploadTest, RefusalsOfTheServiceAreFalse) {
 
   // Nobody listening: false, reply untouched.
   QiniuClient nowhere = client_;
-  nowhere.SetAccount("ak", "sk", "b", "127.0.0.1:" + std::to_string(UnusedPort()));
+  nowhere.SetAccount("ak", "sk", "b", "http://127.0.0.1:" + std::to_string(UnusedPort()));
   reply = "untouched";
   EXPECT_FALSE(nowhere.UploadFile(WriteFile("d.bin", PatternBytes(3)), "d", reply, nullptr));
   EXPECT_EQ(reply, "untouched");

@@ -141,7 +141,7 @@ TEST_F(ServiceResultTest, NoAnswerIsToldByTheTransport) {
     std::string host;
     TransportError expected;
   } hosts[] = {
-      {"closed port", "127.0.0.1:" + std::to_string(UnusedPort()), TransportError::kRefused},
+      {"closed port", "http://127.0.0.1:" + std::to_string(UnusedPort()), TransportError::kRefused},
       {"unknown name", "storage.invalid", TransportError::kNameNotResolved},
   };
   for (const auto& h : hosts) {

@@ -32,12 +32,12 @@ class EmulatorTest : public ::testing::Test {
   // "http://127.0.0.1:N": the emulator also serves the bucket's site.
   static std::string Site() { return "http://" + emulator_->hostPort(); }
 
-  // Gives `client` the emulator's account, and the emulator as its upload and
-  // management hosts.
+  // Gives `client` the emulator's account, and the emulator (written with
+  // "http://", so reached over plain HTTP) as its upload and management hosts.
   static void PointAtEmulator(QiniuClient& client) {
     const EmulatorAccount& a = emulator_->account();
-    client.SetAccount(a.accessKey, a.secretKey, a.bucket, emulator_->hostPort());
-    client.SetManagementHosts(emulator_->hostPort(), emulator_->hostPort());
+    client.SetAccount(a.accessKey, a.secretKey, a.bucket, emulator_->serviceHost());
+    client.SetManagementHosts(emulator_->serviceHost(), emulator_->serviceHost());
   }
 
   // Writes the settings file `file` with the emulator's account and `site`; false

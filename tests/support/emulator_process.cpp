@@ -22,16 +22,26 @@ std::string EncodePath(const std::string& key) {
   return out;
 }
 
+// The emulator's command line.
+std::vector<std::string> EmulatorArguments(const EmulatorAccount& account, const EmulatorTls* tls) {
+  std::vector<std::string> args = {"--access-key",    account.accessKey, "--secret-key",
+                                   account.secretKey, "--bucket",        account.bucket};
+  if (tls != nullptr) {
+    args.insert(args.end(), {"--tls-cert", tls->certFile, "--tls-key", tls->keyFile});
+  }
+  return args;
+}
+
 }  // namespace
 
 std::string EmulatorScriptPath() {
   return std::string(TESSELLON_SOURCE_DIR) + "/tools/storage_emulator.py";
 }
 
-EmulatorProcess::EmulatorProcess(const EmulatorAccount& account)
+EmulatorProcess::EmulatorProcess(const EmulatorAccount& account, const EmulatorTls* tls)
     : account_(account),
-      server_(EmulatorScriptPath(), {"--access-key", account.accessKey, "--secret-key",
-                                     account.secretKey, "--bucket", account.bucket}) {}
+      tls_(tls != nullptr),
+      server_(EmulatorScriptPath(), EmulatorArguments(account, tls)) {}
 
 std::string EmulatorProcess::Log() const { return RawHttp(port(), "GET", "/_emulator/log"); }
 

@@ -1,7 +1,7 @@
 // The local storage emulator (tools/storage_emulator.py) as a child process of a
 // test: started on a free loopback port with one test account, stopped when the
 // object goes. One emulator serves the upload, management and listing endpoints
-// and the bucket's site, so every host of a client points at hostPort().
+// and the bucket's site, so every host of a client points at serviceHost().
 
 #ifndef TESSELLON_TESTS_SUPPORT_EMULATOR_PROCESS_H_
 #define TESSELLON_TESTS_SUPPORT_EMULATOR_PROCESS_H_
@@ -18,13 +18,26 @@ struct EmulatorAccount {
   std::string bucket = "test-bucket";
 };
 
+// The emulator's certificate and key (PEM files) when it serves TLS.
+struct EmulatorTls {
+  std::string certFile;
+  std::string keyFile;
+};
+
 class EmulatorProcess {
  public:
-  explicit EmulatorProcess(const EmulatorAccount& account = EmulatorAccount());
+  // With `tls`, service requests must come over TLS with that certificate; the
+  // control requests below stay plain HTTP.
+  explicit EmulatorProcess(const EmulatorAccount& account = EmulatorAccount(),
+                           const EmulatorTls* tls = nullptr);
 
   bool running() const { return server_.running(); }
   int port() const { return server_.port(); }
+  // "127.0.0.1:N": the Host header's value.
   std::string hostPort() const { return server_.hostPort(); }
+  // The emulator as a client's host: "http://127.0.0.1:N", or
+  // "https://127.0.0.1:N" when it serves TLS.
+  std::string serviceHost() const { return (tls_ ? "https://" : "http://") + hostPort(); }
   const EmulatorAccount& account() const { return account_; }
 
   // The request log as JSON (see the emulator's description of /_emulator/log).
@@ -41,6 +54,7 @@ class EmulatorProcess {
 
  private:
   EmulatorAccount account_;
+  bool tls_;
   ServerProcess server_;
 };
 

@@ -13,8 +13,11 @@ import hmac
 import http.client
 import json
 import os
+import shutil
+import ssl
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 import urllib.parse
@@ -180,6 +183,23 @@ class EmulatorTest(unittest.TestCase):
         self.assertEqual(self.management(entry), (200, {}))
         self.assertEqual(self.fetch("a/1")[0], 404)
         self.assertEqual(self.management(entry), (612, {"error": "no such file or directory"}))
+
+    def test_list_query_is_decoded_strictly(self):
+        keys = ["a&b", "a#b", "a+b", "a b", "长图"]
+        for key in keys:
+            self.assertEqual(self.upload(key.encode(), key)[0], 200)
+
+        def listed(raw_prefix):
+            q = "/list?bucket=%s&marker=&limit=1000&prefix=%s&delimiter=" % (BUCKET, raw_prefix)
+            status, reply = self.management(q)
+            return status, [i["key"] for i in reply["items"]] if status == 200 else reply
+
+        for key in keys:
+            self.assertEqual(listed(urllib.parse.quote(key, safe="")), (200, [key]), key)
+        # Form encoding: an unencoded "+" is a blank.
+        self.assertEqual(listed("a+b"), (200, ["a b"]))
+        for bad in ("%zz", "a%4", "%FF", "a<b", 'a"b', "a%"):
+            self.assertEqual(listed(bad), (400, {"error": "invalid query"}), bad)
 
     # --- what it refuses -----------------------------------------------------
 
@@ -349,6 +369,93 @@ class EmulatorTest(unittest.TestCase):
 
         status, _ = self.request("POST", "/_emulator/fail", b'{"kind":"nope","action":"drop"}')
         self.assertEqual(status, 400)
+
+    def test_planned_redirect(self):
+        status, _ = self.request("POST", "/_emulator/fail", b'{"kind":"form","action":"redirect"}')
+        self.assertEqual(status, 400)  # the Location is required
+        target = "http://127.0.0.1:%d/elsewhere" % self.port
+        self.assertEqual(self.json_request("POST", "/_emulator/fail", json.dumps(
+            {"kind": "mkblk", "action": "redirect", "location": target}).encode())[0], 200)
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+        try:
+            conn.request("POST", "/mkblk/1", b"a", self.up(upload_token()))
+            response = conn.getresponse()
+            self.assertEqual((response.status, response.getheader("Location"), response.read()),
+                             (307, target, b""))
+        finally:
+            conn.close()
+        _, log = self.json_request("GET", "/_emulator/log")
+        self.assertEqual([(e["kind"], e["status"], e["injected"]) for e in log],
+                         [("mkblk", 307, "redirect")])
+
+
+class TlsEmulatorTest(unittest.TestCase):
+    """The emulator with --tls-cert and --tls-key, on a certificate made for
+    this run."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="emulator_tls_")
+        cls.cert = os.path.join(cls.folder, "cert.pem")
+        key = os.path.join(cls.folder, "key.pem")
+        made = subprocess.run(
+            ["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+             "ec_paramgen_curve:prime256v1", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+             "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cls.cert],
+            capture_output=True)
+        if made.returncode != 0:
+            shutil.rmtree(cls.folder)
+            raise unittest.SkipTest("openssl could not make a certificate")
+        cls.proc = subprocess.Popen(
+            [sys.executable, EMULATOR, "--access-key", AK, "--secret-key", SK,
+             "--bucket", BUCKET, "--port", "0", "--tls-cert", cls.cert, "--tls-key", key],
+            stdout=subprocess.PIPE, text=True)
+        line = cls.proc.stdout.readline()
+        assert line.startswith("port "), line
+        cls.port = int(line.split()[1])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.proc.terminate()
+        cls.proc.wait(10)
+        cls.proc.stdout.close()
+        shutil.rmtree(cls.folder)
+
+    def exchange(self, conn, method, path, body=b"", headers=None):
+        try:
+            conn.request(method, path, body, headers or {})
+            response = conn.getresponse()
+            return response.status, response.read()
+        finally:
+            conn.close()
+
+    def plain(self, method, path, body=b"", headers=None):
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+        return self.exchange(conn, method, path, body, headers)
+
+    def over_tls(self, method, path, body=b"", headers=None, trusted=True):
+        # Untrusted: the system's certificates alone, which never hold this one.
+        context = ssl.create_default_context(cafile=self.cert if trusted else None)
+        conn = http.client.HTTPSConnection("127.0.0.1", self.port, timeout=30, context=context)
+        return self.exchange(conn, method, path, body, headers)
+
+    def test_service_only_over_tls_control_either_way(self):
+        self.assertEqual(self.plain("POST", "/_emulator/reset", b'{"objects": true}')[0], 200)
+        up = {"Authorization": "UpToken " + upload_token()}
+        status, body = self.over_tls("POST", "/mkblk/1", b"a", up)
+        self.assertEqual(status, 200, body)
+        self.assertIn("ctx", json.loads(body))
+        self.assertEqual(self.plain("POST", "/mkblk/1", b"a", up),
+                         (400, b'{"error":"plain HTTP request sent to an HTTPS port"}'))
+
+        # A client that does not trust the certificate ends the handshake.
+        with self.assertRaises(ssl.SSLError):
+            self.over_tls("POST", "/mkblk/1", b"a", up, trusted=False)
+
+        status, log = self.over_tls("GET", "/_emulator/log")
+        self.assertEqual(status, 200)
+        self.assertEqual([(e["kind"], e["status"]) for e in json.loads(log)],
+                         [("mkblk", 200), ("mkblk", 400)])
 
 
 if __name__ == "__main__":
