@@ -78,7 +78,7 @@ TEST_F(PublishCommandTest, PartsAndSizesOverrideWhatADropWouldDo) {
 }
 
 TEST_F(PublishCommandTest, FailuresExitWithOne) {
-  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":2,"action":"drop"})"));
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":2,"times":4,"action":"drop"})"));
   Outcome run = Run({Picture("banner.png", 640, 1200)});
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_NE(run.out.find("*上传失败：banner_2.png，"), std::string::npos) << run.out;
