@@ -50,8 +50,9 @@ class QiniuClient {
                   const Text& uploadHost = "");
 
   // The upload token for `key` (any key of the bucket when empty), valid for an
-  // hour from now (by the connection's clock): accessKey:sign:policy, sign and policy in URL-safe
-  // Base64. The second form puts `deadline` (Unix seconds) into the policy instead.
+  // hour from now by the connection's clock: accessKey:sign:policy, sign and
+  // policy in URL-safe Base64. The second form puts `deadline` (Unix seconds)
+  // into the policy instead.
   Text MakeUploadToken(const Text& key = "") const;
   Text MakeUploadToken(const Text& key, std::int64_t deadline) const;
 
@@ -103,12 +104,14 @@ class QiniuClient {
   // Then `reply` holds that reply. When an earlier try of mkfile failed in
   // passing and a later one is told 614 ("file exists"), the first may have
   // stored the file: the object's stat decides, and a hash equal to the local
-  // file's etag (etag.h) counts as stored, with the stat reply as `reply`. False otherwise; mkfile
-  // is sent only when every block was accepted. On failure `reply` holds the service's answer that
-  // ended the upload: a JSON reply to a block without "ctx" (no further block follows), or any
-  // non-empty reply to mkfile. It keeps its previous content when there is no such answer: a file
-  // that cannot be opened or read or a key that is not valid code page 936 (nothing is sent), a
-  // failed exchange, a block reply that is not JSON, a file that changed size while it was read.
+  // file's etag (etag.h) counts as stored, with the stat reply as `reply`.
+  // False otherwise; mkfile is sent only when every block was accepted. On
+  // failure `reply` holds the service's answer that ended the upload: a JSON
+  // reply to a block without "ctx" (no further block follows), or any
+  // non-empty reply to mkfile. It keeps its previous content when there is no
+  // such answer: a file that cannot be opened or read or a key that is not
+  // valid code page 936 (nothing is sent), a failed exchange, a block reply
+  // that is not JSON, a file that changed size while it was read.
   bool UploadFile(const Text& filePath, const Text& key, Text& reply,
                   const ProgressCallback& progress = nullptr) const;
 
@@ -161,8 +164,8 @@ class QiniuClient {
                                 const Text& delimiter = "") const;
 
   // How every request travels (the cancel flag, the pauses before a retry, the
-  // clock of the tokens); the account and the hosts are
-  // left alone. A client starts with default options.
+  // clock of the tokens); the account and the hosts are left alone. A client
+  // starts with default options.
   void SetConnectionOptions(const ConnectionOptions& options) { connection_ = options; }
   const ConnectionOptions& connection() const { return connection_; }
 

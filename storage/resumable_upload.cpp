@@ -56,28 +56,6 @@ ServiceResult PostBlockRequest(const QiniuClient& client, const Text& path, cons
   return result;
 }
 
-// mkfile: joins the blocks named by `ctxList` into the file stored under `key`
-// (see QiniuClient::MakeFileResult); `members` receives what the reply holds.
-ServiceResult PostMakeFile(const QiniuClient& client, const Text& token, std::int64_t fileSize,
-                           const Text& key, const std::vector<Text>& ctxList,
-                           ReplyMembers& members) {
-  const Text& host = client.uploadHost();
-  const Text encodedKey = UrlSafeBase64Of(Utf8Form(key));
-  const Text url = "http://" + host + "/mkfile/" + std::to_string(fileSize) + "/fname/" +
-                   encodedKey + "/key/" + encodedKey;
-  Text body;
-  for (const Text& ctx : ctxList) {
-    if (!body.empty()) body += ",";
-    body += ctx;
-  }
-  const Text headers = UploadHeaders(host, "text/plain", body.size(), token);
-  const Bytes bodyBytes(body.begin(), body.end());
-  ServiceResult result =
-      PostToService(client.connection(), url, headers, bodyBytes, ReplyForm::kFromUtf8, &members);
-  result.done = result.status == 200 && members.isObject && !members.hasError;
-  return result;
-}
-
 // The upload token of one file, made afresh whenever less than kTokenRenewal
 // seconds of it remain, so that an upload that outlasts a token still ends.
 class UploadToken {
@@ -163,9 +141,8 @@ ServiceResult SendFile(const QiniuClient& client, const Text& filePath, const Te
   if (file.peek() != std::ifstream::traits_type::eof()) return Stopped(ClientStop::kFileChanged);
   file.close();
 
-  ReplyMembers members;
-  ServiceResult result = PostMakeFile(client, token.Current(), fileSize, key, ctxList, members);
-  if (result.status == 614 && members.earlierTryFailed) {
+  ServiceResult result = client.MakeFileResult(token.Current(), fileSize, key, ctxList);
+  if (result.status == 614 && result.retried) {
     // The try whose answer was lost may have stored the file; the retry then
     // finds the key taken. The object's hash tells whether it is this file.
     Text storedHash;
@@ -205,8 +182,21 @@ Text QiniuClient::PutChunk(const Text& ctx, std::int64_t offset, const Text& tok
 
 ServiceResult QiniuClient::MakeFileResult(const Text& token, std::int64_t fileSize, const Text& key,
                                           const std::vector<Text>& ctxList) const {
+  const Text encodedKey = UrlSafeBase64Of(Utf8Form(key));
+  const Text url = "http://" + uploadHost_ + "/mkfile/" + std::to_string(fileSize) + "/fname/" +
+                   encodedKey + "/key/" + encodedKey;
+  Text body;
+  for (const Text& ctx : ctxList) {
+    if (!body.empty()) body += ",";
+    body += ctx;
+  }
+  const Text headers = UploadHeaders(uploadHost_, "text/plain", body.size(), token);
+  const Bytes bodyBytes(body.begin(), body.end());
   ReplyMembers members;
-  return PostMakeFile(*this, token, fileSize, key, ctxList, members);
+  ServiceResult result =
+      PostToService(connection_, url, headers, bodyBytes, ReplyForm::kFromUtf8, &members);
+  result.done = result.status == 200 && members.isObject && !members.hasError;
+  return result;
 }
 
 Text QiniuClient::MakeFile(const Text& token, std::int64_t fileSize, const Text& key,

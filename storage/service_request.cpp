@@ -54,7 +54,7 @@ ServiceResult PostToService(const ConnectionOptions& connection, const Text& url
     // nothing and reports the cancel as WebRequest does.
     PauseUnlessCancelled(connection, RetryPause(connection, retry));
     result = PostOnce(connection, url, headers, body, form, members);
-    if (members != nullptr) members->earlierTryFailed = true;
+    result.retried = true;
   }
   return result;
 }

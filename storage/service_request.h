@@ -28,9 +28,6 @@ struct ReplyMembers {
   bool hasError = false;  // it has an "error" member that is not null
   Text ctx;               // its "ctx" member; empty when none
   Text hash;              // its "hash" member; empty when none
-  // True when an earlier try of the request failed in passing (no answer, or
-  // a 5xx status), so that the service may have done the work already.
-  bool earlierTryFailed = false;
 };
 
 // POSTs `body` to `url` with the header lines `headers` (joined by CR LF), as
@@ -38,12 +35,12 @@ struct ReplyMembers {
 // Every other parameter of WebRequest is left out: 15-second timeouts,
 // redirects followed, default headers completed, names capitalised. A try that
 // failed in passing is sent again whole, up to kRetries times, after the
-// connection's pauses; a cancel flag set meanwhile ends the pause and the
-// request with TransportError::kCancelled. Returns, for the last try, the
-// status, the transport error, the reply in `form` and, when the reply is JSON,
-// its "error" member; `done` is left false for the operation to decide. Fills
-// `members` when given. A request that succeeds at once costs one exchange and
-// no pause.
+// connection's pauses (then the result's `retried` is set); a cancel flag set
+// meanwhile ends the pause and the request with TransportError::kCancelled.
+// Returns, for the last try, the status, the transport error, the reply in
+// `form` and, when the reply is JSON, its "error" member; `done` is left false
+// for the operation to decide. Fills `members` when given. A request that
+// succeeds at once costs one exchange and no pause.
 ServiceResult PostToService(const ConnectionOptions& connection, const Text& url,
                             const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
                             ReplyMembers* members = nullptr);

@@ -3,8 +3,9 @@
 
 Python 3 standard library only. One process serves, on one loopback port, every
 endpoint the client talks to: the upload host (mkblk, bput, mkfile, form
-upload), the resource-management host (stat, delete), the listing host (list) and the
-bucket's site (GET /<key>). The Host header is logged but not used for routing.
+upload), the resource-management host (stat, delete), the listing host (list)
+and the bucket's site (GET /<key>). The Host header is logged but not used for
+routing.
 
 It is strict the way the real service is, so that a client mistake fails a test:
 upload tokens and management access tokens are verified (signature, access key,
