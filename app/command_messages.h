@@ -50,6 +50,22 @@ inline constexpr char kUploadFileUnreadable[] = "无法读取要上传的文件"
 inline constexpr char kUploadKeyUnusable[] = "文件名中含有无法处理的字符";
 inline constexpr char kUploadFileChanged[] = "文件在上传过程中被修改";
 inline constexpr char kSomeUploadsFailed[] = "上传失败，请看输出框";
+// One notice ends a publish that the service refused for the account:
+// kUploadStopped, the cause with the service's words in brackets, the advice,
+// then the key refused and how many pictures were not sent.
+inline constexpr char kUploadStopped[] = "*上传中止：";
+inline constexpr char kBadTokenStop[] = "存储服务不接受账号的签名";
+inline constexpr char kExpiredTokenStop[] = "上传凭证已过期";
+inline constexpr char kClockSkewedStop[] = "电脑的时钟与存储服务相差太多";
+inline constexpr char kNoSuchBucketStop[] = "存储空间不存在";
+inline constexpr char kOutsideScopeStop[] = "文件名不在上传凭证允许的范围内";
+inline constexpr char kForbiddenStop[] = "存储服务拒绝了这个账号的请求";
+inline constexpr char kCheckAccountAdvice[] = "，请检查 ID 和 Secret";
+inline constexpr char kCheckClockAdvice[] = "，请检查电脑的时钟是否准确";
+inline constexpr char kCheckBucketAdvice[] = "，请检查 Bucket";
+inline constexpr char kNotStoredAfterKey[] = " 没有保存";
+inline constexpr char kNotSentBefore[] = "，其余 ";
+inline constexpr char kNotSentAfter[] = " 张图片没有上传";
 inline constexpr char kBadSliceCount[] =
     "\r\n========= 操作信息 "
     "===========\r\n*"

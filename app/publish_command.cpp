@@ -9,6 +9,7 @@
 #include "app/working_folder.h"
 #include "codec/encoding.h"
 #include "imaging/picture_slicing.h"
+#include "storage/account_failure.h"
 
 namespace tessellon {
 namespace fs = std::filesystem;
@@ -16,10 +17,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Sends the file at `filePath` under `key`. True when the service stored it;
-// otherwise `reason` says why (UTF-8).
+// otherwise `reason` says why (UTF-8). `result` receives the upload's result.
 bool SendFile(QiniuClient& client, const Text& filePath, const Text& key,
-              const ProgressCallback& progress, std::string& reason) {
-  const ServiceResult result = client.UploadFileResult(filePath, key, progress);
+              const ProgressCallback& progress, std::string& reason, ServiceResult& result) {
+  result = client.UploadFileResult(filePath, key, progress);
   if (result.done) return true;
   reason = ServiceFailureReason(result);
   return false;
@@ -31,9 +32,13 @@ class Publisher {
       : client_(client), observer_(observer) {}
 
   // Uploads `file` as `item`; appends its line when the service stored it, a
-  // notice otherwise. `writeError` names a failure before any upload.
-  bool Upload(const fs::path& file, const PublishItem& item, const char* writeError = nullptr) {
+  // notice otherwise. `writeError` names a failure before any upload. With
+  // `endOnAccountFailure`, a refusal of the account (accountFailure) appends
+  // nothing: the caller ends the job with one message.
+  bool Upload(const fs::path& file, const PublishItem& item, const char* writeError = nullptr,
+              bool endOnAccountFailure = false) {
     const std::string shownKey = AnsiToUtf8(item.key);
+    lastResult = ServiceResult();
     Text filePath;
     std::string reason;
     bool stored = false;
@@ -46,7 +51,7 @@ class Publisher {
       ProgressCallback progress = [this, &shownKey](std::int32_t percent) {
         if (observer_.progress) observer_.progress(shownKey, percent);
       };
-      stored = SendFile(client_, filePath, item.key, progress, reason);
+      stored = SendFile(client_, filePath, item.key, progress, reason, lastResult);
       cutShort = !stored && Cancelled();
     }
     if (stored) {
@@ -57,6 +62,9 @@ class Publisher {
       Append(line);
     } else if (cutShort) {
       Skip(item);
+    } else if (endOnAccountFailure && AccountFailureOf(lastResult) != AccountFailure::kNone) {
+      ++outcome.failed;
+      outcome.notStored.push_back(shownKey);
     } else {
       ++outcome.failed;
       outcome.notStored.push_back(shownKey);
@@ -93,6 +101,7 @@ class Publisher {
   }
 
   PublishOutcome outcome;
+  ServiceResult lastResult;  // of the latest upload; empty when none was sent
 
  private:
   QiniuClient& client_;
@@ -149,7 +158,17 @@ void PublishStrips(Publisher& publisher, const WorkingPicture& picture, const Pu
       writeError = messages::kStripWriteFailed;
     }
     strips[i] = Bytes();  // written: the memory can go
-    publisher.Upload(file, item, writeError);
+    if (!publisher.Upload(file, item, writeError, true) &&
+        AccountFailureOf(publisher.lastResult) != AccountFailure::kNone) {
+      // Every strip left would be refused the same way: the job ends here.
+      const int notSent = static_cast<int>(strips.size() - i - 1);
+      publisher.Append(AccountStopNotice(publisher.lastResult, AnsiToUtf8(item.key), notSent));
+      outcome.failed += notSent;
+      for (size_t j = i + 1; j < strips.size(); ++j) {
+        outcome.notStored.push_back(AnsiToUtf8(plan.items[j].key));
+      }
+      break;
+    }
   }
   outcome.status = outcome.failed == 0 ? messages::kDone : messages::kSomeUploadsFailed;
   outcome.copyOutput = true;

@@ -2,6 +2,7 @@
 
 #include "app/command_messages.h"
 #include "codec/encoding.h"
+#include "storage/account_failure.h"
 
 namespace tessellon {
 namespace {
@@ -50,6 +51,44 @@ std::string ServiceFailureReason(const ServiceResult& result) {
   const Text& reply = result.reply;
   const Text shown = reply.size() > 200 ? reply.substr(0, 200) + "..." : reply;
   return messages::kNotConfirmed + AnsiToUtf8(shown);
+}
+
+std::string AccountStopNotice(const ServiceResult& result, const std::string& shownKey,
+                              int notSent) {
+  const char* cause = messages::kForbiddenStop;
+  const char* advice = "";
+  switch (AccountFailureOf(result)) {
+    case AccountFailure::kBadToken:
+      cause = messages::kBadTokenStop;
+      advice = messages::kCheckAccountAdvice;
+      break;
+    case AccountFailure::kExpiredToken:
+      cause = messages::kExpiredTokenStop;
+      advice = messages::kCheckClockAdvice;
+      break;
+    case AccountFailure::kClockSkewed:
+      cause = messages::kClockSkewedStop;
+      advice = messages::kCheckClockAdvice;
+      break;
+    case AccountFailure::kNoSuchBucket:
+      cause = messages::kNoSuchBucketStop;
+      advice = messages::kCheckBucketAdvice;
+      break;
+    case AccountFailure::kOutsideScope:
+      cause = messages::kOutsideScopeStop;
+      break;
+    case AccountFailure::kForbidden:
+    case AccountFailure::kNone:
+      break;
+  }
+  const std::string words =
+      result.error.empty() ? "HTTP " + std::to_string(result.status) : AnsiToUtf8(result.error);
+  std::string notice = std::string(messages::kUploadStopped) + cause + "（" + words + "）" +
+                       advice + "。" + shownKey + messages::kNotStoredAfterKey;
+  if (notSent > 0) {
+    notice += messages::kNotSentBefore + std::to_string(notSent) + messages::kNotSentAfter;
+  }
+  return notice + "。\r\n";
 }
 
 }  // namespace tessellon

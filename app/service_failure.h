@@ -19,6 +19,15 @@ namespace tessellon {
 // Requires a result that is not done.
 std::string ServiceFailureReason(const ServiceResult& result);
 
+// The one notice that ends a publish whose upload of `shownKey` (UTF-8) the
+// service refused for the whole account (AccountFailureOf): the cause, with
+// the service's own words (or its HTTP status) in brackets and, for an expired
+// token or a skewed clock, the advice to check the computer's clock; the key
+// not stored; and `notSent`, the pictures left unsent (left out when 0). Ends
+// with CR LF. Requires a result that is an account failure.
+std::string AccountStopNotice(const ServiceResult& result, const std::string& shownKey,
+                              int notSent);
+
 }  // namespace tessellon
 
 #endif  // TESSELLON_APP_SERVICE_FAILURE_H_

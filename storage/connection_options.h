@@ -1,16 +1,20 @@
 // ConnectionOptions: how the storage client's requests travel, apart from the
-// account and the hosts: the caller's cancel flag, and the certificates an
-// https host is verified against. Every request of a QiniuClient goes out with
-// the options the client holds.
+// account and the hosts: the caller's cancel flag, the certificates an https
+// host is verified against, the pauses before a request that failed in passing
+// is tried again, and the clock that upload tokens are written by. Every
+// request of a QiniuClient goes out with the options the client holds.
 //
 // A plain value; copies share the certificate bundle, which never changes. The
 // flag it points to belongs to the caller, must outlive every request made
-// with these options, and may be set from any thread.
+// with these options, and may be set from any thread. The clock, when given,
+// is called on the thread that makes the request.
 
 #ifndef TESSELLON_STORAGE_CONNECTION_OPTIONS_H_
 #define TESSELLON_STORAGE_CONNECTION_OPTIONS_H_
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "codec/text.h"
@@ -19,7 +23,8 @@ namespace tessellon {
 
 struct ConnectionOptions {
   // When it turns true, the request under way ends within about a second
-  // (TransportError::kCancelled) and no further request is sent.
+  // (TransportError::kCancelled), a pause before a retry ends at once, and no
+  // further request is sent.
   const std::atomic<bool>* cancel = nullptr;
 
   // When set, the PEM certificates https hosts are verified against in place
@@ -28,8 +33,21 @@ struct ConnectionOptions {
   // against the system's certificates alone.
   std::shared_ptr<const Bytes> caBundle;
 
+  // Multiplies every pause before a retry (about 0.5, 1 and 2 seconds, each
+  // with some jitter). 1 in use; tests pass a small factor so that a fault
+  // costs milliseconds. 0 retries without pausing.
+  double retryPauseScale = 1.0;
+
+  // The current Unix time in seconds, which upload tokens' deadlines are
+  // written by and checked against while a file is sent. Empty: the system
+  // clock. Tests pass a clock that jumps to see a long upload renew its token.
+  std::function<std::int64_t()> unixTime;
+
   // True once the cancel flag is set.
   bool Cancelled() const { return cancel != nullptr && cancel->load(); }
+
+  // The current Unix time by `unixTime`, or by the system clock.
+  std::int64_t Now() const;
 };
 
 }  // namespace tessellon

@@ -30,6 +30,11 @@ using ProgressCallback = std::function<void(int percent)>;
 // The size of every block of a resumable upload but the last.
 inline constexpr std::int64_t kBlockSize = 4194304;
 
+// How long an upload token is made to last, and how much of it must remain for
+// the next request of a resumable upload to go out with it (seconds).
+inline constexpr std::int64_t kTokenLifetime = 3600;
+inline constexpr std::int64_t kTokenRenewal = 300;
+
 class QiniuClient {
  public:
   // A client with every field empty, as before the window hands it the account.
@@ -45,8 +50,9 @@ class QiniuClient {
                   const Text& uploadHost = "");
 
   // The upload token for `key` (any key of the bucket when empty), valid for an
-  // hour from now: accessKey:sign:policy, sign and policy in URL-safe Base64. The
-  // second form puts `deadline` (Unix seconds) into the policy instead.
+  // hour from now by the connection's clock: accessKey:sign:policy, sign and
+  // policy in URL-safe Base64. The second form puts `deadline` (Unix seconds)
+  // into the policy instead.
   Text MakeUploadToken(const Text& key = "") const;
   Text MakeUploadToken(const Text& key, std::int64_t deadline) const;
 
@@ -88,18 +94,24 @@ class QiniuClient {
                                const std::vector<Text>& ctxList) const;
 
   // Stores the local file `filePath` (code page 936) under `key`, one block in
-  // memory at a time, with one upload token limited to the bucket. `progress`,
-  // when set, is told the percentage sent after each block (0 for an empty
-  // file).
+  // memory at a time, with an upload token limited to the bucket; the token is
+  // made afresh before a request when less than kTokenRenewal seconds of it
+  // remain by the connection's clock. `progress`, when set, is told the
+  // percentage sent after each block (0 for an empty file). Every request is
+  // tried again when it fails in passing (see PostToService).
   //
   // True only when the service confirmed that it stored the file: the mkfile
   // reply came with status 200 and is a JSON object without an "error" member.
-  // Then `reply` holds that reply. False otherwise; mkfile is sent only when
-  // every block was accepted. On failure `reply` holds the service's answer
-  // that ended the upload: a JSON reply to a block without "ctx" (no further
-  // block follows), or any non-empty reply to mkfile. It keeps its previous
-  // content when there is no such answer: a file that cannot be opened or read
-  // or a key that is not valid code page 936 (nothing is sent), a failed exchange, a block reply
+  // Then `reply` holds that reply. When an earlier try of mkfile failed in
+  // passing and a later one is told 614 ("file exists"), the first may have
+  // stored the file: the object's stat decides, and a hash equal to the local
+  // file's etag (etag.h) counts as stored, with the stat reply as `reply`.
+  // False otherwise; mkfile is sent only when every block was accepted. On
+  // failure `reply` holds the service's answer that ended the upload: a JSON
+  // reply to a block without "ctx" (no further block follows), or any
+  // non-empty reply to mkfile. It keeps its previous content when there is no
+  // such answer: a file that cannot be opened or read or a key that is not
+  // valid code page 936 (nothing is sent), a failed exchange, a block reply
   // that is not JSON, a file that changed size while it was read.
   bool UploadFile(const Text& filePath, const Text& key, Text& reply,
                   const ProgressCallback& progress = nullptr) const;
@@ -138,6 +150,12 @@ class QiniuClient {
   Text DeleteFile(Text& key, int* status = nullptr) const;
   ServiceResult DeleteFileResult(const Text& key) const;
 
+  // Asks for what the bucket holds under `key` through resourceHost(): a POST
+  // to "/stat/" + URL-safe Base64 of "bucket:key" (the key in UTF-8), signed
+  // like delete. Done when the status is 200 and the reply has a "hash"; then
+  // `*hash`, when given, receives it (the object's etag), else the empty text.
+  ServiceResult StatFileResult(const Text& key, Text* hash = nullptr) const;
+
   // Lists the bucket through listingHost(): "/list?bucket=B&marker=M&limit=N&
   // prefix=P&delimiter=D", every parameter present; marker, prefix and
   // delimiter percent-encoded (every byte but ASCII letters, digits, "-" and
@@ -149,7 +167,8 @@ class QiniuClient {
   ServiceResult ListFilesResult(const Text& marker = "", int limit = 0, const Text& prefix = "",
                                 const Text& delimiter = "") const;
 
-  // How every request travels (the cancel flag, the certificates); the account and the hosts are
+  // How every request travels (the cancel flag, the certificates, the pauses
+  // before a retry, the clock of the tokens); the account and the hosts are
   // left alone. A client starts with default options.
   void SetConnectionOptions(const ConnectionOptions& options) { connection_ = options; }
   const ConnectionOptions& connection() const { return connection_; }

@@ -1,4 +1,5 @@
-// Resource management: delete and list, signed with the management access token.
+// Resource management: stat, delete and list, signed with the management access
+// token.
 
 #include <string>
 
@@ -32,6 +33,18 @@ ServiceResult QiniuClient::DeleteFileResult(const Text& key) const {
   ServiceResult result =
       PostToService(connection_, address.baseUrl + path, headers, {}, ReplyForm::kFromUtf8);
   result.done = result.status == 200;
+  return result;
+}
+
+ServiceResult QiniuClient::StatFileResult(const Text& key, Text* hash) const {
+  const Text path = "/stat/" + UrlSafeBase64Of(bucket_ + ":" + Utf8Form(key));
+  const ServiceAddress address = AddressOfHost(resourceHost_);
+  const Text headers = ManagementHeaders(address.host, MakeAccessToken(path));
+  ReplyMembers members;
+  ServiceResult result = PostToService(connection_, address.baseUrl + path, headers, {},
+                                       ReplyForm::kFromUtf8, &members);
+  result.done = result.status == 200 && !members.hash.empty();
+  if (hash != nullptr) *hash = result.done ? members.hash : Text();
   return result;
 }
 

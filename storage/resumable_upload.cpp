@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "codec/encoding.h"
+#include "storage/etag.h"
 #include "storage/qiniu_client.h"
 #include "storage/service_address.h"
 #include "storage/service_request.h"
@@ -56,6 +57,28 @@ ServiceResult PostBlockRequest(const QiniuClient& client, const Text& path, cons
   return result;
 }
 
+// The upload token of one file, made afresh whenever less than kTokenRenewal
+// seconds of it remain, so that an upload that outlasts a token still ends.
+class UploadToken {
+ public:
+  explicit UploadToken(const QiniuClient& client) : client_(client) {}
+
+  // A token with at least kTokenRenewal seconds left by the connection's clock.
+  const Text& Current() {
+    const std::int64_t now = client_.connection().Now();
+    if (token_.empty() || deadline_ - now < kTokenRenewal) {
+      deadline_ = now + kTokenLifetime;
+      token_ = client_.MakeUploadToken("", deadline_);
+    }
+    return token_;
+  }
+
+ private:
+  const QiniuClient& client_;
+  Text token_;
+  std::int64_t deadline_ = 0;
+};
+
 ServiceResult Stopped(ClientStop why) {
   ServiceResult result;
   result.stopped = why;
@@ -90,7 +113,8 @@ ServiceResult SendFile(const QiniuClient& client, const Text& filePath, const Te
   Bytes block;
   block.reserve(static_cast<std::size_t>(std::min(fileSize, kBlockSize)));
   std::vector<Text> ctxList;
-  Text token;
+  UploadToken token(client);
+  EtagBuilder etag;
   std::int64_t offset = 0;
   do {
     const std::int64_t want = std::min(fileSize - offset, kBlockSize);
@@ -99,11 +123,11 @@ ServiceResult SendFile(const QiniuClient& client, const Text& filePath, const Te
     // A file that got shorter since it was measured is not sent in part.
     if (file.gcount() != want) return Stopped(ClientStop::kFileChanged);
     offset += want;
-    if (offset == want) token = client.MakeUploadToken("");  // one token per file
+    etag.AddBlock(block);
 
     Text ctx;
     ServiceResult result =
-        PostBlockRequest(client, "/mkblk/" + std::to_string(want), token, block, &ctx);
+        PostBlockRequest(client, "/mkblk/" + std::to_string(want), token.Current(), block, &ctx);
     if (ctx.empty()) {
       // The service did not accept the block; a JSON reply says why.
       answered = result.replyIsJson;
@@ -118,7 +142,14 @@ ServiceResult SendFile(const QiniuClient& client, const Text& filePath, const Te
   if (file.peek() != std::ifstream::traits_type::eof()) return Stopped(ClientStop::kFileChanged);
   file.close();
 
-  ServiceResult result = client.MakeFileResult(token, fileSize, key, ctxList);
+  ServiceResult result = client.MakeFileResult(token.Current(), fileSize, key, ctxList);
+  if (result.status == 614 && result.retried) {
+    // The try whose answer was lost may have stored the file; the retry then
+    // finds the key taken. The object's hash tells whether it is this file.
+    Text storedHash;
+    ServiceResult stat = client.StatFileResult(key, &storedHash);
+    if (stat.done && storedHash == etag.Finish()) result = std::move(stat);
+  }
   answered = !result.reply.empty();
   return result;
 }

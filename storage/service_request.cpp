@@ -5,12 +5,14 @@
 #include "http/web_request.h"
 #include "json/json_document.h"
 #include "storage/qiniu_client.h"
+#include "storage/request_retry.h"
 
 namespace tessellon {
+namespace {
 
-ServiceResult PostToService(const ConnectionOptions& connection, const Text& url,
-                            const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
-                            ReplyMembers* members) {
+// One exchange of the request, read back into a result and its members.
+ServiceResult PostOnce(const ConnectionOptions& connection, const Text& url, const Text& headers,
+                       std::span<const std::uint8_t> body, ReplyForm form, ReplyMembers* members) {
   WebRequestParams params;
   params.url = url;
   params.method = kHttpPost;
@@ -38,8 +40,25 @@ ServiceResult PostToService(const ConnectionOptions& connection, const Text& url
     read.isObject = first != Text::npos && result.reply[first] == '{';
     read.hasError = document.Has("error");
     read.ctx = document.GetValue("ctx");
+    read.hash = document.GetValue("hash");
   }
   if (members != nullptr) *members = std::move(read);
+  return result;
+}
+
+}  // namespace
+
+ServiceResult PostToService(const ConnectionOptions& connection, const Text& url,
+                            const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
+                            ReplyMembers* members) {
+  ServiceResult result = PostOnce(connection, url, headers, body, form, members);
+  for (int retry = 1; retry <= kRetries && IsTransientFailure(result); ++retry) {
+    // A cancel during the pause ends it at once; the try after it then sends
+    // nothing and reports the cancel as WebRequest does.
+    PauseUnlessCancelled(connection, RetryPause(connection, retry));
+    result = PostOnce(connection, url, headers, body, form, members);
+    result.retried = true;
+  }
   return result;
 }
 

@@ -1,7 +1,8 @@
 // The one way the storage client talks to the service: a POST through
-// WebRequest with a composed header block, read back into a ServiceResult (the
-// only place where replies are read as JSON); and the encodings of keys and
-// names the service wants. Internal to the storage module.
+// WebRequest with a composed header block, tried again when it failed in
+// passing (see request_retry.h), read back into a ServiceResult (the only place
+// where replies are read as JSON); and the encodings of keys and names the
+// service wants. Internal to the storage module.
 
 #ifndef TESSELLON_STORAGE_SERVICE_REQUEST_H_
 #define TESSELLON_STORAGE_SERVICE_REQUEST_H_
@@ -26,16 +27,21 @@ struct ReplyMembers {
   bool isObject = false;  // the reply is JSON and begins with "{"
   bool hasError = false;  // it has an "error" member that is not null
   Text ctx;               // its "ctx" member; empty when none
+  Text hash;              // its "hash" member; empty when none
 };
 
 // POSTs `body` to `url` with the header lines `headers` (joined by CR LF), as
 // `connection` says (a set cancel flag ends it, or sends nothing; its
 // certificates verify an https host). No redirect is followed: a 3xx answer is
 // returned as it came. Every other parameter of WebRequest is left out:
-// 15-second timeouts, default headers completed, names capitalised. Returns the
-// status, the transport error, the reply in `form` and, when the reply is JSON,
-// its "error" member; `done` is left false for the operation to decide. Fills
-// `members` when given.
+// 15-second timeouts, default headers completed, names capitalised. A try that
+// failed in passing is sent again whole, up to kRetries times, after the
+// connection's pauses (then the result's `retried` is set); a cancel flag set
+// meanwhile ends the pause and the request with TransportError::kCancelled.
+// Returns, for the last try, the status, the transport error, the reply in
+// `form` and, when the reply is JSON, its "error" member; `done` is left false
+// for the operation to decide. Fills `members` when given. A request that
+// succeeds at once costs one exchange and no pause.
 ServiceResult PostToService(const ConnectionOptions& connection, const Text& url,
                             const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
                             ReplyMembers* members = nullptr);

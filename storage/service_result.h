@@ -42,6 +42,10 @@ struct ServiceResult {
   Text reply;
   // Set when the client stopped before sending, or part way through.
   ClientStop stopped = ClientStop::kNone;
+  // True when the request went out again after a try that failed in passing
+  // (no answer, or a 5xx status): the service may have done the work of an
+  // earlier try although this answer says otherwise.
+  bool retried = false;
 };
 
 }  // namespace tessellon

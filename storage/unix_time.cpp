@@ -3,14 +3,24 @@
 #include <chrono>
 #include <string>
 
-namespace tessellon {
+#include "storage/connection_options.h"
 
-Text UnixTimeText() {
+namespace tessellon {
+namespace {
+
+long long SystemUnixSeconds() {
   // The system clock counts from the Unix epoch in UTC; the local zone never
   // enters, so a deadline means the same instant to the service everywhere.
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now).count();
-  return std::to_string(seconds).substr(0, 10);
+  return std::chrono::duration_cast<std::chrono::seconds>(now).count();
+}
+
+}  // namespace
+
+Text UnixTimeText() { return std::to_string(SystemUnixSeconds()).substr(0, 10); }
+
+std::int64_t ConnectionOptions::Now() const {
+  return unixTime ? unixTime() : static_cast<std::int64_t>(SystemUnixSeconds());
 }
 
 }  // namespace tessellon

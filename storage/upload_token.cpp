@@ -1,15 +1,12 @@
 // The upload token: a put policy in JSON, signed with HMAC-SHA1 under the secret
 // key, joined with the access key.
 
-#include <cstdlib>
-
 #include "codec/encoding.h"
 #include "codec/sha1.h"
 #include "codec/text_ops.h"
 #include "json/json_document.h"
 #include "storage/qiniu_client.h"
 #include "storage/service_request.h"
-#include "storage/unix_time.h"
 
 namespace tessellon {
 
@@ -18,8 +15,7 @@ Text QiniuClient::UrlSafeBase64(const Text& text) {
 }
 
 Text QiniuClient::MakeUploadToken(const Text& key) const {
-  const std::int64_t now = std::strtoll(UnixTimeText().c_str(), nullptr, 10);
-  return MakeUploadToken(key, now + 3600);
+  return MakeUploadToken(key, connection_.Now() + kTokenLifetime);
 }
 
 Text QiniuClient::MakeUploadToken(const Text& key, std::int64_t deadline) const {

@@ -3,8 +3,9 @@
 
 Python 3 standard library only. One process serves, on one loopback port, every
 endpoint the client talks to: the upload host (mkblk, bput, mkfile, form
-upload), the resource-management host (delete), the listing host (list) and the
-bucket's site (GET /<key>). The Host header is logged but not used for routing.
+upload), the resource-management host (stat, delete), the listing host (list)
+and the bucket's site (GET /<key>). The Host header is logged but not used for
+routing.
 
 It is strict the way the real service is, so that a client mistake fails a test:
 upload tokens and management access tokens are verified (signature, access key,
@@ -64,6 +65,10 @@ Endpoints (all replies are JSON unless said otherwise):
                                    $(fname)).
   POST /delete/<encodedEntry>      encodedEntry: URL-safe Base64 of "bucket:key".
                                    Reply {} on success.
+  POST|GET /stat/<encodedEntry>    what is stored under the key: {"fsize",
+                                   "hash" (the etag), "mimeType", "putTime"
+                                   (100-nanosecond units since 1970), "type"
+                                   (0)}; 612 when nothing is.
   POST|GET /list?bucket=&marker=&limit=&prefix=&delimiter=
                                    limit 1..1000 (empty or missing: 1000). The
                                    query is decoded strictly, as the service's
@@ -90,7 +95,7 @@ Errors: the status code and {"error":"<message>"}:
        signature ("bad token"), deadline passed ("expired token")
   403  "key doesn't match with scope"
   404  unknown endpoint, or no object under that key on the site
-  612  delete of a key that does not exist: "no such file or directory"
+  612  stat or delete of a key that does not exist: "no such file or directory"
   614  "file exists": insert-only upload over a key holding other content
   631  "no such bucket": the token's or entry's bucket is not the account's
   701  a bad block context: tampered, empty, unknown, not the block's latest,
@@ -107,13 +112,20 @@ Control endpoints (never logged, never failed):
   POST /_emulator/reset    forgets the log and every planned failure; with the
                            body {"objects": true} also every object and block.
   POST /_emulator/fail     plans a failure. Body: {"kind": "mkblk" | "bput" |
-                           "mkfile" | "form" | "delete" | "list" | "get" | "any",
+                           "mkfile" | "form" | "stat" | "delete" | "list" |
+                           "get" | "any",
                            "nth": n (the n-th request of that kind from now on,
-                           1 by default), "action": one of
+                           1 by default; every plan counts every request of
+                           its kind, whichever plan fails it),
+                           "times": t (that request and the t - 1 requests of
+                           the kind after it, 1 by default), "action": one of
                              "status"   reply with "status" (default 500) and
                                         "body" (default {"error":"injected"})
                                         without doing the request's work;
                              "drop"     close the connection without a reply;
+                             "lost"     do the request's work (mkfile stores
+                                        the object), then close the connection
+                                        without a reply: the answer is lost;
                              "delay"    wait "seconds", then serve normally;
                              "not_json" reply 200 with an HTML page;
                              "no_ctx"   do the work but leave "ctx" out of the
@@ -144,8 +156,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 BLOCK_SIZE = 4 * 1024 * 1024
 LOG_BODY_LIMIT = 65536
-KINDS = ("mkblk", "bput", "mkfile", "form", "delete", "list", "get", "any")
-ACTIONS = ("status", "drop", "delay", "not_json", "no_ctx", "redirect")
+KINDS = ("mkblk", "bput", "mkfile", "form", "stat", "delete", "list", "get", "any")
+ACTIONS = ("status", "drop", "lost", "delay", "not_json", "no_ctx", "redirect")
 # Bytes a query may carry unencoded; everything else must be percent-encoded.
 QUERY_PLAIN = frozenset(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
                         b"-._~!$'()*,;:@/?=")
@@ -443,6 +455,19 @@ class Emulator:
         del self.objects[(bucket, key)]
         return {}
 
+    def stat(self, bucket, entry):
+        raw = decode_urlsafe_b64(entry, "entry")
+        entry_bucket, sep, key = decode_utf8(raw, "entry").partition(":")
+        if not sep:
+            raise ServiceError(400, "invalid entry")
+        if entry_bucket != bucket:
+            raise ServiceError(631, "no such bucket")
+        obj = self.objects.get((bucket, key))
+        if obj is None:
+            raise ServiceError(612, "no such file or directory")
+        return {"fsize": obj["fsize"], "hash": obj["hash"], "mimeType": obj["mimeType"],
+                "putTime": obj["putTime"], "type": 0}
+
     def list(self, bucket, query):
         if query.get("bucket", "") != bucket:
             raise ServiceError(631, "no such bucket")
@@ -488,14 +513,18 @@ class Emulator:
     # --- failures ---------------------------------------------------------
 
     def take_failure(self, kind):
+        """The plan that fails this request of `kind`, or None. Every plan of
+        the kind counts the request; the first one whose turn it is applies."""
+        chosen = None
         for plan in list(self.plans):
             if plan["kind"] not in (kind, "any"):
                 continue
             plan["seen"] += 1
-            if plan["seen"] == plan["nth"]:
-                self.plans.remove(plan)
-                return plan
-        return None
+            if plan["seen"] >= plan["nth"] + plan["times"] - 1:
+                self.plans.remove(plan)  # this is its last turn
+            if chosen is None and plan["seen"] >= plan["nth"]:
+                chosen = plan
+        return chosen
 
     def add_plan(self, plan):
         if not isinstance(plan, dict) or plan.get("kind") not in KINDS or \
@@ -506,7 +535,10 @@ class Emulator:
             raise ServiceError(400, "bad plan")
         if plan["action"] == "redirect" and not isinstance(plan.get("location"), str):
             raise ServiceError(400, "bad plan")
-        plan = dict(plan, nth=nth, seen=0)
+        times = plan.get("times", 1)
+        if not isinstance(times, int) or isinstance(times, bool) or times < 1:
+            raise ServiceError(400, "bad plan")
+        plan = dict(plan, nth=nth, times=times, seen=0)
         self.plans.append(plan)
 
 
@@ -624,6 +656,8 @@ class Handler(BaseHTTPRequestHandler):
             return "mkfile"
         if path.startswith(b"/delete/"):
             return "delete"
+        if path.startswith(b"/stat/"):
+            return "stat"
         if path == b"/list" or path.startswith(b"/list?"):
             return "list"
         if path == b"/" and self.command == "POST":
@@ -643,6 +677,7 @@ class Handler(BaseHTTPRequestHandler):
         # The log entry is written before any byte of the reply goes out, so a
         # client that reads the log after its reply always finds the request.
         self.pending = {"kind": kind, "path": path, "body": b"", "injected": None}
+        plan = None
         if self.refuse_plain():
             return
         try:
@@ -657,6 +692,9 @@ class Handler(BaseHTTPRequestHandler):
                     return
             with emulator.lock:
                 reply = self.dispatch(emulator, kind, path, body)
+            if plan is not None and plan["action"] == "lost":
+                self.close_connection = True  # the work is done; its answer never leaves
+                return
             if isinstance(reply, tuple):
                 self.send_reply(200, reply[0], reply[1])
             else:
@@ -664,7 +702,10 @@ class Handler(BaseHTTPRequestHandler):
                     reply.pop("ctx", None)
                 self.send_reply(200, reply)
         except ServiceError as e:
-            self.send_reply(e.status, {"error": e.message})
+            if plan is not None and plan["action"] == "lost":
+                self.close_connection = True  # a refusal's answer is lost alike
+            else:
+                self.send_reply(e.status, {"error": e.message})
         finally:
             self.record(0)  # a dropped connection; nothing when already logged
 
@@ -690,7 +731,7 @@ class Handler(BaseHTTPRequestHandler):
             body = plan.get("body", "<html><body>502 Bad Gateway</body></html>")
             self.send_reply(200, body.encode("utf-8"), "text/html")
             return True
-        return False  # no_ctx: served, then the reply loses its ctx
+        return False  # no_ctx, lost: served, then the reply loses its ctx or is lost
 
     def send_redirect(self, plan):
         """A redirect answer: the plan's status and Location, no body."""
@@ -727,8 +768,8 @@ class Handler(BaseHTTPRequestHandler):
         return auth[len("UpToken "):].strip()
 
     def dispatch(self, emulator, kind, path, body):
-        if kind in ("mkblk", "bput", "mkfile", "form", "delete", "list") and \
-                self.command not in ("POST", "GET" if kind == "list" else "POST"):
+        if kind in ("mkblk", "bput", "mkfile", "form", "stat", "delete", "list") and \
+                self.command not in ("POST", "GET" if kind in ("list", "stat") else "POST"):
             raise ServiceError(405, "method not allowed")
         text_path = decode_utf8(path, "path")
         if kind == "mkblk":
@@ -754,6 +795,11 @@ class Handler(BaseHTTPRequestHandler):
         if kind == "form":
             fields, filename, data = parse_multipart(self.headers.get("Content-Type", ""), body)
             return emulator.form(fields, filename, data)
+        if kind == "stat":
+            _, bucket = emulator.check_access_token(
+                self.headers.get("Authorization", "").strip(), path,
+                self.headers.get("Content-Type", ""), body)
+            return emulator.stat(bucket, text_path[len("/stat/"):])
         if kind in ("delete", "list"):
             _, bucket = emulator.check_access_token(
                 self.headers.get("Authorization", "").strip(), path,

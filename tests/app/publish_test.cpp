@@ -256,9 +256,11 @@ TEST_F(PublishTest, FailedUploadsGetANoticeInsteadOfALine) {
     const char* plan;
     const char* reason;
   } cases[] = {
-      {R"({"kind":"mkblk","action":"status","status":599,"body":"{\"error\":\"boom\"}"})", "boom"},
-      {R"({"kind":"mkblk","action":"status","status":503,"body":"busy"})", "存储服务返回 HTTP 503"},
-      {R"({"kind":"mkblk","action":"drop"})", "连接中断"},
+      {R"({"kind":"mkblk","times":4,"action":"status","status":599,"body":"{\"error\":\"boom\"}"})",
+       "boom"},
+      {R"({"kind":"mkblk","times":4,"action":"status","status":503,"body":"busy"})",
+       "存储服务返回 HTTP 503"},
+      {R"({"kind":"mkblk","times":4,"action":"drop"})", "连接中断"},
       {R"({"kind":"mkblk","action":"not_json"})", "存储服务的回复无法识别"},
       {R"({"kind":"mkblk","action":"no_ctx"})", "存储服务没有确认保存：{"},
       {R"({"kind":"mkfile","action":"status","status":614,"body":"{\"error\":\"file exists\"}"})",
@@ -280,6 +282,65 @@ TEST_F(PublishTest, FailedUploadsGetANoticeInsteadOfALine) {
     EXPECT_NE(output_.find("banner_2.png\" width"), std::string::npos) << output_;
     EXPECT_TRUE(Stored("banner_1.png").empty()) << c.plan;
   }
+}
+
+TEST_F(PublishTest, AStripThatMeetsPassingFailuresIsStillStored) {
+  ASSERT_TRUE(emulator_->PlanFailure(
+      R"({"kind":"mkblk","nth":3,"times":2,"action":"status","status":503,"body":"busy"})"));
+  WorkingPicture picture = Drop("banner.png", 60, 2500);
+  PublishOutcome outcome = Publish(picture, "5");
+  EXPECT_EQ(outcome.uploaded, 5);
+  EXPECT_EQ(outcome.failed, 0);
+  EXPECT_EQ(outcome.status, "完成");
+  EXPECT_EQ(output_.find("上传失败"), std::string::npos) << output_;
+  EXPECT_EQ(Count("mkblk"), 7);
+  EXPECT_EQ(Stored("banner_3.png"), ReadWholeFile(Temp() / "banner" / "banner_3.png"));
+}
+
+// A refusal of the account on strip 2 of 5 ends the publish with one notice
+// that names the cause, says what to check and counts the 3 strips not sent.
+TEST_F(PublishTest, AnAccountFailureEndsThePublishWithOneNotice) {
+  const struct {
+    int status;
+    const char* error;
+    const char* notice;
+  } cases[] = {
+      {401, "bad token", "*上传中止：存储服务不接受账号的签名（bad token），请检查 ID 和 Secret。"},
+      {401, "expired token",
+       "*上传中止：上传凭证已过期（expired token），请检查电脑的时钟是否准确。"},
+      {403, "request time too skewed",
+       "*上传中止：电脑的时钟与存储服务相差太多（request time too skewed），"
+       "请检查电脑的时钟是否准确。"},
+      {631, "no such bucket", "*上传中止：存储空间不存在（no such bucket），请检查 Bucket。"},
+      {403, "key doesn't match with scope",
+       "*上传中止：文件名不在上传凭证允许的范围内（key doesn't match with scope）。"},
+  };
+  WorkingPicture picture = Drop("banner.png", 60, 2500);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    emulator_->ClearLog(true);
+    ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":2,"action":"status","status":)" +
+                                       std::to_string(c.status) + R"(,"body":"{\"error\":\")" +
+                                       c.error + R"(\"}"})"));
+    PublishOutcome outcome = Publish(picture, "5");
+    EXPECT_EQ(outcome.uploaded, 1);
+    EXPECT_EQ(outcome.failed, 4);
+    EXPECT_EQ(outcome.status, "上传失败，请看输出框");
+    EXPECT_EQ(output_, "<img src=\"" + site_ + "/banner_1.png\" width=\"60" + Tail() + c.notice +
+                           "banner_2.png 没有保存，其余 3 张图片没有上传。\r\n");
+    EXPECT_EQ(Count("mkblk"), 2);
+    EXPECT_EQ(Count("mkfile"), 1);
+  }
+
+  // On the last strip there is nothing left to count.
+  emulator_->ClearLog(true);
+  ASSERT_TRUE(emulator_->PlanFailure(
+      R"({"kind":"mkfile","nth":5,"action":"status","status":631,"body":"{\"error\":\"no such bucket\"}"})"));
+  PublishOutcome outcome = Publish(picture, "5");
+  EXPECT_EQ(outcome.uploaded, 4);
+  EXPECT_EQ(outcome.failed, 1);
+  EXPECT_NE(output_.find("请检查 Bucket。banner_5.png 没有保存。\r\n"), std::string::npos)
+      << output_;
 }
 
 TEST_F(PublishTest, UnreachableServiceStoresNothingAndSaysSo) {

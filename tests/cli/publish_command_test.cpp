@@ -79,7 +79,7 @@ TEST_F(PublishCommandTest, PartsAndSizesOverrideWhatADropWouldDo) {
 }
 
 TEST_F(PublishCommandTest, FailuresExitWithOne) {
-  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":2,"action":"drop"})"));
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":2,"times":4,"action":"drop"})"));
   Outcome run = Run({Picture("banner.png", 640, 1200)});
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_NE(run.out.find("*上传失败：banner_2.png，"), std::string::npos) << run.out;
@@ -97,6 +97,19 @@ TEST_F(PublishCommandTest, FailuresExitWithOne) {
   run = Run({Picture("big.png", 64, 64), "--width", "100000", "--height", "100000"});
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_NE(run.err.find("图片太大"), std::string::npos) << run.err;
+}
+
+TEST_F(PublishCommandTest, AnAccountFailureEndsTheJobWithOneNotice) {
+  ASSERT_TRUE(emulator_->PlanFailure(
+      R"({"kind":"mkblk","nth":2,"action":"status","status":401,"body":"{\"error\":\"expired token\"}"})"));
+  Outcome run = Run({Picture("banner.png", 640, 1200)});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(run.out.find("*上传中止：上传凭证已过期（expired token），请检查电脑的时钟是否准确。"
+                         "banner_2.png 没有保存，其余 1 张图片没有上传。"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("*上传失败："), std::string::npos) << run.out;
+  EXPECT_NE(run.err.find("2 张图片上传失败"), std::string::npos) << run.err;
 }
 
 TEST_F(PublishCommandTest, DryRunPrintsThePlanAndSendsNothing) {

@@ -88,13 +88,13 @@ TEST_F(StorageCommandsTest, UploadFailuresExitWithOne) {
   EXPECT_NE(run.err.find("找不到文件"), std::string::npos) << run.err;
 
   ASSERT_TRUE(emulator_->PlanFailure(
-      R"({"kind":"mkfile","action":"status","status":599,"body":"{\"error\":\"disk full\"}"})"));
+      R"({"kind":"mkfile","times":4,"action":"status","status":599,"body":"{\"error\":\"disk full\"}"})"));
   run = Run({"upload", file, "k"});
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_EQ(run.out, "{\"error\":\"disk full\"}\n");
   EXPECT_NE(run.err.find("上传失败"), std::string::npos) << run.err;
 
-  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","action":"drop"})"));
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","times":4,"action":"drop"})"));
   run = Run({"upload", file, "k"});
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_EQ(run.out, "");

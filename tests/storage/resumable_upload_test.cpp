@@ -181,6 +181,7 @@ TEST_F(ResumableUploadTest, FilesAndKeysThatCannotBeReadSendNothing) {
 
 // Every failure the service can answer with, or that happens on the way, makes
 // UploadFile false; where the service gave a readable answer it is the reply.
+// A failure in passing fails the upload only once every retry met it too.
 TEST_F(ResumableUploadTest, EveryFailureIsFalse) {
   struct Case {
     const char* name;
@@ -188,19 +189,22 @@ TEST_F(ResumableUploadTest, EveryFailureIsFalse) {
     std::string expected;  // reply, or "untouched"
     std::size_t blocks;    // mkblk requests sent
     std::size_t files;     // mkfile requests sent
+    int accepted;          // blocks the service accepted
   };
   const std::vector<Case> cases = {
       {"first block refused",
-       R"({"kind":"mkblk","action":"status","status":599,"body":"{\"error\":\"busy\"}"})",
-       "{\"error\":\"busy\"}", 1, 0},
-      {"second block without ctx", R"({"kind":"mkblk","nth":2,"action":"no_ctx"})", "no ctx", 2, 0},
-      {"connection dropped", R"({"kind":"mkblk","nth":2,"action":"drop"})", "untouched", 2, 0},
-      {"block reply not JSON", R"({"kind":"mkblk","action":"not_json"})", "untouched", 1, 0},
+       R"({"kind":"mkblk","times":4,"action":"status","status":599,"body":"{\"error\":\"busy\"}"})",
+       "{\"error\":\"busy\"}", 4, 0, 0},
+      {"second block without ctx", R"({"kind":"mkblk","nth":2,"action":"no_ctx"})", "no ctx", 2, 0,
+       1},
+      {"connection dropped", R"({"kind":"mkblk","nth":2,"times":4,"action":"drop"})", "untouched",
+       5, 0, 1},
+      {"block reply not JSON", R"({"kind":"mkblk","action":"not_json"})", "untouched", 1, 0, 0},
       {"mkfile refused",
-       R"({"kind":"mkfile","action":"status","status":503,"body":"{\"error\":\"down\"}"})",
-       "{\"error\":\"down\"}", 2, 1},
-      {"mkfile dropped", R"({"kind":"mkfile","action":"drop"})", "untouched", 2, 1},
-      {"mkfile reply not JSON", R"({"kind":"mkfile","action":"not_json"})", "html", 2, 1},
+       R"({"kind":"mkfile","times":4,"action":"status","status":503,"body":"{\"error\":\"down\"}"})",
+       "{\"error\":\"down\"}", 2, 4, 2},
+      {"mkfile dropped", R"({"kind":"mkfile","times":4,"action":"drop"})", "untouched", 2, 4, 2},
+      {"mkfile reply not JSON", R"({"kind":"mkfile","action":"not_json"})", "html", 2, 1, 2},
   };
   const Text path = WriteFile("five.bin", PatternBytes(5 * 1024 * 1024));
   for (const Case& c : cases) {
@@ -221,7 +225,7 @@ TEST_F(ResumableUploadTest, EveryFailureIsFalse) {
     const std::vector<LoggedRequest> log = Log();
     EXPECT_EQ(OfKind(log, "mkblk").size(), c.blocks);
     EXPECT_EQ(OfKind(log, "mkfile").size(), c.files);
-    EXPECT_EQ(calls, static_cast<int>(c.blocks) - (c.files == 0 ? 1 : 0));
+    EXPECT_EQ(calls, c.accepted);
     std::string stored;
     if (c.files == 0) {
       EXPECT_FALSE(emulator_->Fetch("five.bin", &stored));

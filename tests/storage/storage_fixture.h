@@ -49,12 +49,20 @@ inline HeaderLines WithDefaultHeaders(HeaderLines own, const std::string& url) {
   return own;
 }
 
+// The retry pause factor of the tests' clients: pauses of about 5, 10 and 20 ms.
+inline constexpr double kShortPauses = 0.01;
+
 class StorageTest : public EmulatorTest {
  protected:
   void SetUp() override {
     EmulatorTest::SetUp();
     if (HasFatalFailure()) return;
     PointAtEmulator(client_);
+    // Pauses of milliseconds before retries, so that a fault costs the tests
+    // nothing but the requests themselves.
+    ConnectionOptions options;
+    options.retryPauseScale = kShortPauses;
+    client_.SetConnectionOptions(options);
     folder_ = std::filesystem::temp_directory_path() /
               ("tessellon_storage_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());

@@ -1,0 +1,255 @@
+// Requests that fail in passing, against the emulator's planned failures: what
+// is tried again and how often, what a lost mkfile answer turns into, how a
+// long upload renews its token, and that nothing is spent when nothing fails.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "storage/etag.h"
+#include "tests/storage/storage_fixture.h"
+#include "tests/support/server_process.h"
+
+namespace tessellon::testing {
+namespace {
+
+using RetryTest = StorageTest;
+using Operation = std::function<ServiceResult(const QiniuClient&)>;
+
+// The upload token a logged upload request carried.
+std::string TokenOf(const LoggedRequest& r) {
+  const std::string auth = r.Header("Authorization");
+  return auth.rfind("UpToken ", 0) == 0 ? auth.substr(8) : auth;
+}
+
+TEST_F(RetryTest, FailuresInPassingAreTriedAgainUntilTheyPass) {
+  const Bytes data = PatternBytes(100);
+  const Text file = WriteFile("small.bin", data);
+  const Operation block = [&](const QiniuClient& c) {
+    return c.MakeBlockResult(100, c.MakeUploadToken(""), data);
+  };
+  const Operation upload = [&](const QiniuClient& c) { return c.UploadFileResult(file, "f.bin"); };
+  const Operation form = [&](const QiniuClient& c) {
+    return c.FormUploadResult(c.MakeUploadToken(""), "form.bin", data);
+  };
+  const Operation list = [](const QiniuClient& c) { return c.ListFilesResult(); };
+  const Operation stat = [&](const QiniuClient& c) {
+    c.UploadFileResult(file, "s.bin");
+    return c.StatFileResult("s.bin");
+  };
+  struct Case {
+    const char* name;
+    std::string plan;
+    Operation call;
+    const char* kind;
+    std::size_t requests;  // of that kind
+    bool done;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"three 503s then an answer",
+       R"({"kind":"mkblk","times":3,"action":"status","status":503,"body":"busy"})", block, "mkblk",
+       4, true, 200},
+      {"four 503s fail", R"({"kind":"mkblk","times":4,"action":"status","status":503})", block,
+       "mkblk", 4, false, 503},
+      {"dropped twice", R"({"kind":"mkblk","times":2,"action":"drop"})", upload, "mkblk", 3, true,
+       200},
+      {"mkfile 502 once", R"({"kind":"mkfile","action":"status","status":502})", upload, "mkfile",
+       2, true, 200},
+      {"form dropped", R"({"kind":"form","times":3,"action":"drop"})", form, "form", 4, true, 200},
+      {"list 500", R"({"kind":"list","times":2,"action":"status","status":500})", list, "list", 3,
+       true, 200},
+      {"stat dropped", R"({"kind":"stat","action":"drop"})", stat, "stat", 2, true, 200},
+      // Answers below 500 and from 600 up are final.
+      {"400 is final", R"({"kind":"mkblk","times":4,"action":"status","status":400})", block,
+       "mkblk", 1, false, 400},
+      {"401 is final",
+       R"({"kind":"mkblk","times":4,"action":"status","status":401,"body":"{\"error\":\"bad token\"}"})",
+       upload, "mkblk", 1, false, 401},
+      {"614 is final",
+       R"({"kind":"mkfile","times":4,"action":"status","status":614,"body":"{\"error\":\"file exists\"}"})",
+       upload, "mkfile", 1, false, 614},
+      {"701 is final", R"({"kind":"mkfile","times":4,"action":"status","status":701})", upload,
+       "mkfile", 1, false, 701},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    emulator_->ClearLog(true);
+    ASSERT_TRUE(emulator_->PlanFailure(c.plan));
+    const ServiceResult r = c.call(client_);
+    EXPECT_EQ(r.done, c.done);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(OfKind(Log(), c.kind).size(), c.requests);
+  }
+}
+
+// A block that failed is sent again whole, and the file stored is the file.
+TEST_F(RetryTest, ABlockIsSentAgainFromItsStart) {
+  const Bytes data = PatternBytes(9 * 1024 * 1024, 3);
+  const Text file = WriteFile("nine.bin", data);
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":2,"times":2,"action":"drop"})"));
+  const ServiceResult r = client_.UploadFileResult(file, "nine.bin");
+  EXPECT_TRUE(r.done) << r.reply;
+  const std::vector<LoggedRequest> blocks = OfKind(Log(), "mkblk");
+  ASSERT_EQ(blocks.size(), 5u);
+  for (std::size_t i : {1u, 2u, 3u}) {
+    EXPECT_EQ(blocks[i].path, "/mkblk/4194304");
+    EXPECT_EQ(blocks[i].bodyLength, 4194304);
+  }
+  std::string stored;
+  ASSERT_TRUE(emulator_->Fetch("nine.bin", &stored));
+  EXPECT_TRUE(stored == std::string(data.begin(), data.end()));
+}
+
+// No service at the host: every try is refused, and the last refusal is told.
+TEST_F(RetryTest, ARefusedConnectionIsTriedFourTimes) {
+  QiniuClient client = client_;
+  client.SetManagementHosts("127.0.0.1:" + std::to_string(UnusedPort()), "");
+  const auto start = std::chrono::steady_clock::now();
+  const ServiceResult r = client.DeleteFileResult("k");
+  EXPECT_EQ(r.transportError, TransportError::kRefused);
+  // The pauses of the tests' clients add up to about 35 ms.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST_F(RetryTest, ACancelEndsThePauseAndNothingMoreIsSent) {
+  std::atomic<bool> cancel{false};
+  ConnectionOptions options;
+  options.cancel = &cancel;
+  options.retryPauseScale = 100;  // pauses of about a minute
+  QiniuClient client = client_;
+  client.SetConnectionOptions(options);
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"delete","times":4,"action":"drop"})"));
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const ServiceResult r = client.DeleteFileResult("k");
+  canceller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(r.transportError, TransportError::kCancelled);
+  EXPECT_EQ(OfKind(Log(), "delete").size(), 1u);
+
+  // A cancelled request is not tried again either.
+  emulator_->ClearLog();
+  EXPECT_EQ(client.ListFilesResult().transportError, TransportError::kCancelled);
+  EXPECT_TRUE(Log().empty());
+}
+
+// The mkfile that stored the file lost its answer; the retry is told 614. The
+// object's stat then decides: this file's etag means stored, another's not.
+TEST_F(RetryTest, ALostMkfileAnswerIsSettledByTheStat) {
+  const struct {
+    const char* name;
+    std::int64_t size;
+    bool otherContentFirst;  // the key already holds another file
+    bool stored;
+  } cases[] = {
+      {"one block", 1000, false, true},
+      {"three blocks", 9 * 1024 * 1024, false, true},
+      {"the key holds another file", 1000, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    emulator_->ClearLog(true);
+    const Bytes data = PatternBytes(c.size, 7);
+    const Text file = WriteFile("lost.bin", data);
+    if (c.otherContentFirst) {
+      ASSERT_TRUE(
+          client_.UploadFileResult(WriteFile("other.bin", PatternBytes(1000, 8)), "lost").done);
+      emulator_->ClearLog();
+    }
+    ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkfile","action":"lost"})"));
+    ASSERT_TRUE(emulator_->PlanFailure(
+        R"({"kind":"mkfile","nth":2,"action":"status","status":614,"body":"{\"error\":\"file exists\"}"})"));
+    const ServiceResult r = client_.UploadFileResult(file, "lost");
+    EXPECT_EQ(r.done, c.stored) << r.reply;
+    const std::vector<LoggedRequest> log = Log();
+    ASSERT_EQ(OfKind(log, "mkfile").size(), 2u);
+    EXPECT_EQ(OfKind(log, "mkfile")[0].injected, "lost");
+    ASSERT_EQ(OfKind(log, "stat").size(), 1u);
+    if (c.stored) {
+      EXPECT_EQ(r.status, 200);
+      EXPECT_NE(r.reply.find(EtagOf(data)), Text::npos) << r.reply;
+    } else {
+      EXPECT_EQ(r.status, 614);
+      EXPECT_EQ(r.error, "file exists");
+    }
+  }
+
+  // A 614 at the first try is the service's answer: no stat is asked.
+  emulator_->ClearLog();
+  ASSERT_TRUE(emulator_->PlanFailure(
+      R"({"kind":"mkfile","action":"status","status":614,"body":"{\"error\":\"file exists\"}"})"));
+  EXPECT_FALSE(client_.UploadFileResult(WriteFile("again.bin", PatternBytes(10)), "lost").done);
+  EXPECT_TRUE(OfKind(Log(), "stat").empty());
+}
+
+// The stat answers the hash the emulator computed, which is our etag.
+TEST_F(RetryTest, StatTellsTheStoredObjectsEtag) {
+  const Bytes data = PatternBytes(5 * 1024 * 1024, 9);
+  ASSERT_TRUE(client_.UploadFileResult(WriteFile("five.bin", data), Cp936("五.bin")).done);
+  Text hash;
+  const ServiceResult r = client_.StatFileResult(Cp936("五.bin"), &hash);
+  EXPECT_TRUE(r.done);
+  EXPECT_EQ(hash, EtagOf(data));
+  EXPECT_NE(r.reply.find("\"fsize\":5242880"), Text::npos) << r.reply;
+  EXPECT_NE(r.reply.find("\"putTime\":"), Text::npos) << r.reply;
+
+  const ServiceResult missing = client_.StatFileResult("missing", &hash);
+  EXPECT_FALSE(missing.done);
+  EXPECT_EQ(missing.status, 612);
+  EXPECT_EQ(hash, "");
+}
+
+// A clock that jumps to 200 seconds before the first token's end: the next
+// request carries a new token, and mkfile the same new one.
+TEST_F(RetryTest, ALongUploadRenewsItsToken) {
+  const std::int64_t start = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+  std::int64_t elapsed = 0;
+  ConnectionOptions options = client_.connection();
+  options.unixTime = [&] { return start + elapsed; };
+  client_.SetConnectionOptions(options);
+  const Text file = WriteFile("nine.bin", PatternBytes(9 * 1024 * 1024));
+
+  // Time passes, but never to within 5 minutes of the deadline: one token.
+  int block = 0;
+  ASSERT_TRUE(
+      client_.UploadFileResult(file, "calm.bin", [&](int) { elapsed = 1000 * ++block; }).done);
+  std::vector<LoggedRequest> log = Log();
+  ASSERT_EQ(log.size(), 4u);
+  for (const LoggedRequest& r : log) EXPECT_EQ(TokenOf(r), TokenOf(log[0]));
+
+  emulator_->ClearLog();
+  elapsed = 0;
+  block = 0;
+  ASSERT_TRUE(
+      client_.UploadFileResult(file, "slow.bin", [&](int) { elapsed = ++block == 1 ? 3400 : 3500; })
+          .done);
+  log = Log();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_NE(TokenOf(log[1]), TokenOf(log[0]));
+  EXPECT_EQ(TokenOf(log[2]), TokenOf(log[1]));
+  EXPECT_EQ(TokenOf(log[3]), TokenOf(log[1]));
+  EXPECT_EQ(TokenOf(log[1]), client_.MakeUploadToken("", start + 3400 + kTokenLifetime));
+}
+
+// Retries cost nothing when nothing fails: one request per block and one
+// mkfile, as before.
+TEST_F(RetryTest, NothingFailingMeansOneRequestEach) {
+  ASSERT_TRUE(
+      client_.UploadFileResult(WriteFile("nine.bin", PatternBytes(9 * 1024 * 1024)), "n").done);
+  const std::vector<LoggedRequest> log = Log();
+  EXPECT_EQ(OfKind(log, "mkblk").size(), 3u);
+  EXPECT_EQ(OfKind(log, "mkfile").size(), 1u);
+  EXPECT_EQ(log.size(), 4u);
+}
+
+}  // namespace
+}  // namespace tessellon::testing
