@@ -38,6 +38,10 @@ DropOutcome DropPicture(const std::vector<fs::path>& dropped, const fs::path& wo
   picture.sourceHeight = size.height;
   picture.width = size.width;
   picture.height = size.height;
+  if (size.failure == DecodeFailure::kDamaged) {
+    outcome.damaged = true;
+    outcome.output += messages::kDamagedOnDrop + file.filename().string() + "\r\n";
+  }
 
   outcome.output += messages::kPictureInfo + std::to_string(picture.sourceWidth) +
                     messages::kHeightCaption + std::to_string(picture.sourceHeight);

@@ -39,6 +39,7 @@ struct PublishOutcome {
   std::string status;            // for status panel 1; empty: leave it
   bool copyOutput = false;       // put the output box's text on the clipboard
   std::optional<Text> lastLink;  // the new link of the last whole picture
+  bool damaged = false;          // the picture's data is cut short or corrupt: nothing sent
 };
 
 // Runs the command: stores what `plan` says, which MakePublishPlan made from

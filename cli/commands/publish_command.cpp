@@ -12,6 +12,7 @@
 #include "app/resize_command.h"
 #include "app/working_folder.h"
 #include "cli/commands/commands.h"
+#include "cli/commands/picture_file.h"
 #include "platform/temporary_folder.h"
 
 namespace tessellon {
@@ -37,6 +38,7 @@ int RunPublishCommand(CliContext& context, const ParsedArguments& args) {
     return kExitFailure;
   }
   WorkingPicture picture = std::move(*dropped.picture);
+  if (dropped.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (picture.sourceWidth <= 0) {
     context.err << "tessellon-cli publish: " << picturePath << " 不是能识别的图片\n";
     return kExitFailure;
@@ -76,6 +78,7 @@ int RunPublishCommand(CliContext& context, const ParsedArguments& args) {
     };
   }
   PublishOutcome outcome = PublishPicture(context.client, picture, plan, workingFolder, observer);
+  if (outcome.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (outcome.failed > 0) {
     context.err << "tessellon-cli publish: " << outcome.failed << " 张图片上传失败\n";
     return kExitFailure;
