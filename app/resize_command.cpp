@@ -29,8 +29,7 @@ const char* RefusalReason(std::int64_t width, std::int64_t height) {
 // resized; `damaged` then tells a damaged picture.
 Bytes ResizeToPng(const Bytes& picture, std::int32_t width, std::int32_t height, bool& damaged) {
   ResizeFailure failure = ResizeFailure::kNotAPicture;
-  std::optional<Bytes> bmp =
-      ResizePictureChecked(picture, width, height, kResizeAverage, &failure);
+  std::optional<Bytes> bmp = ResizePictureChecked(picture, width, height, kResizeAverage, &failure);
   damaged = !bmp && failure == ResizeFailure::kDamaged;
   ImageObject resized;
   if (!bmp || !resized.LoadFromBytes(*bmp)) return Bytes();

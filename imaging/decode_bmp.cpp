@@ -175,8 +175,7 @@ bool PixelDataFits(const BmpLayout& layout, std::size_t size) {
 
 // The layout of a BMP file whose pixel data can hold its pixels; `why` says why
 // not.
-bool ReadLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout,
-                DecodeFailure* why) {
+bool ReadLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout, DecodeFailure* why) {
   if (!ReadLayoutOnly(data, size, layout, why)) return false;
   if (!PixelDataFits(layout, size)) return Fail(why, DecodeFailure::kDamaged);
   return true;

@@ -157,8 +157,8 @@ GifFileType* OpenGif(GifSource& source, DecodeFailure* why) {
   int error = 0;
   GifFileType* gif = DGifOpen(&source, ReadFromMemory, &error);
   if (gif == nullptr) {
-    Fail(why, error == D_GIF_ERR_NOT_ENOUGH_MEM ? DecodeFailure::kNoMemory
-                                                : DecodeFailure::kDamaged);
+    Fail(why,
+         error == D_GIF_ERR_NOT_ENOUGH_MEM ? DecodeFailure::kNoMemory : DecodeFailure::kDamaged);
   }
   return gif;
 }

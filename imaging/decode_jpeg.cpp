@@ -88,11 +88,11 @@ void OnMessage(j_common_ptr) {}
 void OnEmit(j_common_ptr info, int level) {
   if (level >= 0) return;
   switch (info->err->msg_code) {
-    case JWRN_JPEG_EOF:        // the file ends before its last row
-    case JWRN_HIT_MARKER:      // a data segment ends early
-    case JWRN_MUST_RESYNC:     // a restart marker is missing
-    case JWRN_HUFF_BAD_CODE:   // garbled Huffman-coded data
-    case JWRN_ARITH_BAD_CODE:  // garbled arithmetic-coded data
+    case JWRN_JPEG_EOF:           // the file ends before its last row
+    case JWRN_HIT_MARKER:         // a data segment ends early
+    case JWRN_MUST_RESYNC:        // a restart marker is missing
+    case JWRN_HUFF_BAD_CODE:      // garbled Huffman-coded data
+    case JWRN_ARITH_BAD_CODE:     // garbled arithmetic-coded data
     case JWRN_BOGUS_PROGRESSION:  // a progressive scan out of order
       OnError(info);
     default:

@@ -18,8 +18,8 @@
 #include <cstdint>
 
 #include "codec/text.h"
-#include "imaging/decode_failure.h"
 #include "imaging/argb_pixels.h"
+#include "imaging/decode_failure.h"
 
 namespace tessellon {
 

@@ -38,16 +38,16 @@ PictureFormat SniffPictureFormat(const std::uint8_t* data, std::size_t size);
 // Decodes any supported format: BMP, GIF (first frame on its logical screen), JPEG,
 // PNG and TIFF (first page).
 bool DecodePicture(const std::uint8_t* data, std::size_t size, ArgbPixels& out,
-                DecodeFailure* why = nullptr);
+                   DecodeFailure* why = nullptr);
 
 bool DecodeBmp(const std::uint8_t* data, std::size_t size, ArgbPixels& out,
-                DecodeFailure* why = nullptr);
+               DecodeFailure* why = nullptr);
 bool DecodeGif(const std::uint8_t* data, std::size_t size, ArgbPixels& out,
-                DecodeFailure* why = nullptr);
+               DecodeFailure* why = nullptr);
 bool DecodeJpeg(const std::uint8_t* data, std::size_t size, ArgbPixels& out,
                 DecodeFailure* why = nullptr);
 bool DecodePng(const std::uint8_t* data, std::size_t size, ArgbPixels& out,
-                DecodeFailure* why = nullptr);
+               DecodeFailure* why = nullptr);
 bool DecodeTiff(const std::uint8_t* data, std::size_t size, ArgbPixels& out,
                 DecodeFailure* why = nullptr);
 
@@ -67,11 +67,11 @@ bool ReadBmpSize(const std::uint8_t* data, std::size_t size, int& width, int& he
 bool ReadGifSize(const std::uint8_t* data, std::size_t size, int& width, int& height,
                  DecodeFailure* why = nullptr);
 bool ReadJpegSize(const std::uint8_t* data, std::size_t size, int& width, int& height,
-                 DecodeFailure* why = nullptr);
+                  DecodeFailure* why = nullptr);
 bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height,
                  DecodeFailure* why = nullptr);
 bool ReadTiffSize(const std::uint8_t* data, std::size_t size, int& width, int& height,
-                 DecodeFailure* why = nullptr);
+                  DecodeFailure* why = nullptr);
 
 // Where a decoder that can write 24-bit rows directly puts them.
 struct Bgr24Target {

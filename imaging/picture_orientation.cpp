@@ -58,8 +58,8 @@ bool ApplyOrientation(ArgbPixels& picture, int orientation) {
       std::reverse(picture.pixels.get(), picture.pixels.get() + static_cast<std::size_t>(w) * h);
       return true;
     case 4:
-      for (int y = 0; y < h / 2; ++y) std::swap_ranges(picture.Row(y), picture.Row(y) + w,
-                                                       picture.Row(h - 1 - y));
+      for (int y = 0; y < h / 2; ++y)
+        std::swap_ranges(picture.Row(y), picture.Row(y) + w, picture.Row(h - 1 - y));
       return true;
     case 5:
     case 6:

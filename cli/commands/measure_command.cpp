@@ -20,7 +20,8 @@ int RunMeasureCommand(CliContext& context, const ParsedArguments& args) {
   const PictureSize size = MeasurePicture(picture);
   const std::int32_t width = size.width;
   const std::int32_t height = size.height;
-  if (size.failure == DecodeFailure::kDamaged) return ReportDamagedPicture(context, "measure", path);
+  if (size.failure == DecodeFailure::kDamaged)
+    return ReportDamagedPicture(context, "measure", path);
   if (width <= 0 || height <= 0) {
     context.err << "tessellon-cli measure: " << path << " 不是可以识别的图片\n";
     return kExitFailure;
