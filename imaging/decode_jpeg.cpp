@@ -243,9 +243,14 @@ bool ReadJpeg(JpegReadJob& job, const std::uint8_t* data, std::size_t size,
 bool CheckRows(JpegReadJob& job, const std::uint8_t* data, std::size_t size) {
   if (setjmp(job.error.jump)) return false;
   if (!ReadHeader(job, data, size)) return false;
+  // The colours DecodeJpeg asks for, so that exactly the files it reads pass;
+  // the quicker transform and upsampling read the same compressed data.
+  const bool cmyk = job.info.jpeg_color_space == JCS_CMYK || job.info.jpeg_color_space == JCS_YCCK;
+  job.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   job.info.dct_method = JDCT_IFAST;
   job.info.do_fancy_upsampling = FALSE;
   jpeg_start_decompress(&job.info);
+  if (job.info.output_components != 4) return false;
   job.cmykRow.resize(static_cast<std::size_t>(job.info.output_width) *
                      static_cast<std::size_t>(job.info.output_components));
   JSAMPROW row = job.cmykRow.data();
