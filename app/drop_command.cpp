@@ -48,6 +48,7 @@ DropOutcome DropPicture(const std::vector<fs::path>& dropped, const fs::path& wo
   int count = ProposeSliceCount(picture.sourceHeight);
   outcome.sliceCount = std::to_string(count);
   if (count == 1) outcome.status = messages::kNoSlicingNeeded;
+  if (outcome.damaged) outcome.status = messages::kPictureDamaged;
 
   EmptyFolder(workingFolder);
   outcome.picture = std::move(picture);

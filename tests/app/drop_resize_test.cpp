@@ -232,6 +232,7 @@ TEST_F(DropResizeTest, DamagedPicturesAreReportedOnDropAndResize) {
   EXPECT_NE(dropped.output.find("图片文件不完整或已损坏，不能使用：bomb.jpg"), std::string::npos)
       << dropped.output;
   EXPECT_EQ(dropped.picture->width, 0);
+  EXPECT_EQ(dropped.status, "图片文件不完整或已损坏");
 
   ImageObject image;
   image.Adopt(testing::MakePicture(60, 90, testing::Distinct));
