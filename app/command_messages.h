@@ -58,6 +58,16 @@ inline constexpr char kBadSliceCount[] =
     "\r\n========= 操作信息 "
     "===========\r\n*"
     "分割数无效：请填1（整张上传），或填不大于图片高度的2以上的整数。没有上传任何图片。\r\n";
+// The heading of an operation notice in the output box, before its "*" line.
+inline constexpr char kNoticeHeading[] = "\r\n========= 操作信息 ===========\r\n*";
+// After LineBreakInFieldMessage in the window: the account is read at start-up.
+inline constexpr char kAccountLineBreakAdvice[] =
+    "。请删掉换行符后重新打开程序。没有上传任何图片。\r\n";
+inline constexpr char kBadSiteAddress[] =
+    "\r\n========= 操作信息 "
+    "===========\r\n*"
+    "Site 网址无效：请填以 http:// 或 https:// 开头的网址，例如 "
+    "https://cdn.example.com。没有上传任何图片。\r\n";
 inline constexpr char kSliceFailed[] =
     "\r\n========= 操作信息 ===========\r\n*图片无法切割（图片无法识别）。没有上传任何图片。\r\n";
 inline constexpr char kDamagedNotUploaded[] =

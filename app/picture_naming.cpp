@@ -37,6 +37,11 @@ Text StripKey(const Text& pictureName, int index, const Text& extension) {
   return pictureName + "_" + std::to_string(index) + extension;
 }
 
+Text StripFolderName(const Text& pictureName) {
+  if (pictureName.find_first_not_of('.') == Text::npos) return "_" + pictureName;
+  return pictureName;
+}
+
 int ProposeSliceCount(long long height) {
   if (height <= 500) return 1;
   return static_cast<int>(height / 500 + 1);

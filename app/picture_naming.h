@@ -22,6 +22,13 @@ Text WholePictureKey(const Text& pictureName, const Text& extension);
 // The key of strip `index` (counted from 1): name, "_", index, extension.
 Text StripKey(const Text& pictureName, int index, const Text& extension);
 
+// The name of the folder, inside the working folder, that holds the strips of
+// the picture `pictureName`: the name itself, or "_" before it when the name is
+// empty or only dots ("", ".", "..", "...") and would otherwise name the working
+// folder or one above it. A picture's name never holds "/" or "\", so the folder
+// is always a child of the working folder. The keys keep the picture's name.
+Text StripFolderName(const Text& pictureName);
+
 // The strip count proposed for a picture `height` pixels high: 1 up to 500,
 // otherwise floor(height / 500) + 1.
 int ProposeSliceCount(long long height);

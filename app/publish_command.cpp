@@ -4,6 +4,7 @@
 
 #include "app/command_messages.h"
 #include "app/file_io.h"
+#include "app/picture_naming.h"
 #include "app/service_failure.h"
 #include "app/working_folder.h"
 #include "codec/encoding.h"
@@ -112,7 +113,7 @@ void PublishStrips(Publisher& publisher, const WorkingPicture& picture, const Pu
     return;
   }
 
-  const fs::path stripFolder = workingFolder / TextToPath(picture.pictureName);
+  const fs::path stripFolder = workingFolder / TextToPath(StripFolderName(picture.pictureName));
   for (size_t i = 0; i < strips.size(); ++i) {
     const PublishItem& item = plan.items[i];
     const fs::path file = stripFolder / TextToPath(item.key);

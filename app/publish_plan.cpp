@@ -1,17 +1,67 @@
 #include "app/publish_plan.h"
 
+#include <optional>
+
 #include "app/command_messages.h"
 #include "app/html_lines.h"
 #include "app/picture_naming.h"
 #include "app/typed_number.h"
 
 namespace tessellon {
+namespace {
+
+bool StartsWithNoCase(const Text& text, const char* prefix) {
+  size_t i = 0;
+  for (; prefix[i] != '\0'; ++i) {
+    if (i >= text.size()) return false;
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Text> SiteAddressForLinks(const Text& site) {
+  const char* const kEndsDropped = " \t\r\n";
+  const size_t first = site.find_first_not_of(kEndsDropped);
+  if (first == Text::npos) return std::nullopt;
+  Text address = site.substr(first, site.find_last_not_of(kEndsDropped) - first + 1);
+  while (!address.empty() && address.back() == '/') address.pop_back();
+
+  size_t hostStart = 0;
+  if (StartsWithNoCase(address, "http://")) {
+    hostStart = 7;
+  } else if (StartsWithNoCase(address, "https://")) {
+    hostStart = 8;
+  } else {
+    return std::nullopt;
+  }
+  if (address.size() == hostStart || address[hostStart] == '/') return std::nullopt;
+  for (char c : address) {
+    // A control byte (a line break above all) or a blank would end up inside
+    // every link, and after a "?" or "#" the name would no longer be part of the
+    // path. Code page 936 trail bytes are never below 0x40, so these bytes are
+    // never part of a Chinese character.
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '?' || c == '#') {
+      return std::nullopt;
+    }
+  }
+  return address;
+}
 
 PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sliceCountText,
-                            const Text& site) {
+                            const Text& siteText) {
   PublishPlan plan;
   plan.width = picture.width;
   plan.height = picture.height;
+  const std::optional<Text> siteAddress = SiteAddressForLinks(siteText);
+  if (!siteAddress) {
+    plan.notice = messages::kBadSiteAddress;
+    return plan;
+  }
+  const Text& site = *siteAddress;
   const Text& name = picture.pictureName;
   const Text& extension = picture.pictureExtension;
 

@@ -17,6 +17,7 @@
 #define TESSELLON_APP_PUBLISH_PLAN_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,11 +46,21 @@ struct PublishPlan {
   std::vector<PublishItem> items;  // in upload order; empty when there is a notice
 };
 
+// The site address as links use it: `site` without the blanks, tabs, CR and LF
+// at either end and without trailing "/". Nothing when what is left does not
+// start with "http://" or "https://" (in any case) followed by a host, or holds
+// a blank, a control character, "?" or "#": such an address would give links
+// that name no object on the site.
+std::optional<Text> SiteAddressForLinks(const Text& site);
+
 // The plan for `picture` with the slice-count text `sliceCountText` and the site
-// address `site`. The text "1" (exactly) sends the whole picture; any other text
-// is read as typed (leading blanks, a sign, digits) and cuts the picture into
-// that many strips, the last taking the rows left over. A count below 2 or above
-// the picture's height gives no items and the notice messages::kBadSliceCount.
+// address `site` as typed. A site that SiteAddressForLinks refuses gives no items
+// and the notice messages::kBadSiteAddress, whatever the count, so nothing goes
+// up; otherwise links start with the address it gives. The text "1" (exactly)
+// sends the whole picture; any other text is read as typed (leading blanks, a
+// sign, digits) and cuts the picture into that many strips, the last taking the
+// rows left over. A count below 2 or above the picture's height gives no items
+// and the notice messages::kBadSliceCount.
 PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sliceCountText,
                             const Text& site);
 

@@ -5,15 +5,29 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app/file_io.h"
 
 namespace tessellon {
 namespace fs = std::filesystem;
+namespace {
+
+constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
+}  // namespace
 
 Settings ParseSettings(const std::string& content) {
-  std::string text(content.c_str());  // up to the first zero byte
+  std::string text;
+  text.reserve(content.size());
+  for (char c : content) {
+    // A zero byte is never part of a field (no code page 936 character holds
+    // one), so it is skipped rather than taken as the end of the text.
+    if (c != '\0') text += c;
+  }
+  if (text.rfind(kUtf8ByteOrderMark, 0) == 0) text.erase(0, sizeof(kUtf8ByteOrderMark) - 1);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   std::vector<Text> fields;
   size_t start = 0;
   while (start < text.size()) {
@@ -54,11 +68,56 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
+// The file `path` names in the end: `path` itself unless it is a symbolic link,
+// else the target of the link, followed through further links (relative targets
+// are read from the link's folder). Nothing, with errno set, for a loop of links
+// or one that cannot be read.
+std::optional<fs::path> LinkTarget(const fs::path& path) {
+  fs::path current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(current, ec))) return current;
+    const fs::path next = fs::read_symlink(current, ec);
+    if (ec) {
+      errno = ec.value();
+      return std::nullopt;
+    }
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  errno = ELOOP;
+  return std::nullopt;
+}
+
 }  // namespace
+
+const char* FieldWithLineBreak(const Settings& settings) {
+  const struct {
+    const Text* text;
+    const char* caption;
+  } fields[] = {{&settings.accessKey, "ID"},
+                {&settings.secretKey, "Secret"},
+                {&settings.bucket, "Bucket"},
+                {&settings.site, "Site"}};
+  for (const auto& field : fields) {
+    if (field.text->find_first_of("\r\n") != Text::npos) return field.caption;
+  }
+  return nullptr;
+}
+
+std::string LineBreakInFieldMessage(const char* caption) {
+  return std::string("设置中的 ") + caption + " 含有换行符，不能使用";
+}
 
 bool SaveSettingsFile(const fs::path& path, const Settings& settings, std::string* error) {
   const std::string content = FormatSettings(settings);
-  fs::path temp = path;
+  // A settings file that is a symbolic link stays one: its target is replaced.
+  const std::optional<fs::path> linkTarget = LinkTarget(path);
+  if (!linkTarget) {
+    if (error) *error = "无法写入设置文件 " + path.string() + "：" + std::strerror(errno);
+    return false;
+  }
+  const fs::path& target = *linkTarget;
+  fs::path temp = target;
   temp += ".tmp-" + std::to_string(::getpid());
 
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -69,7 +128,7 @@ bool SaveSettingsFile(const fs::path& path, const Settings& settings, std::strin
   bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
   int savedErrno = errno;
   ok = (::close(fd) == 0) && ok;
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
     savedErrno = errno;
     ok = false;
   }

@@ -24,20 +24,33 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
-// Splits the file's bytes (taken up to the first zero byte) into the four fields.
-// Each "|" ends one field; the text after the last one is a field only when it is
-// not empty; missing fields are empty and fields after the fourth are ignored.
+// Splits the file's bytes into the four fields. Zero bytes are skipped, a UTF-8
+// byte-order mark at the start and CR and LF bytes at the end are dropped (an
+// editor may have added them). Each "|" ends one field; the text after the last
+// one is a field only when it is not empty; missing fields are empty and fields
+// after the fourth are ignored.
 Settings ParseSettings(const std::string& content);
 
 // The file's content for `settings`: the four fields joined by "|".
 std::string FormatSettings(const Settings& settings);
+
+// The caption ("ID", "Secret", "Bucket" or "Site") of the first field holding a
+// CR or LF byte, or nullptr when none does. Such a field must not be used: the
+// account's fields go into request headers and the site into every link.
+const char* FieldWithLineBreak(const Settings& settings);
+
+// The message (UTF-8, no final punctuation) refusing the field captioned
+// `caption` for its line break; callers add where to mend it.
+std::string LineBreakInFieldMessage(const char* caption);
 
 // Reads `path`. A missing or unreadable file gives four empty fields.
 Settings LoadSettingsFile(const std::filesystem::path& path);
 
 // Replaces `path` with the settings, atomically: the bytes go to a temporary file
 // in the same folder, which is then renamed over the old file, so a crash leaves
-// either the old file or the new one. Returns false, with a reason in Chinese (UTF-8) in
+// either the old file or the new one. When `path` is a symbolic link, the link
+// stays and its target is replaced the same way (the temporary file goes beside
+// the target). Returns false, with a reason in Chinese (UTF-8) in
 // `*error` when given, if the file could not be written.
 bool SaveSettingsFile(const std::filesystem::path& path, const Settings& settings,
                       std::string* error = nullptr);

@@ -102,6 +102,12 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& pr
     return kExitFailure;
   }
   context.settings = LoadSettingsFile(context.settingsPath);
+  if (const char* caption = FieldWithLineBreak(context.settings)) {
+    // Never sent as a header nor written into a link.
+    err << kProgram << ": " << LineBreakInFieldMessage(caption) << "（"
+        << context.settingsPath.string() << "）\n";
+    return kExitFailure;
+  }
 
   std::optional<Text> uploadHost = ArgumentToText(global.Text("--upload-host"));
   std::optional<Text> rsHost = ArgumentToText(global.Text("--rs-host"));

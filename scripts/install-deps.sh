@@ -20,6 +20,8 @@ packages=(
   openssl
   # the window test on a real display, and readable Chinese texts
   xvfb xauth fonts-noto-cjk
+  # the img lines rendered in a real browser
+  chromium
 )
 
 missing=()

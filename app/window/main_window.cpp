@@ -175,8 +175,16 @@ void MainWindow::ApplyCredentials() {
   // A field the settings file could not hold would never have been written, so
   // every field read here converts; the fallback only guards against surprises.
   auto read = [](QLineEdit* field) { return QStringToText(field->text()).value_or(Text()); };
-  siteAddress_ = read(siteField_);
-  client_.SetAccount(read(idField_), read(secretField_), read(bucketField_), "");
+  const Settings account{read(idField_), read(secretField_), read(bucketField_), read(siteField_)};
+  siteAddress_ = account.site;
+  // The client never signs with a field holding a line break: the upload
+  // refuses to start instead (OnUploadClicked).
+  accountLineBreak_ = FieldWithLineBreak(account);
+  if (accountLineBreak_ == nullptr) {
+    client_.SetAccount(account.accessKey, account.secretKey, account.bucket, "");
+  } else {
+    client_.SetAccount("", "", "", "");
+  }
 }
 
 void MainWindow::SaveSettings() {
@@ -192,6 +200,16 @@ void MainWindow::SaveSettings() {
                           {siteField_, "Site", &settings.site}};
   for (const Field& f : fields) {
     std::optional<Text> text = QStringToText(f.edit->text());
+    if (text && text->find_first_of("\r\n") != Text::npos) {
+      // The file is one line, and a field read back with a line break could not
+      // be used.
+      if (environment_.warn) {
+        environment_.warn(QString::fromUtf8("提示"),
+                          QString::fromUtf8("设置未保存：%1 中含有换行符，原来的设置文件保持不变。")
+                              .arg(QString::fromUtf8(f.caption)));
+      }
+      return;
+    }
     if (!text) {
       if (environment_.warn) {
         environment_.warn(
@@ -324,6 +342,12 @@ void MainWindow::SetCommandsEnabled(bool enabled) {
 void MainWindow::OnUploadClicked() {
   if (IsUploading()) return;
   outputBox_->clear();
+  if (accountLineBreak_ != nullptr) {
+    AppendOutput(QString::fromUtf8(messages::kNoticeHeading) +
+                 QString::fromStdString(LineBreakInFieldMessage(accountLineBreak_)) +
+                 QString::fromUtf8(messages::kAccountLineBreakAdvice));
+    return;
+  }
   SetCommandsEnabled(false);
 
   QPointer<MainWindow> self(this);

@@ -105,6 +105,9 @@ class MainWindow : public QMainWindow {
 
   // Application state shared by the commands.
   Text siteAddress_;
+  // The caption of an account field handed to the client with a line break in
+  // it, or nullptr: uploads are refused while it is set.
+  const char* accountLineBreak_ = nullptr;
   Text lastLink_;
   WorkingPicture picture_;
 

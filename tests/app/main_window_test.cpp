@@ -17,6 +17,7 @@
 #include "app/settings_file.h"
 #include "platform/temporary_folder.h"
 #include "storage/service_hosts.h"
+#include "tests/app/picture_files.h"
 #include "tests/support/file_text.h"
 
 namespace tessellon {
@@ -169,6 +170,71 @@ TEST_F(MainWindowTest, FieldThatCannotBeStoredIsRefusedAndTheOldFileKept) {
   EXPECT_EQ(FileText(dir_.path() / "qnconfig.ini"), "AK|SK|b|s");
   ASSERT_EQ(warned_.size(), 1u);
   EXPECT_TRUE(warned_[0].contains("Bucket"));
+}
+
+TEST_F(MainWindowTest, WhatEditorsAddAroundTheLineCostsNoField) {
+  struct Case {
+    const char* label;
+    std::string file;
+  } cases[] = {
+      {"byte-order mark and CR LF",
+       "\xEF\xBB\xBF"
+       "AK|SK|b|http://s\r\n"},
+      {"a zero byte", std::string("AK|S\0K|b|http://s", 18)},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir_.path() / "qnconfig.ini", std::ios::binary) << c.file;
+    {
+      MainWindow window(client_, Environment());
+      ASSERT_TRUE(window.OnWindowCreated());
+      EXPECT_EQ(client_.accessKey(), "AK") << c.label;
+      EXPECT_EQ(client_.secretKey(), "SK") << c.label;
+      EXPECT_EQ(window.siteAddress(), "http://s") << c.label;
+      window.close();
+    }
+    EXPECT_EQ(FileText(dir_.path() / "qnconfig.ini"), "AK|SK|b|http://s") << c.label;
+  }
+  EXPECT_TRUE(warned_.empty());
+}
+
+TEST_F(MainWindowTest, ALineBreakInAFieldIsNeverSentNorSaved) {
+  const std::string file = "A\r\nX-Injected: 1|SK|b|http://s";
+  std::ofstream(dir_.path() / "qnconfig.ini", std::ios::binary) << file;
+  MainWindow window(client_, Environment());
+  ASSERT_TRUE(window.OnWindowCreated());
+  EXPECT_EQ(client_.accessKey(), "");  // the client never holds it
+
+  // The upload refuses before anything else, even with no picture.
+  window.OnUploadClicked();
+  EXPECT_FALSE(window.IsUploading());
+  EXPECT_EQ(Find<QPlainTextEdit>(window, "编辑框_输出框")->toPlainText(),
+            U("\n========= 操作信息 ===========\n*设置中的 ID 含有换行符，不能使用。"
+              "请删掉换行符后重新打开程序。没有上传任何图片。\n"));
+
+  // Typed into another field, it is refused at save too; the file stays.
+  Find<QLineEdit>(window, "编辑框_id")->setText("AK");
+  Find<QLineEdit>(window, "编辑框_site")->setText("http://s\r\n");
+  window.close();
+  EXPECT_EQ(FileText(dir_.path() / "qnconfig.ini"), file);
+  ASSERT_EQ(warned_.size(), 1u);
+  EXPECT_TRUE(warned_[0].contains("Site")) << warned_[0].toStdString();
+  EXPECT_TRUE(warned_[0].contains(U("换行符"))) << warned_[0].toStdString();
+}
+
+TEST_F(MainWindowTest, ASiteThatIsNoAddressUploadsNothing) {
+  ASSERT_TRUE(SaveSettingsFile(dir_.path() / "qnconfig.ini", {"AK", "SK", "b", "cdn.example.com"}));
+  MainWindow window(client_, Environment());
+  ASSERT_TRUE(window.OnWindowCreated());
+  window.OnFileDropped(
+      {testing::WritePicture(dir_.path() / "banner.png", testing::MakePng(60, 1200))});
+  auto* output = Find<QPlainTextEdit>(window, "编辑框_输出框");
+  window.OnUploadClicked();
+  window.WaitForUpload();
+  // The plan's notice and nothing else: no upload was tried.
+  EXPECT_EQ(output->toPlainText(),
+            U("\n========= 操作信息 ===========\n*Site 网址无效：请填以 http:// 或 https:// "
+              "开头的网址，例如 https://cdn.example.com。没有上传任何图片。\n"));
+  window.close();
 }
 
 TEST_F(MainWindowTest, SecondCopyShowsItsNoticeAndTouchesNothing) {

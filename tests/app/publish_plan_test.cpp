@@ -19,7 +19,10 @@ namespace fs = std::filesystem;
 
 const Text kSite = "http://cdn.example.com";
 
-std::string Tail() { return "\" border=\"0\" vspace=\"0\" hspace=\"0\"/>\r\n"; }
+std::string Tail() {
+  return "\" border=\"0\" vspace=\"0\" hspace=\"0\" "
+         "style=\"display:block;max-width:100%;height:auto\"/>\r\n";
+}
 
 // A working picture as a drop of NAME.png, width x height, leaves it; the plan
 // reads nothing but these fields.
@@ -109,6 +112,45 @@ TEST(PublishPlanTest, UnusableCountsGiveTheNoticeAndNoItems) {
             "<img src=\"http://cdn.example.com/notes.png\" width=\"0\" height=\"0" + Tail());
 }
 
+TEST(PublishPlanTest, TheSiteIsTrimmedOrRefusedBeforeAnythingIsPlanned) {
+  struct Case {
+    Text typed;
+    const char* link;  // of the whole picture; nullptr when the site is refused
+  } cases[] = {
+      {"http://cdn.example.com", "http://cdn.example.com/banner.png"},
+      {"http://cdn.example.com/", "http://cdn.example.com/banner.png"},
+      {"https://cdn.example.com//", "https://cdn.example.com/banner.png"},
+      {"https://cdn.example.com/shop/", "https://cdn.example.com/shop/banner.png"},
+      {" \thttp://cdn.example.com/\r\n", "http://cdn.example.com/banner.png"},
+      {"HTTPS://cdn.example.com", "HTTPS://cdn.example.com/banner.png"},
+      {"", nullptr},
+      {"  \r\n", nullptr},
+      {"cdn.example.com", nullptr},
+      {"//cdn.example.com", nullptr},
+      {"ftp://cdn.example.com", nullptr},
+      {"http://", nullptr},
+      {"http:///banner", nullptr},
+      {"http://cdn.example.com\r\nX-Evil: 1", nullptr},
+      {"http://cdn example.com", nullptr},
+      {"http://cdn.example.com/?v=2", nullptr},
+      {"http://cdn.example.com/#top", nullptr},
+  };
+  for (const Case& c : cases) {
+    for (const char* count : {"1", "3", "abc"}) {
+      const PublishPlan plan = MakePublishPlan(Picture("banner", 640, 1600), count, c.typed);
+      if (c.link == nullptr) {
+        EXPECT_EQ(plan.notice, messages::kBadSiteAddress) << c.typed << " " << count;
+        EXPECT_TRUE(plan.items.empty()) << c.typed;
+      } else if (std::string(count) == "1") {
+        ASSERT_EQ(plan.items.size(), 1u) << c.typed;
+        EXPECT_EQ(plan.items[0].link, c.link) << c.typed;
+        EXPECT_EQ(plan.items[0].line.rfind(std::string("<img src=\"") + c.link + "\"", 0), 0u)
+            << c.typed;
+      }
+    }
+  }
+}
+
 TEST(PublishPlanTest, ChineseNamesKeepTheirKeysAndLinkAsUtf8) {
   // "商品 图_新" in code page 936: keys stay in it, links carry its UTF-8 bytes.
   const Text name = "\xC9\xCC\xC6\xB7 \xCD\xBC_\xD0\xC2";
@@ -149,7 +191,9 @@ TEST(PublishPlanTest, AResizedPictureIsPlannedAtItsNewSize) {
 }
 
 TEST(PlanDescriptionTest, ItemsThenTheLinesThePublishPrints) {
-  const std::string line = "\" width=\"700\" border=\"0\" vspace=\"0\" hspace=\"0\"/>\n";
+  const std::string line =
+      "\" width=\"700\" border=\"0\" vspace=\"0\" hspace=\"0\" "
+      "style=\"display:block;max-width:100%;height:auto\"/>\n";
   EXPECT_EQ(DescribePlan(MakePublishPlan(Picture("banner", 640, 1600), "3", kSite)),
             "banner_1.png\t0\t533\n"
             "banner_2.png\t533\t533\n"

@@ -8,6 +8,7 @@
 #include "app/plan_description.h"
 #include "app/publish_command.h"
 #include "app/resize_command.h"
+#include "codec/encoding.h"
 #include "tests/app/picture_files.h"
 #include "tests/imaging/crafted_pictures.h"
 #include "tests/storage/storage_fixture.h"
@@ -22,7 +23,10 @@ using testing::MakePng;
 using testing::SizeOf;
 using testing::WritePicture;
 
-std::string Tail() { return "\" border=\"0\" vspace=\"0\" hspace=\"0\"/>\r\n"; }
+std::string Tail() {
+  return "\" border=\"0\" vspace=\"0\" hspace=\"0\" "
+         "style=\"display:block;max-width:100%;height:auto\"/>\r\n";
+}
 
 class PublishTest : public testing::StorageTest {
  protected:
@@ -217,6 +221,70 @@ TEST_F(PublishTest, ChineseNamesAreStoredAndLinkedAsUtf8) {
   Bytes strip = ReadWholeFile(Temp() / "商品 图_新" / "商品 图_新_2.png");
   EXPECT_EQ(Bytes(body.begin(), body.end()), strip);
   EXPECT_EQ(Stored("商品 图_新_2.png"), strip);
+}
+
+TEST_F(PublishTest, EveryLinkFetchesItsObjectWhateverTheName) {
+  // Marks that would start a query, a fragment or an escape, or close the
+  // attribute, in the name and in the extension.
+  for (const char* file : {"a?b#c%41 &.png", "say \"hi\" <b>.png", "shoe.p#g?%"}) {
+    emulator_->ClearLog(true);
+    WorkingPicture picture = Drop(file, 60, 1200);
+    for (const char* count : {"1", "2"}) {
+      const PublishPlan plan = MakePublishPlan(picture, count, site_);
+      PublishOutcome outcome = Publish(picture, count);
+      ASSERT_EQ(outcome.uploaded, static_cast<int>(plan.items.size())) << file << output_;
+      for (const PublishItem& item : plan.items) {
+        ASSERT_EQ(item.link.rfind(site_ + "/", 0), 0u) << item.link;
+        int status = 0;
+        const std::string body =
+            testing::RawHttp(emulator_->port(), "GET", item.link.substr(site_.size()), "", &status);
+        EXPECT_EQ(status, 200) << item.link;
+        EXPECT_EQ(Bytes(body.begin(), body.end()), Stored(AnsiToUtf8(item.key))) << item.link;
+        // The line's one src attribute holds the link, and the line no other quote.
+        EXPECT_NE(output_.find("<img src=\"" + item.link + "\" width=\""), std::string::npos)
+            << output_;
+      }
+    }
+  }
+}
+
+TEST_F(PublishTest, StripsStayInsideTheWorkingFolderWhateverTheName) {
+  // File name, the picture's name, and the strip folder chosen for it.
+  struct Case {
+    const char* file;
+    const char* name;
+    const char* folder;
+  } cases[] = {
+      {"...png", "..", "_.."},
+      {"..png", ".", "_."},
+      {"....png", "...", "_..."},
+      {".png", "", "_"},
+      {"..banner.png", "..banner", "..banner"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove_all(Temp());
+    WorkingPicture picture = Drop(c.file, 60, 1200);
+    ASSERT_EQ(picture.pictureName, c.name);
+    PublishOutcome outcome = Publish(picture, "2");
+    EXPECT_EQ(outcome.uploaded, 2) << output_;
+    for (int i = 1; i <= 2; ++i) {
+      // The keys keep the picture's name.
+      const std::string key = std::string(c.name) + "_" + std::to_string(i) + ".png";
+      const Bytes strip = ReadWholeFile(Temp() / c.folder / key);
+      EXPECT_FALSE(strip.empty()) << key;
+      EXPECT_EQ(Stored(key), strip) << key;
+    }
+    // Nothing beside the dropped pictures outside the working folder, and only
+    // the strip folder inside it.
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder_)) {
+      EXPECT_TRUE(entry.path() == Temp() || entry.path() == folder_ / c.file) << entry.path();
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(Temp())) {
+      EXPECT_EQ(entry.path(), Temp() / c.folder);
+    }
+    fs::remove(folder_ / c.file);
+  }
 }
 
 TEST_F(PublishTest, FailedUploadsGetANoticeInsteadOfALine) {

@@ -67,11 +67,67 @@ TEST(SettingsParseTest, ShortFilesFillMissingFieldsWithEmptyTexts) {
       {"AK", {"AK", "", "", ""}},
       {"AK|SK", {"AK", "SK", "", ""}},
       {"|SK||", {"", "SK", "", ""}},
-      {std::string("AK|S\0K|b|s", 10), {"AK", "S", "", ""}},  // ends at a zero byte
+      // What editors and damaged copies add around the line.
+      {std::string("AK|S\0K|b|s", 10), {"AK", "SK", "b", "s"}},
+      {std::string("\0AK|SK|b|s\0", 11), {"AK", "SK", "b", "s"}},
+      {"\xEF\xBB\xBF"
+       "AK|SK|b|http://s",
+       {"AK", "SK", "b", "http://s"}},
+      {"AK|SK|b|http://s\r\n", {"AK", "SK", "b", "http://s"}},
+      {"\xEF\xBB\xBF"
+       "AK|SK|b|http://s\n\r\n",
+       {"AK", "SK", "b", "http://s"}},
+      {"AK|SK|b\r\n", {"AK", "SK", "b", ""}},
+      // Only the ends are cleaned: a line break inside stays for the caller to refuse.
+      {"A\r\nK|SK|b|s", {"A\r\nK", "SK", "b", "s"}},
+      {"AK|SK|b|s\xEF\xBB\xBF", {"AK", "SK", "b", "s\xEF\xBB\xBF"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseSettings(c.content), c.expected) << c.content;
   }
+}
+
+TEST(SettingsParseTest, FieldsWithALineBreakAreNamed) {
+  EXPECT_EQ(FieldWithLineBreak({"AK", "SK", "b", "http://s"}), nullptr);
+  EXPECT_STREQ(FieldWithLineBreak({"A\nK", "SK", "b", "s"}), "ID");
+  EXPECT_STREQ(FieldWithLineBreak({"AK", "S\rK", "b\n", "s"}), "Secret");
+  EXPECT_STREQ(FieldWithLineBreak({"AK", "SK", "b\r\n", "s"}), "Bucket");
+  EXPECT_STREQ(FieldWithLineBreak({"AK", "SK", "b", "http://s\r\n"}), "Site");
+  EXPECT_EQ(LineBreakInFieldMessage("ID"), "设置中的 ID 含有换行符，不能使用");
+}
+
+TEST(SettingsFileTest, ASymbolicLinkStaysALinkAndItsTargetIsReplaced) {
+  TemporaryFolder dir;
+  fs::create_directory(dir.path() / "shared");
+  const fs::path target = dir.path() / "shared" / "account.ini";
+  std::ofstream(target) << "old|s|b|x";
+  const fs::path link = dir.path() / kSettingsFileName;
+  // A relative link through a second link, as a user may set them up.
+  fs::create_symlink("shared/account.ini", dir.path() / "hop.ini");
+  fs::create_symlink("hop.ini", link);
+
+  ASSERT_TRUE(SaveSettingsFile(link, {"new", "s", "b", "x"}));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "hop.ini"));
+  EXPECT_EQ(FileText(target), "new|s|b|x");
+  EXPECT_EQ(LoadSettingsFile(link), (Settings{"new", "s", "b", "x"}));
+  // The temporary file went beside the target and is gone.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "shared"), fs::directory_iterator()),
+            1);
+
+  // A link to a file not there yet creates it.
+  fs::create_symlink("shared/fresh.ini", dir.path() / "fresh-link.ini");
+  ASSERT_TRUE(SaveSettingsFile(dir.path() / "fresh-link.ini", {"a", "b", "c", "d"}));
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "fresh-link.ini"));
+  EXPECT_EQ(FileText(dir.path() / "shared" / "fresh.ini"), "a|b|c|d");
+
+  // A loop of links is reported, and left as it was.
+  fs::create_symlink("loop-b.ini", dir.path() / "loop-a.ini");
+  fs::create_symlink("loop-a.ini", dir.path() / "loop-b.ini");
+  std::string error;
+  EXPECT_FALSE(SaveSettingsFile(dir.path() / "loop-a.ini", {"a", "b", "c", "d"}, &error));
+  EXPECT_NE(error.find("loop-a.ini"), std::string::npos) << error;
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "loop-a.ini"));
 }
 
 TEST(SettingsFileTest, MissingFileGivesEmptyFields) {

@@ -68,7 +68,8 @@ class WindowCommandsTest : public testing::EmulatorTest {
   }
   QString Line(const std::string& key, const std::string& attributes) {
     return U("<img src=\"" + site_ + "/" + key + "\" " + attributes +
-             " border=\"0\" vspace=\"0\" hspace=\"0\"/>\n");
+             " border=\"0\" vspace=\"0\" hspace=\"0\" "
+             "style=\"display:block;max-width:100%;height:auto\"/>\n");
   }
 
   TemporaryFolder dir_;

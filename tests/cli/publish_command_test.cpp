@@ -42,7 +42,8 @@ class PublishCommandTest : public testing::EmulatorTest {
   }
   std::string Line(const std::string& key, const std::string& attributes) {
     return "<img src=\"" + site_ + "/" + key + "\" " + attributes +
-           " border=\"0\" vspace=\"0\" hspace=\"0\"/>\n";
+           " border=\"0\" vspace=\"0\" hspace=\"0\" "
+           "style=\"display:block;max-width:100%;height:auto\"/>\n";
   }
   bool Stored(const std::string& key) {
     std::string content;
@@ -140,6 +141,57 @@ TEST_F(PublishCommandTest, DryRunPrintsThePlanAndSendsNothing) {
 
   EXPECT_EQ(emulator_->Log(), "[]");  // not one request reached the service
   EXPECT_TRUE(fs::is_empty(dir_.path() / "tmp"));
+}
+
+TEST_F(PublishCommandTest, TheSiteIsTrimmedOrRefusedBeforeAnythingIsSent) {
+  const testing::EmulatorAccount& a = emulator_->account();
+  auto settings = [&](const std::string& site) {
+    std::ofstream(dir_.path() / "qnconfig.ini", std::ios::binary)
+        << a.accessKey << "|" << a.secretKey << "|" << a.bucket << "|" << site;
+  };
+  settings(" " + site_ + "/ ");
+  Outcome run = Run({Picture("banner.png", 640, 1200), "--parts", "2"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out, Line("banner_1.png", "width=\"700\"") + Line("banner_2.png", "width=\"700\""));
+
+  emulator_->ClearLog(true);
+  for (const std::string& site : {std::string("cdn.example.com"), std::string(""),
+                                  "http://" + emulator_->hostPort() + "\r\n/x"}) {
+    settings(site);
+    for (bool dryRun : {false, true}) {
+      std::vector<std::string> args = {Picture("banner.png", 640, 1200)};
+      if (dryRun) args.push_back("--dry-run");
+      run = Run(args);
+      EXPECT_EQ(run.status, kExitFailure) << site;
+      EXPECT_NE(
+          (run.out + run.err)
+              .find(site.find('\n') == std::string::npos ? "Site 网址无效" : "Site 含有换行符"),
+          std::string::npos)
+          << run.out << run.err;
+    }
+  }
+  EXPECT_EQ(emulator_->Log(), "[]");
+}
+
+TEST_F(PublishCommandTest, TheSettingsFileIsReadPastWhatEditorsAdd) {
+  const testing::EmulatorAccount& a = emulator_->account();
+  std::ofstream(dir_.path() / "qnconfig.ini", std::ios::binary)
+      << "\xEF\xBB\xBF" << a.accessKey << "|" << a.secretKey << "|" << a.bucket << "|" << site_
+      << "\r\n";
+  Outcome run = Run({Picture("banner.png", 640, 1200), "--parts", "1"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out, Line("banner.png", "width=\"700\""));  // no line break inside
+  EXPECT_TRUE(Stored("banner.png"));
+
+  // A line break inside a field is refused on loading, for every command.
+  emulator_->ClearLog(true);
+  std::ofstream(dir_.path() / "qnconfig.ini", std::ios::binary)
+      << a.accessKey << "\r\nX-Injected: 1|" << a.secretKey << "|" << a.bucket << "|" << site_;
+  run = Run({Picture("banner.png", 640, 1200)});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("设置中的 ID 含有换行符，不能使用"), std::string::npos) << run.err;
+  EXPECT_EQ(emulator_->Log(), "[]");
 }
 
 TEST_F(PublishCommandTest, UsageErrorsExitWithTwo) {
