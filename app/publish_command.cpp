@@ -37,6 +37,7 @@ class Publisher {
     Text filePath;
     std::string reason;
     bool stored = false;
+    bool cutShort = false;
     if (writeError != nullptr) {
       reason = writeError;
     } else if (!PathToText(file, &filePath)) {
@@ -46,15 +47,45 @@ class Publisher {
         if (observer_.progress) observer_.progress(shownKey, percent);
       };
       stored = SendFile(client_, filePath, item.key, progress, reason);
+      cutShort = !stored && Cancelled();
     }
     if (stored) {
       ++outcome.uploaded;
-      Append(AnsiToUtf8(item.line));
+      outcome.stored.push_back(shownKey);
+      const std::string line = AnsiToUtf8(item.line);
+      outcome.storedLines += line;
+      Append(line);
+    } else if (cutShort) {
+      Skip(item);
     } else {
       ++outcome.failed;
+      outcome.notStored.push_back(shownKey);
       Append(std::string(messages::kUploadFailedLine) + shownKey + "，" + reason + "\r\n");
     }
     return stored;
+  }
+
+  // True once the client's cancel flag is set: no further picture is started.
+  bool Cancelled() const { return client_.connection().Cancelled(); }
+
+  // Counts `item` among the pictures a stop left unsent.
+  void Skip(const PublishItem& item) {
+    const std::string key = AnsiToUtf8(item.key);
+    outcome.notStored.push_back(key);
+    skipped_.push_back(key);
+  }
+
+  // Ends the job: after a stop that left pictures unsent, one line names them
+  // and the status says the job was cancelled.
+  void Finish() {
+    if (skipped_.empty()) return;
+    outcome.cancelled = true;
+    outcome.status = messages::kCancelled;
+    std::string line = messages::kCancelledNotStored;
+    for (size_t i = 0; i < skipped_.size(); ++i) {
+      line += (i == 0 ? "" : messages::kKeySeparator) + skipped_[i];
+    }
+    Append(line + "\r\n");
   }
 
   void Append(const std::string& text) {
@@ -66,6 +97,7 @@ class Publisher {
  private:
   QiniuClient& client_;
   const PublishObserver& observer_;
+  std::vector<std::string> skipped_;  // keys (UTF-8) the stop left unsent
 };
 
 // The whole picture, as the dropped file or the resized copy.
@@ -116,6 +148,10 @@ void PublishStrips(Publisher& publisher, const WorkingPicture& picture, const Pu
   const fs::path stripFolder = workingFolder / TextToPath(StripFolderName(picture.pictureName));
   for (size_t i = 0; i < strips.size(); ++i) {
     const PublishItem& item = plan.items[i];
+    if (publisher.Cancelled()) {
+      publisher.Skip(item);
+      continue;
+    }
     const fs::path file = stripFolder / TextToPath(item.key);
     const char* writeError = nullptr;
     if (!EnsureFolderPath(stripFolder) || !WriteWholeFile(file, strips[i])) {
@@ -141,6 +177,7 @@ PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture
   } else {
     PublishStrips(publisher, picture, plan, workingFolder);
   }
+  publisher.Finish();
   return publisher.outcome;
 }
 

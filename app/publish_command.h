@@ -10,6 +10,11 @@
 //
 // The work blocks until the last upload has ended and touches no window: the
 // observer is called on the calling thread as the work goes on.
+//
+// Stopping: the client's cancel flag (its ConnectionOptions), set from any
+// thread, ends the upload under way within about a second and starts no further
+// picture. The pictures stored by then keep their lines; one line at the end
+// names those the stop left unsent, and the outcome lists both.
 
 #ifndef TESSELLON_APP_PUBLISH_COMMAND_H_
 #define TESSELLON_APP_PUBLISH_COMMAND_H_
@@ -19,6 +24,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/publish_plan.h"
 #include "app/working_picture.h"
@@ -40,11 +46,19 @@ struct PublishOutcome {
   bool copyOutput = false;       // put the output box's text on the clipboard
   std::optional<Text> lastLink;  // the new link of the last whole picture
   bool damaged = false;          // the picture's data is cut short or corrupt: nothing sent
+
+  // What happened to each picture of the plan, by key (UTF-8), in plan order.
+  std::vector<std::string> stored;     // stored by the service
+  std::vector<std::string> notStored;  // failed, cut short by a stop, or never sent
+  std::string storedLines;             // the lines of `stored`, as appended ("\r\n" ends)
+  // A stop left pictures unsent; the clipboard then gets `storedLines` alone.
+  bool cancelled = false;
 };
 
 // Runs the command: stores what `plan` says, which MakePublishPlan made from
 // this `picture` (with the slice-count field as typed and the site address
 // captured at start-up). A plan with a notice stores nothing and shows it.
+// Stops early when the client's cancel flag is set (see above).
 PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
                               const PublishPlan& plan, const std::filesystem::path& workingFolder,
                               const PublishObserver& observer);

@@ -31,6 +31,9 @@ namespace {
 constexpr int kClientWidth = 302;
 constexpr int kClientHeight = 592;
 constexpr int kStatusCaptionWidth = 50;
+// The upload button's caption, and what it reads while an upload runs.
+constexpr char kUploadCaption[] = "上  传";
+constexpr char kStopCaption[] = "取消";
 
 template <typename Widget>
 Widget* Place(Widget* widget, const char* name, int x, int y, int width, int height) {
@@ -47,7 +50,11 @@ MainWindow::MainWindow(QiniuClient& client, WindowEnvironment environment)
 }
 
 MainWindow::~MainWindow() {
-  if (uploadThread_.joinable()) uploadThread_.join();
+  if (uploadThread_.joinable()) {
+    stopUpload_ = true;
+    uploadThread_.join();
+    client_.SetConnectionOptions(clientOptions_);
+  }
 }
 
 void MainWindow::BuildControls() {
@@ -102,7 +109,7 @@ void MainWindow::BuildControls() {
   label("标签2", "高度", 8, 321, 24, 16);
   heightField_ = field("编辑框_高度", 45, 317, 72, 24);
   resizeButton_ = button("按钮_改尺寸", "改尺寸", 123, 293, 64, 48);
-  uploadButton_ = button("按钮_上传", "上  传", 221, 293, 64, 48);
+  uploadButton_ = button("按钮_上传", kUploadCaption, 221, 293, 64, 48);
 
   // Both radio buttons share one parent, which makes them exclusive.
   proportionalRadio_ =
@@ -242,8 +249,9 @@ void MainWindow::OnWindowDestroying() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  // An upload in progress ends (or times out) first; its results are shown
-  // before the window shuts down as usual.
+  // An upload in progress is stopped and its results shown before the window
+  // shuts down as usual.
+  StopUpload();
   WaitForUpload();
   OnWindowDestroying();
   event->accept();
@@ -340,7 +348,10 @@ void MainWindow::SetCommandsEnabled(bool enabled) {
 }
 
 void MainWindow::OnUploadClicked() {
-  if (IsUploading()) return;
+  if (IsUploading()) {
+    StopUpload();
+    return;
+  }
   outputBox_->clear();
   if (accountLineBreak_ != nullptr) {
     AppendOutput(QString::fromUtf8(messages::kNoticeHeading) +
@@ -349,6 +360,14 @@ void MainWindow::OnUploadClicked() {
     return;
   }
   SetCommandsEnabled(false);
+  // The upload button stays live to stop the upload.
+  uploadButton_->setText(QString::fromUtf8(kStopCaption));
+  uploadButton_->setEnabled(true);
+  stopUpload_ = false;
+  clientOptions_ = client_.connection();
+  ConnectionOptions options = clientOptions_;
+  options.cancel = &stopUpload_;
+  client_.SetConnectionOptions(options);
 
   QPointer<MainWindow> self(this);
   auto onGuiThread = [self](std::function<void()> work) {
@@ -383,10 +402,27 @@ void MainWindow::OnUploadClicked() {
 
 void MainWindow::FinishUpload(const PublishOutcome& outcome) {
   if (uploadThread_.joinable()) uploadThread_.join();
+  client_.SetConnectionOptions(clientOptions_);
   if (outcome.lastLink) lastLink_ = *outcome.lastLink;
   ShowStatus(QString::fromStdString(outcome.status));
-  if (outcome.copyOutput) QGuiApplication::clipboard()->setText(outputBox_->toPlainText());
+  if (outcome.cancelled) {
+    // Only what was stored is worth pasting.
+    if (!outcome.storedLines.empty()) {
+      QString lines = QString::fromStdString(outcome.storedLines);
+      lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      QGuiApplication::clipboard()->setText(lines);
+    }
+  } else if (outcome.copyOutput) {
+    QGuiApplication::clipboard()->setText(outputBox_->toPlainText());
+  }
+  uploadButton_->setText(QString::fromUtf8(kUploadCaption));
   SetCommandsEnabled(true);
+}
+
+void MainWindow::StopUpload() {
+  if (!IsUploading() || stopUpload_) return;
+  stopUpload_ = true;
+  ShowStatus(QString::fromUtf8(messages::kCancelling));
 }
 
 void MainWindow::WaitForUpload() {

@@ -3,11 +3,17 @@
 //
 // The window only reads its fields and shows results; the work lives in the app
 // library. It runs on the GUI thread.
+//
+// An upload runs on a worker thread; meanwhile the upload button reads "取消"
+// and stops it, as closing the window does: the window sets the cancel flag it
+// has lent the client for the upload, and the worker ends within about a second
+// even when the service does not answer.
 
 #ifndef TESSELLON_APP_WINDOW_MAIN_WINDOW_H_
 #define TESSELLON_APP_WINDOW_MAIN_WINDOW_H_
 
 #include <QMainWindow>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -74,6 +80,7 @@ class MainWindow : public QMainWindow {
   // The commands, as the drop target and the buttons run them.
   void OnFileDropped(const std::vector<std::filesystem::path>& files);
   void OnResizeClicked();
+  // Starts an upload, or stops the one running.
   void OnUploadClicked();
   void OnClearClicked();
   void OnCopyClicked();
@@ -82,6 +89,9 @@ class MainWindow : public QMainWindow {
   bool IsUploading() const { return uploadThread_.joinable(); }
   // Blocks until a running upload has ended and its results are shown.
   void WaitForUpload();
+  // Asks a running upload to stop; its results are shown when it has ended.
+  // Nothing happens when no upload runs.
+  void StopUpload();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -111,8 +121,12 @@ class MainWindow : public QMainWindow {
   Text lastLink_;
   WorkingPicture picture_;
 
-  // The upload in progress, run off the GUI thread so the window stays live.
+  // The upload in progress, run off the GUI thread so the window stays live,
+  // its stop flag (lent to the client while it runs), and the client's options
+  // from before.
   std::thread uploadThread_;
+  std::atomic<bool> stopUpload_{false};
+  ConnectionOptions clientOptions_;
 
   QLineEdit* idField_ = nullptr;
   QLineEdit* secretField_ = nullptr;

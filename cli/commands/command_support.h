@@ -1,10 +1,12 @@
 // Small pieces the storage commands of tessellon-cli share: checking that the
-// account is complete, and reporting the service's answer.
+// account is complete, reporting the service's answer, and stopping on a signal.
 
 #ifndef TESSELLON_CLI_COMMANDS_COMMAND_SUPPORT_H_
 #define TESSELLON_CLI_COMMANDS_COMMAND_SUPPORT_H_
 
 #include "cli/cli.h"
+#include "platform/stop_signals.h"
+#include "storage/connection_options.h"
 
 namespace tessellon {
 
@@ -20,6 +22,29 @@ bool CheckAccount(CliContext& context, const char* commandName, bool needBucket)
 // status: success only when the result is done.
 int ReportServiceResult(CliContext& context, const char* commandName, const char* failure,
                         const ServiceResult& result);
+
+// While it lives, SIGINT and SIGTERM set the client's cancel flag instead of
+// ending the process: the request under way ends within about a second and no
+// further one is sent, so the command can clean up and report what it did. The
+// client's options from before come back when it goes. Make one at the start of
+// a command, on the thread that runs it, one at a time.
+class StopOnSignals {
+ public:
+  explicit StopOnSignals(QiniuClient& client);
+  ~StopOnSignals();
+
+  StopOnSignals(const StopOnSignals&) = delete;
+  StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+  // The command's exit status: 130 after SIGINT, 143 after SIGTERM, `status`
+  // when neither arrived.
+  int ExitStatus(int status) const { return signals_.ExitStatus(status); }
+
+ private:
+  QiniuClient& client_;
+  ConnectionOptions previous_;
+  StopSignals signals_;
+};
 
 }  // namespace tessellon
 

@@ -2,6 +2,9 @@
 // picture as a drop does, resizes it when asked, cuts and uploads it, and prints
 // what the output box would show. It works in a temporary folder of its own.
 // With --dry-run it prints the publish plan instead and sends nothing.
+// SIGINT or SIGTERM stops the job: the lines of the pictures stored by then are
+// printed, then the line naming those left unsent; the temporary folder is
+// removed and the command exits with 130 or 143.
 
 #include "app/publish_command.h"
 
@@ -11,14 +14,16 @@
 #include "app/publish_plan.h"
 #include "app/resize_command.h"
 #include "app/working_folder.h"
+#include "cli/commands/command_support.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/picture_file.h"
 #include "platform/temporary_folder.h"
 
 namespace tessellon {
 namespace fs = std::filesystem;
+namespace {
 
-int RunPublishCommand(CliContext& context, const ParsedArguments& args) {
+int Publish(CliContext& context, const ParsedArguments& args) {
   const std::string& picturePath = args.Text("PICTURE");
   const std::string& parts = args.Text("--parts");
   const std::string& width = args.Text("--width");
@@ -79,11 +84,24 @@ int RunPublishCommand(CliContext& context, const ParsedArguments& args) {
   }
   PublishOutcome outcome = PublishPicture(context.client, picture, plan, workingFolder, observer);
   if (outcome.damaged) return ReportDamagedPicture(context, "publish", picturePath);
+  if (outcome.cancelled) {
+    context.err << "tessellon-cli publish: 已取消\n";
+    return kExitFailure;
+  }
   if (outcome.failed > 0) {
     context.err << "tessellon-cli publish: " << outcome.failed << " 张图片上传失败\n";
     return kExitFailure;
   }
   return outcome.uploaded > 0 ? kExitSuccess : kExitFailure;
+}
+
+}  // namespace
+
+int RunPublishCommand(CliContext& context, const ParsedArguments& args) {
+  // Caught from the start, so a signal at any step ends the job with its
+  // temporary folder removed.
+  StopOnSignals stop(context.client);
+  return stop.ExitStatus(Publish(context, args));
 }
 
 }  // namespace tessellon

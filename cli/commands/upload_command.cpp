@@ -2,7 +2,8 @@
 // resumable interface (one block of 4 MiB in memory at a time) or, with --form,
 // in one multipart request. Prints the service's reply; succeeds only when the
 // service confirmed that it stored the file. On a terminal the percentage sent
-// is drawn on standard error as the blocks go out.
+// is drawn on standard error as the blocks go out. SIGINT or SIGTERM stops the
+// upload; the command then exits with 130 or 143.
 
 #include <filesystem>
 #include <optional>
@@ -41,9 +42,7 @@ int UploadForm(CliContext& context, const std::filesystem::path& nativePath, con
                              client.FormUploadResult(client.MakeUploadToken(""), key, *data));
 }
 
-}  // namespace
-
-int RunUploadCommand(CliContext& context, const ParsedArguments& args) {
+int Upload(CliContext& context, const ParsedArguments& args) {
   const std::string& file = args.Text("FILE");
   const bool form = args.Has("--form");
   const std::optional<Text> path = ArgumentToText(file);
@@ -60,6 +59,13 @@ int RunUploadCommand(CliContext& context, const ParsedArguments& args) {
   }
   if (!CheckAccount(context, kName, true)) return kExitFailure;
   return form ? UploadForm(context, nativePath, *key) : UploadResumable(context, *path, *key);
+}
+
+}  // namespace
+
+int RunUploadCommand(CliContext& context, const ParsedArguments& args) {
+  StopOnSignals stop(context.client);
+  return stop.ExitStatus(Upload(context, args));
 }
 
 }  // namespace tessellon

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "app/drop_command.h"
 #include "app/file_io.h"
 #include "app/plan_description.h"
@@ -45,7 +47,10 @@ class PublishTest : public testing::StorageTest {
   PublishOutcome Publish(const WorkingPicture& picture, const std::string& count) {
     output_.clear();
     PublishObserver observer;
-    observer.append = [this](const std::string& text) { output_ += text; };
+    observer.append = [this](const std::string& text) {
+      output_ += text;
+      if (afterAppend_) afterAppend_();
+    };
     observer.progress = [this](const std::string& key, std::int32_t percent) {
       progress_.push_back(key + " " + std::to_string(percent));
     };
@@ -70,6 +75,7 @@ class PublishTest : public testing::StorageTest {
   Text site_;
   std::string output_;
   std::vector<std::string> progress_;
+  std::function<void()> afterAppend_;  // runs after each text the job shows
 };
 
 TEST_F(PublishTest, StripsAreWrittenUploadedAndListed) {
@@ -327,6 +333,51 @@ TEST_F(PublishTest, UnreachableServiceStoresNothingAndSaysSo) {
   EXPECT_FALSE(outcome.lastLink);
   EXPECT_EQ(output_, "*上传失败：banner.png，连接被拒绝\r\n");
   EXPECT_EQ(outcome.status, "上传失败，请看输出框");
+}
+
+TEST_F(PublishTest, AStopStartsNoFurtherPictureAndNamesTheUnsentOnes) {
+  // The second strip fails on its own; the stop comes as its notice is shown.
+  ASSERT_TRUE(emulator_->PlanFailure(
+      R"({"kind":"mkfile","nth":2,"action":"status","status":614,"body":"{\"error\":\"file exists\"}"})"));
+  std::atomic<bool> stop{false};
+  client_.SetConnectionOptions(ConnectionOptions{&stop});
+  afterAppend_ = [this, &stop] { stop = output_.find("*上传失败") != std::string::npos; };
+  WorkingPicture picture = Drop("banner.png", 60, 1600);
+  PublishOutcome outcome = Publish(picture, "4");
+  client_.SetConnectionOptions(ConnectionOptions());
+
+  const std::string line1 = "<img src=\"" + site_ + "/banner_1.png\" width=\"60" + Tail();
+  EXPECT_EQ(output_, line1 + "*上传失败：banner_2.png，file exists\r\n" +
+                         "*已取消，以下图片没有上传：banner_3.png、banner_4.png\r\n");
+  EXPECT_TRUE(outcome.cancelled);
+  EXPECT_EQ(outcome.status, "已取消");
+  EXPECT_EQ(outcome.uploaded, 1);
+  EXPECT_EQ(outcome.failed, 1);
+  EXPECT_EQ(outcome.stored, std::vector<std::string>{"banner_1.png"});
+  EXPECT_EQ(outcome.notStored,
+            (std::vector<std::string>{"banner_2.png", "banner_3.png", "banner_4.png"}));
+  EXPECT_EQ(outcome.storedLines, line1);
+  // Nothing of the unsent strips was cut to a file or sent.
+  EXPECT_EQ(Count("mkblk"), 2);
+  EXPECT_FALSE(fs::exists(Temp() / "banner" / "banner_3.png"));
+}
+
+TEST_F(PublishTest, AStopBeforeTheStartSendsNothing) {
+  std::atomic<bool> stop{true};
+  client_.SetConnectionOptions(ConnectionOptions{&stop});
+  for (const char* count : {"1", "3"}) {
+    WorkingPicture picture = Drop("banner.png", 60, 1200);
+    PublishOutcome outcome = Publish(picture, count);
+    EXPECT_TRUE(outcome.cancelled) << count;
+    EXPECT_EQ(outcome.status, "已取消") << count;
+    EXPECT_TRUE(outcome.stored.empty()) << count;
+    EXPECT_EQ(outcome.storedLines, "") << count;
+    EXPECT_EQ(outcome.uploaded + outcome.failed, 0) << count;
+    EXPECT_FALSE(outcome.lastLink) << count;
+  }
+  EXPECT_EQ(output_, "*已取消，以下图片没有上传：banner_1.png、banner_2.png、banner_3.png\r\n");
+  EXPECT_TRUE(Log().empty());
+  client_.SetConnectionOptions(ConnectionOptions());
 }
 
 TEST_F(PublishTest, CountsThatCannotWorkUploadNothing) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -88,7 +89,7 @@ TEST_F(WindowCommandsTest, DroppedPictureIsSlicedUploadedAndCopied) {
   Field("编辑框_切图数量")->setText("3");
   window_->OnUploadClicked();
   EXPECT_TRUE(window_->IsUploading());
-  EXPECT_FALSE(Find<QPushButton>("按钮_上传")->isEnabled());
+  EXPECT_EQ(Find<QPushButton>("按钮_上传")->text(), U("取消"));  // it stops the upload
   EXPECT_FALSE(Find<QPushButton>("按钮_改尺寸")->isEnabled());
   window_->WaitForUpload();
 
@@ -171,17 +172,85 @@ TEST_F(WindowCommandsTest, FailedUploadShowsItsReasonAndNoLine) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "");  // no link was made
 }
 
-TEST_F(WindowCommandsTest, ClosingDuringAnUploadWaitsForIt) {
-  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","action":"delay","seconds":1})"));
-  DropPicture("banner.png", 640, 400);
-  window_->OnUploadClicked();
-  ASSERT_TRUE(window_->IsUploading());
+// Stopping an upload while the service does not answer: the second strip's
+// first request is held far longer than any test runs. A suite of its own, so
+// the held requests end with its emulator.
+class WindowStopTest : public WindowCommandsTest {
+ protected:
+  // Starts uploading `stem`.png in 4 strips and returns once the first strip's
+  // line shows and the second one's first request has had time to reach the
+  // held answer. (On a machine too slow for that the stop comes before the
+  // request goes out, with the same outcome.)
+  void StartStalledUpload(const std::string& stem) {
+    ASSERT_TRUE(
+        emulator_->PlanFailure(R"({"kind":"mkblk","nth":2,"action":"delay","seconds":120})"));
+    DropPicture(stem + ".png", 640, 1600);
+    Field("编辑框_切图数量")->setText("4");
+    window_->OnUploadClicked();
+    QElapsedTimer waited;
+    waited.start();
+    while (!Output().contains(FirstLine(stem)) && waited.elapsed() < 20000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ASSERT_TRUE(Output().contains(FirstLine(stem))) << Output().toStdString();
+    waited.restart();
+    while (waited.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(window_->IsUploading());
+  }
+  QString FirstLine(const std::string& stem) { return Line(stem + "_1.png", "width=\"700\""); }
+  bool Stored(const std::string& key) {
+    std::string content;
+    return emulator_->Fetch(key, &content);
+  }
+};
+
+TEST_F(WindowStopTest, StopButtonEndsAStalledUploadAndListsWhatWasStored) {
+  StartStalledUpload("banner");
+  QPushButton* button = Find<QPushButton>("按钮_上传");
+  EXPECT_EQ(button->text(), U("取消"));
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_FALSE(Find<QPushButton>("按钮_改尺寸")->isEnabled());
+  EXPECT_FALSE(Field("编辑框_切图数量")->isEnabled());
+
+  QElapsedTimer stopping;
+  stopping.start();
+  button->click();
+  window_->WaitForUpload();
+  EXPECT_LT(stopping.elapsed(), 5000);
+
+  EXPECT_EQ(Output(),
+            FirstLine("banner") +
+                U("*已取消，以下图片没有上传：banner_2.png、banner_3.png、banner_4.png\n"));
+  EXPECT_EQ(Status(), U("已取消"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), FirstLine("banner"));
+  EXPECT_EQ(button->text(), U("上  传"));
+  EXPECT_TRUE(button->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>("按钮_改尺寸")->isEnabled());
+  EXPECT_TRUE(Stored("banner_1.png"));
+  EXPECT_FALSE(Stored("banner_2.png"));
+
+  // The stop belonged to that upload: the next one runs to its end.
+  emulator_->ClearLog();  // the held answer, if it was never asked for
+  Upload();
+  EXPECT_EQ(Status(), U("完成")) << Output().toStdString();
+  EXPECT_TRUE(Stored("banner_4.png"));
+}
+
+TEST_F(WindowStopTest, ClosingDuringAStalledUploadStopsItAndShutsDown) {
+  StartStalledUpload("poster");
+  QElapsedTimer closing;
+  closing.start();
   window_->close();
+  EXPECT_LT(closing.elapsed(), 5000);
   EXPECT_FALSE(window_->IsUploading());
-  EXPECT_TRUE(Output().startsWith(Line("banner.png", "width=\"700\"")));
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_TRUE(Output().startsWith(FirstLine("poster") +
+                                  U("*已取消，以下图片没有上传：poster_2.png、poster_3.png、"
+                                    "poster_4.png\n")))
+      << Output().toStdString();
+  // The shutdown steps ran after it.
   EXPECT_TRUE(fs::is_empty(dir_.path() / "temp"));
-  std::string content;
-  EXPECT_TRUE(emulator_->Fetch("banner.png", &content));
+  EXPECT_FALSE(Stored("poster_2.png"));
 }
 
 }  // namespace

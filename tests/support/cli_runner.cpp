@@ -1,10 +1,13 @@
 #include "tests/support/cli_runner.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <sstream>
 
 #include "cli/cli.h"
@@ -22,6 +25,12 @@ ProgramRun RunCliInProcess(const std::vector<std::string>& args,
 
 ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& environment) {
+  return RunProgram(program, args, environment, SignalPlan());
+}
+
+ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment, const SignalPlan& plan) {
+  using Clock = std::chrono::steady_clock;
   ProgramRun run;
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0) return run;
@@ -48,8 +57,19 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
   posix_spawn_file_actions_addclose(&actions, outPipe[0]);
   posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+  // A test run in the background of a shell inherits ignored signals; the
+  // child gets the defaults whatever this process has.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(outPipe[1]);
   close(errPipe[1]);
@@ -58,7 +78,26 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
   int open = 2;
-  while (spawned == 0 && open > 0 && poll(fds, 2, -1) > 0) {
+  bool signalDue = plan.signal != 0;
+  Clock::time_point sendAt = Clock::time_point::max();
+  Clock::time_point sentAt;
+  while (spawned == 0 && open > 0) {
+    if (signalDue && sendAt == Clock::time_point::max() &&
+        run.out.find(plan.afterOutput) != std::string::npos) {
+      sendAt = Clock::now() + std::chrono::milliseconds(plan.delayMs);
+    }
+    if (signalDue && Clock::now() >= sendAt) {
+      kill(pid, plan.signal);
+      sentAt = Clock::now();
+      signalDue = false;
+    }
+    int waitMs = -1;
+    if (signalDue && sendAt != Clock::time_point::max()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(sendAt - Clock::now());
+      waitMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+    const int ready = poll(fds, 2, waitMs);
+    if (ready < 0) break;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       char buffer[4096];
@@ -76,6 +115,9 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
   int status = 0;
   if (spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
     run.status = WEXITSTATUS(status);
+  }
+  if (plan.signal != 0 && !signalDue) {
+    run.secondsAfterSignal = std::chrono::duration<double>(Clock::now() - sentAt).count();
   }
   return run;
 }

@@ -15,6 +15,15 @@ struct ProgramRun {
   int status = -1;  // the exit status; -1 when the program could not be run or was killed
   std::string out;
   std::string err;
+  double secondsAfterSignal = -1;  // from the signal sent to the end; -1: none sent
+};
+
+// When a run sends its child a signal: once standard output holds `afterOutput`
+// (at once when empty), `delayMs` later.
+struct SignalPlan {
+  int signal = 0;
+  std::string afterOutput;
+  int delayMs = 0;
 };
 
 // Runs tessellon-cli with `args` in this process; `programFolder` stands for the
@@ -25,8 +34,12 @@ ProgramRun RunCliInProcess(const std::vector<std::string>& args,
 
 // Runs `program` with `args` as a child process, its environment being this
 // process's with the "NAME=value" entries of `environment` added, and waits for it.
+// The child starts with the default action for SIGINT and SIGTERM.
 ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& environment = {});
+// The same, sending the child a signal as `plan` says (unless it ended first).
+ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      const std::vector<std::string>& environment, const SignalPlan& plan);
 
 // A program of the build tree, e.g. BuiltProgram("tessellon-cli").
 std::filesystem::path BuiltProgram(const std::string& name);

@@ -1,0 +1,44 @@
+// StopSignals: while an object lives, SIGINT and SIGTERM no longer end the
+// process at once; they set a flag that the work under way watches (a storage
+// client's cancel flag), so the work can stop in order, clean up after itself
+// and report what it finished.
+//
+// The handler only records the signal in lock-free atomics, which is all a
+// signal handler may safely do. A second signal of the same kind ends the
+// process the default way, so a stop that hangs can still be forced. A signal
+// the process ignored when the object was made stays ignored. The handlers in
+// force before are restored when the object goes.
+//
+// One object at a time in a process, made and destroyed on one thread (the
+// flag may be read from any). It cannot be copied.
+
+#ifndef TESSELLON_PLATFORM_STOP_SIGNALS_H_
+#define TESSELLON_PLATFORM_STOP_SIGNALS_H_
+
+#include <atomic>
+
+namespace tessellon {
+
+class StopSignals {
+ public:
+  // Catches SIGINT and SIGTERM from now on; clears the flag.
+  StopSignals();
+  // Restores the handlers that were in force before.
+  ~StopSignals();
+
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  // True once SIGINT or SIGTERM arrived; it stays true for the object's life.
+  const std::atomic<bool>& flag() const;
+  // The first of the two signals that arrived, or 0.
+  int signal() const;
+  // The exit status a program stopped by signal() ends with by convention:
+  // 128 + the signal's number (130 for SIGINT, 143 for SIGTERM); `status` when
+  // no signal arrived.
+  int ExitStatus(int status) const;
+};
+
+}  // namespace tessellon
+
+#endif  // TESSELLON_PLATFORM_STOP_SIGNALS_H_
