@@ -15,6 +15,12 @@ inline constexpr char kOnlyOnePicture[] =
 inline constexpr char kUnusableFileName[] =
     "\r\n========= 操作信息 "
     "===========\r\n*文件路径中含有无法处理的字符，请改名或换个文件夹后再拖入：";
+// A picture whose data is cut short or corrupt, or too small for the size its
+// header declares: alone (the command line), and in the drop's, the resize's
+// and the upload's notices.
+inline constexpr char kPictureDamaged[] = "图片文件不完整或已损坏";
+inline constexpr char kDamagedOnDrop[] =
+    "\r\n========= 操作信息 ===========\r\n*图片文件不完整或已损坏，不能使用：";
 inline constexpr char kFileTooLarge[] =
     "\r\n========= 操作信息 ===========\r\n*文件太大（超过1GB），不能作为图片加载：";
 
@@ -28,6 +34,7 @@ inline constexpr char kResizeRefused[] = "\r\n========= 修改图片失败 =====
 inline constexpr char kBadSize[] = "宽度和高度必须是大于0的整数，图片没有修改。\r\n";
 inline constexpr char kSizeTooLarge[] = "图片太大（宽×高超过134217728像素），图片没有修改。\r\n";
 inline constexpr char kNotAPicture[] = "图片无法识别或无法缩放，图片没有修改。\r\n";
+inline constexpr char kDamagedNotResized[] = "图片文件不完整或已损坏，图片没有修改。\r\n";
 inline constexpr char kResizeWriteFailed[] = "无法写入临时文件夹，图片没有修改。\r\n";
 
 inline constexpr char kDone[] = "完成";
@@ -82,6 +89,8 @@ inline constexpr char kBadSiteAddress[] =
     "https://cdn.example.com。没有上传任何图片。\r\n";
 inline constexpr char kSliceFailed[] =
     "\r\n========= 操作信息 ===========\r\n*图片无法切割（图片无法识别）。没有上传任何图片。\r\n";
+inline constexpr char kDamagedNotUploaded[] =
+    "\r\n========= 操作信息 ===========\r\n*图片文件不完整或已损坏。没有上传任何图片。\r\n";
 inline constexpr char kStripWriteFailed[] = "无法写入临时文件夹";
 inline constexpr char kUnusableFolderPath[] = "临时文件夹的路径中含有无法处理的字符";
 inline constexpr char kUploading[] = "正在上传 ";

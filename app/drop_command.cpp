@@ -38,12 +38,17 @@ DropOutcome DropPicture(const std::vector<fs::path>& dropped, const fs::path& wo
   picture.sourceHeight = size.height;
   picture.width = size.width;
   picture.height = size.height;
+  if (size.failure == DecodeFailure::kDamaged) {
+    outcome.damaged = true;
+    outcome.output += messages::kDamagedOnDrop + file.filename().string() + "\r\n";
+  }
 
   outcome.output += messages::kPictureInfo + std::to_string(picture.sourceWidth) +
                     messages::kHeightCaption + std::to_string(picture.sourceHeight);
   int count = ProposeSliceCount(picture.sourceHeight);
   outcome.sliceCount = std::to_string(count);
   if (count == 1) outcome.status = messages::kNoSlicingNeeded;
+  if (outcome.damaged) outcome.status = messages::kPictureDamaged;
 
   EmptyFolder(workingFolder);
   outcome.picture = std::move(picture);

@@ -25,12 +25,14 @@ struct DropOutcome {
   std::string output;      // appended to the output box (UTF-8)
   std::string sliceCount;  // the proposed strip count, when a picture was taken
   std::string status;      // written to status panel 1 when not empty
+  bool damaged = false;    // the file's header declares more than the file can hold
 };
 
 // Takes the first of `dropped` (several files get a notice that only one picture
 // is taken at a time). A file that is no picture, or cannot be read, is still
-// taken: it measures 0 x 0. `workingFolder` is emptied whenever a picture is
-// taken.
+// taken: it measures 0 x 0. So is a damaged one (found from its header and
+// size alone, nothing decoded), with a notice. `workingFolder` is emptied
+// whenever a picture is taken.
 DropOutcome DropPicture(const std::vector<std::filesystem::path>& dropped,
                         const std::filesystem::path& workingFolder);
 

@@ -113,6 +113,13 @@ class Publisher {
 void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const PublishItem& item,
                   const fs::path& workingFolder) {
   PublishOutcome& outcome = publisher.outcome;
+  // The untouched file goes as it is, but only once it decodes whole: nothing
+  // else would decode it before it is published.
+  if (!picture.resized && CheckPictureDecodes(picture.data) == DecodeFailure::kDamaged) {
+    outcome.damaged = true;
+    publisher.Append(messages::kDamagedNotUploaded);
+    return;
+  }
   fs::path file = picture.sourceFile;
   const char* writeError = nullptr;
   if (picture.resized) {
@@ -139,9 +146,11 @@ void PublishStrips(Publisher& publisher, const WorkingPicture& picture, const Pu
   rectangles.reserve(plan.items.size());
   for (const PublishItem& item : plan.items) rectangles.push_back(item.source);
   std::vector<Bytes> strips;
-  if (!SlicePicture(picture.data, strips, rectangles, plan.direction) ||
+  DecodeFailure why = DecodeFailure::kNone;
+  if (!SlicePicture(picture.data, strips, rectangles, plan.direction, 0, &why) ||
       strips.size() != plan.items.size()) {
-    publisher.Append(messages::kSliceFailed);
+    outcome.damaged = why == DecodeFailure::kDamaged;
+    publisher.Append(outcome.damaged ? messages::kDamagedNotUploaded : messages::kSliceFailed);
     return;
   }
 

@@ -45,6 +45,7 @@ struct PublishOutcome {
   std::string status;            // for status panel 1; empty: leave it
   bool copyOutput = false;       // put the output box's text on the clipboard
   std::optional<Text> lastLink;  // the new link of the last whole picture
+  bool damaged = false;          // the picture's data is cut short or corrupt: nothing sent
 
   // What happened to each picture of the plan, by key (UTF-8), in plan order.
   std::vector<std::string> stored;     // stored by the service

@@ -26,9 +26,11 @@ const char* RefusalReason(std::int64_t width, std::int64_t height) {
 }
 
 // The resized picture as PNG bytes, or empty bytes when the picture could not be
-// resized.
-Bytes ResizeToPng(const Bytes& picture, std::int32_t width, std::int32_t height) {
-  std::optional<Bytes> bmp = ResizePictureChecked(picture, width, height, kResizeAverage);
+// resized; `damaged` then tells a damaged picture.
+Bytes ResizeToPng(const Bytes& picture, std::int32_t width, std::int32_t height, bool& damaged) {
+  ResizeFailure failure = ResizeFailure::kNotAPicture;
+  std::optional<Bytes> bmp = ResizePictureChecked(picture, width, height, kResizeAverage, &failure);
+  damaged = !bmp && failure == ResizeFailure::kDamaged;
   ImageObject resized;
   if (!bmp || !resized.LoadFromBytes(*bmp)) return Bytes();
   return resized.EncodeToBytes(kEncodePng);
@@ -71,9 +73,11 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
   }
 
   // The resampler gives a 24-bit BMP; the copy is kept as PNG, like the strips.
-  Bytes png = ResizeToPng(picture.data, width, static_cast<std::int32_t>(height));
+  bool damaged = false;
+  Bytes png = ResizeToPng(picture.data, width, static_cast<std::int32_t>(height), damaged);
   if (png.empty()) {
-    outcome.output += std::string(messages::kResizeRefused) + messages::kNotAPicture;
+    outcome.output += std::string(messages::kResizeRefused) +
+                      (damaged ? messages::kDamagedNotResized : messages::kNotAPicture);
     return outcome;
   }
   fs::path copy = ResizedCopyPath(workingFolder, picture);

@@ -13,9 +13,14 @@ void ExerciseImaging(const std::uint8_t* data, std::size_t size) {
   Bytes bytes(data, data + size);
 
   ImageObject image;
-  bool loaded = image.LoadFromBytes(bytes);
+  DecodeFailure why = DecodeFailure::kNone;
+  bool loaded = image.LoadFromBytes(bytes, &why);
   if (loaded != !image.IsEmpty()) std::abort();
   if (loaded && (image.Width() < 1 || image.Height() < 1)) std::abort();
+  // Every failure says why.
+  if (!loaded && why == DecodeFailure::kNone) std::abort();
+  // Checking a file decodes exactly the files that load.
+  if ((CheckPictureDecodes(bytes) == DecodeFailure::kNone) != loaded) std::abort();
 
   // Measuring reads the header alone: it must agree with every picture that
   // decodes, and may announce one whose rows the file then cannot hold.
@@ -25,12 +30,21 @@ void ExerciseImaging(const std::uint8_t* data, std::size_t size) {
   if (loaded && (measured.width != image.Width() || measured.height != image.Height())) {
     std::abort();
   }
+  // A header found damaged never decodes.
+  if (loaded && measured.failure != DecodeFailure::kNone) std::abort();
 
   std::vector<Bytes> strips;
   if (!loaded) {
     // Such a file is caught where its pixels are decoded.
-    if (SlicePicture(bytes, strips, 2, kSliceRows, 1)) std::abort();
-    if (ResizePictureChecked(bytes, 7, 5, kResizeAverage)) std::abort();
+    DecodeFailure sliced = DecodeFailure::kNone;
+    ResizeFailure resized = ResizeFailure::kBadSize;
+    if (SlicePicture(bytes, strips, 2, kSliceRows, 1, &sliced)) std::abort();
+    if (ResizePictureChecked(bytes, 7, 5, kResizeAverage, &resized)) std::abort();
+    // Damage is damage wherever the pixels are decoded.
+    if (why == DecodeFailure::kDamaged &&
+        (sliced != DecodeFailure::kDamaged || resized != ResizeFailure::kDamaged)) {
+      std::abort();
+    }
     return;
   }
   if (image.Height() >= 3 &&

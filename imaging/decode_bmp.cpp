@@ -3,7 +3,15 @@
 // (40 bytes and the longer versions 2 to 5); 1, 4, 8, 16, 24 and 32 bits per pixel;
 // bottom-up and top-down rows; BI_RGB, BI_BITFIELDS (with or without an alpha
 // mask), BI_ALPHABITFIELDS, RLE8 and RLE4. Every read is checked against the end of
-// the data; a file that ends inside its pixel rows is refused.
+// the data; a file that ends inside its pixel rows is damaged.
+//
+// The size bound, checked with the header: stored rows must be there in full
+// (exactly stride x (rows - 1) + the last row's bytes). Run-length data yields at
+// most 255 pixels for every 2 bytes (a run's count and value), so it must hold
+// at least 2 bytes for every 255 pixels declared; pixels left out by the
+// end-of-line, move and end-of-picture marks are taken as not held, as no
+// encoder of whole pictures leaves most of a picture out. Run-length data that
+// ends before its end-of-picture mark, or before its last row, is damaged.
 //
 // Alpha comes only from an explicit alpha mask; the fourth byte of a 32-bit BI_RGB
 // pixel is padding, so such pixels are opaque.
@@ -50,16 +58,22 @@ struct BmpLayout {
   std::size_t pixelOffset = 0;
 };
 
-bool ReadLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout) {
-  if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M') return false;
+bool ReadLayoutOnly(const std::uint8_t* data, std::size_t size, BmpLayout& layout,
+                    DecodeFailure* why) {
+  if (data == nullptr || size < 2 || data[0] != 'B' || data[1] != 'M') {
+    return Fail(why, DecodeFailure::kNotAPicture);
+  }
+  // From here on, a header that does not hold together is a damaged BMP, and a
+  // form this reader does not take is no picture it reads.
+  if (size < 14 + 12) return Fail(why, DecodeFailure::kDamaged);
   std::uint32_t headerSize = Read32(data + 14);
-  if (headerSize < 12 || headerSize > size - 14) return false;
+  if (headerSize < 12 || headerSize > size - 14) return Fail(why, DecodeFailure::kDamaged);
   const std::uint8_t* h = data + 14;
   bool core = headerSize < 40;
   int paletteEntrySize = core ? 3 : 4;
   std::uint32_t coloursUsed = 0;
   if (core) {
-    if (headerSize != 12) return false;
+    if (headerSize != 12) return Fail(why, DecodeFailure::kNotAPicture);
     layout.width = Read16(h + 4);
     layout.height = Read16(h + 6);
     layout.bits = static_cast<int>(Read16(h + 10));
@@ -74,30 +88,35 @@ bool ReadLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout) {
     layout.topDown = true;
     layout.height = -layout.height;
   }
-  if (!PictureSizeAllowed(layout.width, layout.height)) return false;
+  if (!PictureSizeAllowed(layout.width, layout.height)) {
+    return Fail(why, layout.width < 1 || layout.height < 1 ? DecodeFailure::kDamaged
+                                                           : DecodeFailure::kTooLarge);
+  }
 
   std::size_t tableStart = 14 + headerSize;
   switch (layout.compression) {
     case kRgb:
       if (layout.bits != 1 && layout.bits != 4 && layout.bits != 8 && layout.bits != 16 &&
           layout.bits != 24 && layout.bits != 32) {
-        return false;
+        return Fail(why, DecodeFailure::kNotAPicture);
       }
       break;
     case kRle8:
     case kRle4:
-      if (layout.bits != (layout.compression == kRle8 ? 8 : 4) || layout.topDown) return false;
+      if (layout.bits != (layout.compression == kRle8 ? 8 : 4) || layout.topDown) {
+        return Fail(why, DecodeFailure::kNotAPicture);
+      }
       break;
     case kBitFields:
     case kAlphaBitFields: {
-      if (layout.bits != 16 && layout.bits != 32) return false;
+      if (layout.bits != 16 && layout.bits != 32) return Fail(why, DecodeFailure::kNotAPicture);
       int count = layout.compression == kAlphaBitFields ? 4 : 3;
       const std::uint8_t* m;
       if (headerSize >= 52) {
         m = h + 40;
         if (headerSize >= 56) count = 4;
       } else {
-        if (tableStart + count * 4 > size) return false;
+        if (tableStart + count * 4 > size) return Fail(why, DecodeFailure::kDamaged);
         m = data + tableStart;
         tableStart += count * 4;
       }
@@ -106,7 +125,7 @@ bool ReadLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout) {
       break;
     }
     default:
-      return false;
+      return Fail(why, DecodeFailure::kNotAPicture);
   }
   if (layout.compression == kRgb && headerSize >= 56 && layout.bits == 32 && Read32(h + 52) != 0) {
     // A version 3+ header may carry an alpha mask even for BI_RGB; honour it.
@@ -132,16 +151,40 @@ bool ReadLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout) {
 
   std::uint32_t offset = Read32(data + 10);
   layout.pixelOffset = offset >= 14 + headerSize && offset < size ? offset : tableStart;
-  return layout.pixelOffset < size;
+  if (layout.pixelOffset >= size) return Fail(why, DecodeFailure::kDamaged);
+  return true;
+}
+
+// The bytes stored rows take: the stride, and the last row without its padding.
+std::size_t Stride(const BmpLayout& layout) {
+  return static_cast<std::size_t>((layout.width * layout.bits + 31) / 32) * 4;
+}
+std::size_t LastRowBytes(const BmpLayout& layout) {
+  return static_cast<std::size_t>((layout.width * layout.bits + 7) / 8);
+}
+
+// True when the pixel data can hold the pixels the header declares (above).
+bool PixelDataFits(const BmpLayout& layout, std::size_t size) {
+  const std::uint64_t available = size - layout.pixelOffset;
+  const std::uint64_t pixels = static_cast<std::uint64_t>(layout.width) * layout.height;
+  if (layout.compression == kRle8 || layout.compression == kRle4) {
+    return available >= (pixels + 254) / 255 * 2;
+  }
+  return available >= std::uint64_t{Stride(layout)} * (layout.height - 1) + LastRowBytes(layout);
+}
+
+// The layout of a BMP file whose pixel data can hold its pixels; `why` says why
+// not.
+bool ReadLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout, DecodeFailure* why) {
+  if (!ReadLayoutOnly(data, size, layout, why)) return false;
+  if (!PixelDataFits(layout, size)) return Fail(why, DecodeFailure::kDamaged);
+  return true;
 }
 
 // Pixel rows stored as they are (BI_RGB and the bit-field forms).
-bool ReadRows(const std::uint8_t* data, std::size_t size, const BmpLayout& layout,
-              ArgbPixels& out) {
-  std::size_t stride = static_cast<std::size_t>((layout.width * layout.bits + 31) / 32) * 4;
-  std::size_t rowBytes = static_cast<std::size_t>((layout.width * layout.bits + 7) / 8);
-  std::size_t available = size - layout.pixelOffset;
-  if (available < stride * static_cast<std::size_t>(layout.height - 1) + rowBytes) return false;
+// ReadLayout has seen that every row is there.
+bool ReadRows(const std::uint8_t* data, const BmpLayout& layout, ArgbPixels& out) {
+  std::size_t stride = Stride(layout);
   if (!AllocateArgb(out, layout.width, layout.height)) return false;
 
   std::uint32_t masks[4];
@@ -193,9 +236,10 @@ bool ReadRows(const std::uint8_t* data, std::size_t size, const BmpLayout& layou
 }
 
 // RLE8 and RLE4: runs and literal stretches of palette indexes, bottom row first.
-// Pixels the runs skip keep palette entry 0.
+// Pixels the runs skip keep palette entry 0. False when memory runs out or the
+// data is damaged (`damaged` is then set).
 bool ReadRunLengths(const std::uint8_t* data, std::size_t size, const BmpLayout& layout,
-                    ArgbPixels& out) {
+                    ArgbPixels& out, bool& damaged) {
   if (!AllocateArgb(out, layout.width, layout.height)) return false;
   int width = out.width, height = out.height;
   for (int y = 0; y < height; ++y) {
@@ -239,30 +283,34 @@ bool ReadRunLengths(const std::uint8_t* data, std::size_t size, const BmpLayout&
       p += (bytes + 1) & ~std::size_t{1};
     }
   }
-  // Ran out of data or rows without an end-of-picture mark: keep what was drawn,
-  // as long as the data reached the last row.
-  return fileRow >= height - 1;
+  // Every row ended without an end-of-picture mark: the picture is whole. Data
+  // that ran out before is cut short.
+  damaged = fileRow < height;
+  return !damaged;
 }
 
 }  // namespace
 
-bool ReadBmpSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
+bool ReadBmpSize(const std::uint8_t* data, std::size_t size, int& width, int& height,
+                 DecodeFailure* why) {
   BmpLayout layout;
-  if (!ReadLayout(data, size, layout)) return false;
+  if (!ReadLayout(data, size, layout, why)) return false;
   width = static_cast<int>(layout.width);
   height = static_cast<int>(layout.height);  // a top-down file's too: rows, not sign
   return true;
 }
 
-bool DecodeBmp(const std::uint8_t* data, std::size_t size, ArgbPixels& out) {
+bool DecodeBmp(const std::uint8_t* data, std::size_t size, ArgbPixels& out, DecodeFailure* why) {
   out = ArgbPixels();
   BmpLayout layout;
-  if (!ReadLayout(data, size, layout)) return false;
+  if (!ReadLayout(data, size, layout, why)) return false;
+  bool damaged = false;
   bool ok = layout.compression == kRle8 || layout.compression == kRle4
-                ? ReadRunLengths(data, size, layout, out)
-                : ReadRows(data, size, layout, out);
-  if (!ok) out = ArgbPixels();
-  return ok;
+                ? ReadRunLengths(data, size, layout, out, damaged)
+                : ReadRows(data, layout, out);
+  if (ok) return true;
+  out = ArgbPixels();
+  return Fail(why, damaged ? DecodeFailure::kDamaged : DecodeFailure::kNoMemory);
 }
 
 }  // namespace tessellon

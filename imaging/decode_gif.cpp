@@ -2,6 +2,17 @@
 // screen. Screen pixels the frame does not cover, and the frame's transparent
 // pixels, stay fully transparent. Only the records up to the first frame are read,
 // so a file with thousands of frames costs no more than its first one.
+//
+// Damage: any giflib error once the file is known to be a GIF (records or frame
+// data that end early, a code the table does not hold) means damage.
+//
+// The size bound: LZW's best growth. A code of w bits is sent only while the
+// table holds fewer than 2^w entries, and the string it stands for is at most
+// one entry longer than the table's longest, so at most 2^w pixels; 2^w / w is
+// largest at the 12-bit limit, 4096 pixels per 12 bits, about 2731 pixels per
+// byte of the file. The first frame must fit in the file by that bound, and so
+// must the logical screen, whose pixels the frames of the file fill: a screen
+// that no frame the file could hold covers is declared, not held.
 
 #include <gif_lib.h>
 
@@ -29,6 +40,13 @@ int ReadFromMemory(GifFileType* gif, GifByteType* out, int count) {
   std::memcpy(out, source->data + source->position, n);
   source->position += n;
   return static_cast<int>(n);
+}
+
+constexpr std::uint64_t kMaxPixelsPerByte = 4096 * 8 / 12;
+
+bool FitsInFile(std::int64_t width, std::int64_t height, std::size_t size) {
+  return static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <=
+         std::uint64_t{size} * kMaxPixelsPerByte;
 }
 
 struct GifCloser {
@@ -71,16 +89,28 @@ void ScreenSize(const GifFileType* gif, int& width, int& height) {
   height = gif->SHeight > 0 ? gif->SHeight : gif->Image.Top + gif->Image.Height;
 }
 
-bool ReadFirstFrame(GifFileType* gif, ArgbPixels& out) {
+// Checks a picture's size: within the bound and held by a file of `size` bytes.
+bool SizeAllowed(int width, int height, std::size_t size, DecodeFailure* why) {
+  if (!PictureSizeAllowed(width, height)) {
+    return Fail(why, width < 1 || height < 1 ? DecodeFailure::kDamaged : DecodeFailure::kTooLarge);
+  }
+  if (!FitsInFile(width, height, size)) return Fail(why, DecodeFailure::kDamaged);
+  return true;
+}
+
+bool ReadFirstFrame(GifFileType* gif, std::size_t size, ArgbPixels& out, DecodeFailure* why) {
   int transparentIndex = -1;
-  if (!FindFirstFrame(gif, transparentIndex)) return false;
+  if (!FindFirstFrame(gif, transparentIndex)) return Fail(why, DecodeFailure::kDamaged);
   const GifImageDesc& frame = gif->Image;
   const ColorMapObject* colours = frame.ColorMap != nullptr ? frame.ColorMap : gif->SColorMap;
-  if (colours == nullptr || frame.Width <= 0 || frame.Height <= 0) return false;
-  if (!PictureSizeAllowed(frame.Width, frame.Height)) return false;
+  if (colours == nullptr || frame.Width <= 0 || frame.Height <= 0) {
+    return Fail(why, DecodeFailure::kDamaged);
+  }
+  if (!SizeAllowed(frame.Width, frame.Height, size, why)) return false;
   int screenWidth = 0, screenHeight = 0;
   ScreenSize(gif, screenWidth, screenHeight);
-  if (!AllocateArgb(out, screenWidth, screenHeight)) return false;
+  if (!SizeAllowed(screenWidth, screenHeight, size, why)) return false;
+  if (!AllocateArgb(out, screenWidth, screenHeight)) return Fail(why, DecodeFailure::kNoMemory);
   std::memset(out.pixels.get(), 0, static_cast<std::size_t>(screenWidth) * screenHeight * 4);
 
   std::uint32_t palette[256];
@@ -102,7 +132,7 @@ bool ReadFirstFrame(GifFileType* gif, ArgbPixels& out) {
     for (int row = start; row < frame.Height; row += step) {
       if (DGifGetLine(gif, line.data(), frame.Width) == GIF_ERROR) {
         out = ArgbPixels();
-        return false;
+        return Fail(why, DecodeFailure::kDamaged);
       }
       int y = frame.Top + row;
       if (y >= screenHeight) continue;
@@ -118,37 +148,49 @@ bool ReadFirstFrame(GifFileType* gif, ArgbPixels& out) {
   return true;
 }
 
+// Opens a GIF, or says why it cannot.
+GifFileType* OpenGif(GifSource& source, DecodeFailure* why) {
+  if (source.data == nullptr || source.size < 6 || std::memcmp(source.data, "GIF", 3) != 0) {
+    Fail(why, DecodeFailure::kNotAPicture);
+    return nullptr;
+  }
+  int error = 0;
+  GifFileType* gif = DGifOpen(&source, ReadFromMemory, &error);
+  if (gif == nullptr) {
+    Fail(why,
+         error == D_GIF_ERR_NOT_ENOUGH_MEM ? DecodeFailure::kNoMemory : DecodeFailure::kDamaged);
+  }
+  return gif;
+}
+
 }  // namespace
 
-bool DecodeGif(const std::uint8_t* data, std::size_t size, ArgbPixels& out) {
+bool DecodeGif(const std::uint8_t* data, std::size_t size, ArgbPixels& out, DecodeFailure* why) {
   out = ArgbPixels();
-  if (size < 6 || std::memcmp(data, "GIF", 3) != 0) return false;
   GifSource source{data, size, 0};
-  int error = 0;
-  GifCloser closer{DGifOpen(&source, ReadFromMemory, &error)};
+  GifCloser closer{OpenGif(source, why)};
   if (closer.gif == nullptr) return false;
-  if (!ReadFirstFrame(closer.gif, out)) {
+  if (!ReadFirstFrame(closer.gif, size, out, why)) {
     out = ArgbPixels();
     return false;
   }
   return true;
 }
 
-bool ReadGifSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
-  if (size < 6 || std::memcmp(data, "GIF", 3) != 0) return false;
+bool ReadGifSize(const std::uint8_t* data, std::size_t size, int& width, int& height,
+                 DecodeFailure* why) {
   GifSource source{data, size, 0};
-  int error = 0;
-  GifCloser closer{DGifOpen(&source, ReadFromMemory, &error)};
+  GifCloser closer{OpenGif(source, why)};
   if (closer.gif == nullptr) return false;
   // Only a logical screen with a side of 0 needs the first frame's descriptor.
   int transparentIndex = -1;
   if ((closer.gif->SWidth <= 0 || closer.gif->SHeight <= 0) &&
       !FindFirstFrame(closer.gif, transparentIndex)) {
-    return false;
+    return Fail(why, DecodeFailure::kDamaged);
   }
   int w = 0, h = 0;
   ScreenSize(closer.gif, w, h);
-  if (!PictureSizeAllowed(w, h)) return false;
+  if (!SizeAllowed(w, h, size, why)) return false;
   width = w;
   height = h;
   return true;

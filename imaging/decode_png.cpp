@@ -1,6 +1,17 @@
 // PNG decoding through libpng. libpng reports errors by longjmp, so the routine
 // that calls setjmp keeps no object with a destructor of its own: everything that
 // must be released lives in PngReadJob, owned by the caller.
+//
+// Damage: libpng's errors (a bad CRC on a critical chunk, data that ends inside
+// a chunk, too little image data, garbled deflate data) and any warning it gives
+// while the pixels are read (a bad Adler-32 of the image data, for one) count as
+// damage. Warnings about ancillary chunks before the pixels lose no pixel.
+//
+// The size bound: deflate's best is a length-258 match coded in 2 bits (a 1-bit
+// length code and a 1-bit distance code), so each byte of IDAT data yields at
+// most 258 * 8 / 2 = 1032 bytes of filtered rows. A file whose IDAT chunks
+// together hold less than (filtered row bytes) / 1032 is damaged; this is read
+// from the chunk lengths alone, before any allocation.
 
 #include <png.h>
 
@@ -22,6 +33,9 @@ struct PngReadJob {
   png_structp png = nullptr;
   png_infop info = nullptr;
   bool headerOnly = false;  // stop after the header's size, reading no pixel
+  bool readingPixels = false;
+  bool warnedOnPixels = false;
+  DecodeFailure failure = DecodeFailure::kDamaged;
   png_uint_32 width = 0;
   png_uint_32 height = 0;
   ArgbPixels picture;
@@ -39,7 +53,39 @@ void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
 }
 
 void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void OnWarning(png_structp, png_const_charp) {}
+void OnWarning(png_structp png, png_const_charp) {
+  auto* job = static_cast<PngReadJob*>(png_get_error_ptr(png));
+  if (job->readingPixels) job->warnedOnPixels = true;
+}
+
+std::uint32_t ReadBigEndian32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// The bytes the IDAT chunks of `data` hold together, from the chunk lengths.
+std::uint64_t ImageDataBytes(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t total = 0;
+  std::size_t at = 8;
+  while (size - at >= 8) {
+    const std::uint32_t length = ReadBigEndian32(data + at);
+    if (std::memcmp(data + at + 4, "IDAT", 4) == 0) total += length;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
+    if (length > size - at - 8) break;
+    at += std::size_t{12} + length;
+    if (at > size) break;
+  }
+  return total;
+}
+
+// True when the IDAT data can hold the filtered rows the header declares, by
+// deflate's best ratio (above).
+bool ImageDataFits(const PngReadJob& job, png_uint_32 width, png_uint_32 height) {
+  const int channels = png_get_channels(job.png, job.info);
+  const int depth = png_get_bit_depth(job.png, job.info);
+  // An interlaced file's passes hold at least as many bytes as the plain rows.
+  const std::uint64_t rowBytes = (std::uint64_t{width} * channels * depth + 7) / 8 + 1;
+  return ImageDataBytes(job.data, job.size) * 1032 >= rowBytes * height;
+}
 
 // Returns true when the picture was read into job.picture (or, for a header-only
 // job, its size into job.width and job.height). Only trivially destructible locals
@@ -47,14 +93,20 @@ void OnWarning(png_structp, png_const_charp) {}
 bool ReadPng(PngReadJob& job) {
   if (setjmp(png_jmpbuf(job.png))) return false;
   png_set_read_fn(job.png, &job, ReadFromMemory);
-  png_set_user_limits(job.png, 1u << 24, 1u << 24);
+  // libpng's own side limit is left to the bound of picture_limits.h, so that a
+  // picture too large is told from a broken one.
+  png_set_user_limits(job.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_set_chunk_cache_max(job.png, 256);
   png_set_chunk_malloc_max(job.png, 16u << 20);
   png_read_info(job.png, job.info);
 
   png_uint_32 width = png_get_image_width(job.png, job.info);
   png_uint_32 height = png_get_image_height(job.png, job.info);
-  if (!PictureSizeAllowed(width, height)) return false;
+  if (!PictureSizeAllowed(width, height)) {
+    job.failure = DecodeFailure::kTooLarge;
+    return false;
+  }
+  if (!ImageDataFits(job, width, height)) return false;
   job.width = width;
   job.height = height;
   if (job.headerOnly) return true;
@@ -71,40 +123,55 @@ bool ReadPng(PngReadJob& job) {
   png_read_update_info(job.png, job.info);
   if (png_get_rowbytes(job.png, job.info) != static_cast<png_size_t>(width) * 4) return false;
 
-  if (!AllocateArgb(job.picture, width, height)) return false;
+  if (!AllocateArgb(job.picture, width, height)) {
+    job.failure = DecodeFailure::kNoMemory;
+    return false;
+  }
   job.rows.resize(height);
   for (png_uint_32 y = 0; y < height; ++y) {
     job.rows[y] = reinterpret_cast<png_bytep>(job.picture.Row(static_cast<int>(y)));
   }
+  job.readingPixels = true;
   png_read_image(job.png, job.rows.data());
-  return true;
+  return !job.warnedOnPixels;
 }
 
 // Prepares libpng for reading `data`; false when it cannot.
 bool StartJob(PngReadJob& job, const std::uint8_t* data, std::size_t size) {
-  if (size < 8 || png_sig_cmp(data, 0, 8) != 0) return false;
+  if (data == nullptr || size < 8 || png_sig_cmp(data, 0, 8) != 0) {
+    job.failure = DecodeFailure::kNotAPicture;
+    return false;
+  }
   job.data = data;
   job.size = size;
-  job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+  job.failure = DecodeFailure::kNoMemory;
+  job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
   if (job.png == nullptr) return false;
   job.info = png_create_info_struct(job.png);
-  return job.info != nullptr;
+  if (job.info == nullptr) return false;
+  job.failure = DecodeFailure::kDamaged;
+  return true;
 }
 
 }  // namespace
 
-bool DecodePng(const std::uint8_t* data, std::size_t size, ArgbPixels& out) {
+bool DecodePng(const std::uint8_t* data, std::size_t size, ArgbPixels& out, DecodeFailure* why) {
   out = ArgbPixels();
   PngReadJob job;
-  if (!StartJob(job, data, size) || !ReadPng(job)) return false;
+  if (!StartJob(job, data, size)) return Fail(why, job.failure);
+  if (!ReadPng(job)) {
+    job.picture = ArgbPixels();
+    return Fail(why, job.failure);
+  }
   out = std::move(job.picture);
   return true;
 }
 
-bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
+bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height,
+                 DecodeFailure* why) {
   PngReadJob job;
   job.headerOnly = true;
-  if (!StartJob(job, data, size) || !ReadPng(job)) return false;
+  if (!StartJob(job, data, size) || !ReadPng(job)) return Fail(why, job.failure);
   width = static_cast<int>(job.width);
   height = static_cast<int>(job.height);
   return true;

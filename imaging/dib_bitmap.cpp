@@ -225,9 +225,10 @@ bool DibBitmap::LoadFromPicture(const ArgbPixels& picture) {
   return true;
 }
 
-bool DibBitmap::LoadFromPictureBytes(const std::uint8_t* data, std::size_t size) {
+bool DibBitmap::LoadFromPictureBytes(const std::uint8_t* data, std::size_t size,
+                                     DecodeFailure* why) {
   Release();
-  if (data == nullptr) return false;
+  if (data == nullptr) return Fail(why, DecodeFailure::kNotAPicture);
   if (SniffPictureFormat(data, size) == PictureFormat::kJpeg) {
     std::size_t stride = 0;
     std::int32_t height = 0;
@@ -239,12 +240,17 @@ bool DibBitmap::LoadFromPictureBytes(const std::uint8_t* data, std::size_t size)
       return true;
     };
     target.row = [&](int y) { return MutablePixelAddress() + stride * (height - 1 - y); };
-    if (DecodeJpegToBgr24(data, size, target)) return true;
+    DecodeFailure direct = DecodeFailure::kNone;
+    if (DecodeJpegToBgr24(data, size, target, &direct)) return true;
     Release();
+    // Only what DecodeJpeg reads instead (CMYK, a turned picture) is decoded
+    // again; a damaged file fails once.
+    if (direct != DecodeFailure::kNotAPicture) return Fail(why, direct);
   }
   ArgbPixels picture;
-  if (!DecodePicture(data, size, picture)) return false;
-  return LoadFromPicture(picture);
+  if (!DecodePicture(data, size, picture, why)) return false;
+  if (!LoadFromPicture(picture)) return Fail(why, DecodeFailure::kNoMemory);
+  return true;
 }
 
 bool DibBitmap::LoadFromBmpBytes(const Bytes& data) {

@@ -19,6 +19,7 @@
 
 #include "codec/text.h"
 #include "imaging/argb_pixels.h"
+#include "imaging/decode_failure.h"
 
 namespace tessellon {
 
@@ -54,8 +55,10 @@ class DibBitmap {
 
   // Decodes any picture file the imaging module reads (BMP, GIF, JPEG, PNG, TIFF)
   // straight into a 24-bit bitmap, alpha laid over white. False, leaving the
-  // object empty, for empty or broken bytes or a picture above the bound.
-  bool LoadFromPictureBytes(const std::uint8_t* data, std::size_t size);
+  // object empty, for empty or broken bytes or a picture above the bound; `why`,
+  // when given, then says why (as DecodePicture does).
+  bool LoadFromPictureBytes(const std::uint8_t* data, std::size_t size,
+                            DecodeFailure* why = nullptr);
 
   // Creates a bitmap of width x height at `bitsPerPixel`: black for 16, 24 and 32
   // bits, colour-table entry 0 otherwise (black as well). False, leaving the object

@@ -20,13 +20,13 @@ ImageObject& ImageObject::operator=(const ImageObject& other) {
   return *this;
 }
 
-bool ImageObject::LoadFromBytes(const Bytes& bytes) {
-  return LoadFromBytes(bytes.data(), bytes.size());
+bool ImageObject::LoadFromBytes(const Bytes& bytes, DecodeFailure* why) {
+  return LoadFromBytes(bytes.data(), bytes.size(), why);
 }
 
-bool ImageObject::LoadFromBytes(const std::uint8_t* data, std::size_t size) {
+bool ImageObject::LoadFromBytes(const std::uint8_t* data, std::size_t size, DecodeFailure* why) {
   Clear();
-  return DecodePicture(data, size, picture_);
+  return DecodePicture(data, size, picture_, why);
 }
 
 bool ImageObject::CreateBlank(int width, int height) {

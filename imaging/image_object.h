@@ -15,6 +15,7 @@
 
 #include "codec/text.h"
 #include "imaging/argb_pixels.h"
+#include "imaging/decode_failure.h"
 
 namespace tessellon {
 
@@ -41,9 +42,10 @@ class ImageObject {
   // Decodes a whole picture file. On success the object holds the picture (GIF:
   // its first frame; TIFF: its first page) and returns true. On failure (empty or
   // broken bytes, an unknown format, a picture above the bound of
-  // picture_limits.h) it returns false and the object is empty.
-  bool LoadFromBytes(const Bytes& bytes);
-  bool LoadFromBytes(const std::uint8_t* data, std::size_t size);
+  // picture_limits.h) it returns false and the object is empty; `why`, when
+  // given, then says why (as DecodePicture does).
+  bool LoadFromBytes(const Bytes& bytes, DecodeFailure* why = nullptr);
+  bool LoadFromBytes(const std::uint8_t* data, std::size_t size, DecodeFailure* why = nullptr);
 
   // Makes a blank 32-bit ARGB bitmap, every pixel 0 (transparent black). False,
   // leaving the object empty, when a side is below 1 or the size passes the bound.

@@ -32,43 +32,45 @@ PictureFormat SniffPictureFormat(const std::uint8_t* data, std::size_t size) {
   return PictureFormat::kUnknown;
 }
 
-bool DecodePicture(const std::uint8_t* data, std::size_t size, ArgbPixels& out) {
+bool DecodePicture(const std::uint8_t* data, std::size_t size, ArgbPixels& out,
+                   DecodeFailure* why) {
   out = ArgbPixels();
-  if (data == nullptr) return false;
+  if (data == nullptr) return Fail(why, DecodeFailure::kNotAPicture);
   switch (SniffPictureFormat(data, size)) {
     case PictureFormat::kBmp:
-      return DecodeBmp(data, size, out);
+      return DecodeBmp(data, size, out, why);
     case PictureFormat::kGif:
-      return DecodeGif(data, size, out);
+      return DecodeGif(data, size, out, why);
     case PictureFormat::kJpeg:
-      return DecodeJpeg(data, size, out);
+      return DecodeJpeg(data, size, out, why);
     case PictureFormat::kPng:
-      return DecodePng(data, size, out);
+      return DecodePng(data, size, out, why);
     case PictureFormat::kTiff:
-      return DecodeTiff(data, size, out);
+      return DecodeTiff(data, size, out, why);
     case PictureFormat::kUnknown:
       break;
   }
-  return false;
+  return Fail(why, DecodeFailure::kNotAPicture);
 }
 
-bool ReadPictureSize(const std::uint8_t* data, std::size_t size, int& width, int& height) {
-  if (data == nullptr) return false;
+bool ReadPictureSize(const std::uint8_t* data, std::size_t size, int& width, int& height,
+                     DecodeFailure* why) {
+  if (data == nullptr) return Fail(why, DecodeFailure::kNotAPicture);
   switch (SniffPictureFormat(data, size)) {
     case PictureFormat::kBmp:
-      return ReadBmpSize(data, size, width, height);
+      return ReadBmpSize(data, size, width, height, why);
     case PictureFormat::kGif:
-      return ReadGifSize(data, size, width, height);
+      return ReadGifSize(data, size, width, height, why);
     case PictureFormat::kJpeg:
-      return ReadJpegSize(data, size, width, height);
+      return ReadJpegSize(data, size, width, height, why);
     case PictureFormat::kPng:
-      return ReadPngSize(data, size, width, height);
+      return ReadPngSize(data, size, width, height, why);
     case PictureFormat::kTiff:
-      return ReadTiffSize(data, size, width, height);
+      return ReadTiffSize(data, size, width, height, why);
     case PictureFormat::kUnknown:
       break;
   }
-  return false;
+  return Fail(why, DecodeFailure::kNotAPicture);
 }
 
 }  // namespace tessellon

@@ -4,8 +4,16 @@
 // decoder reads a whole file held in memory, never reads past its end, refuses a
 // picture larger than the bound of picture_limits.h before allocating it, and
 // reports any broken file by returning false with `out` left empty; no library
-// message is printed. A JPEG that ends early, or whose compressed data the
-// library had to skip or guess, is broken. Each encoder returns the bytes of a
+// message is printed. When `why` is given, a failure stores there why it failed
+// (decode_failure.h): a file of a known format that ends early, whose data the
+// library found corrupt (a bad checksum, garbled compressed data it had to skip
+// or guess), or that is too small to hold the pixels its header declares under
+// its format's best compression, is damaged. Those size bounds are checked from
+// the header alone, before any pixel is allocated, by the size readers too.
+//
+// The orientation recorded in a JPEG's Exif block or a TIFF's Orientation tag is
+// applied (picture_orientation.h): sizes and pixels are the picture as shown.
+// Each encoder returns the bytes of a
 // complete, valid file, or empty Bytes when the picture is empty or the library
 // fails. All routines are stateless and may run on several threads at once.
 
@@ -19,6 +27,7 @@
 
 #include "codec/text.h"
 #include "imaging/argb_pixels.h"
+#include "imaging/decode_failure.h"
 
 namespace tessellon {
 
@@ -28,28 +37,41 @@ PictureFormat SniffPictureFormat(const std::uint8_t* data, std::size_t size);
 
 // Decodes any supported format: BMP, GIF (first frame on its logical screen), JPEG,
 // PNG and TIFF (first page).
-bool DecodePicture(const std::uint8_t* data, std::size_t size, ArgbPixels& out);
+bool DecodePicture(const std::uint8_t* data, std::size_t size, ArgbPixels& out,
+                   DecodeFailure* why = nullptr);
 
-bool DecodeBmp(const std::uint8_t* data, std::size_t size, ArgbPixels& out);
-bool DecodeGif(const std::uint8_t* data, std::size_t size, ArgbPixels& out);
-bool DecodeJpeg(const std::uint8_t* data, std::size_t size, ArgbPixels& out);
-bool DecodePng(const std::uint8_t* data, std::size_t size, ArgbPixels& out);
-bool DecodeTiff(const std::uint8_t* data, std::size_t size, ArgbPixels& out);
+bool DecodeBmp(const std::uint8_t* data, std::size_t size, ArgbPixels& out,
+               DecodeFailure* why = nullptr);
+bool DecodeGif(const std::uint8_t* data, std::size_t size, ArgbPixels& out,
+               DecodeFailure* why = nullptr);
+bool DecodeJpeg(const std::uint8_t* data, std::size_t size, ArgbPixels& out,
+                DecodeFailure* why = nullptr);
+bool DecodePng(const std::uint8_t* data, std::size_t size, ArgbPixels& out,
+               DecodeFailure* why = nullptr);
+bool DecodeTiff(const std::uint8_t* data, std::size_t size, ArgbPixels& out,
+                DecodeFailure* why = nullptr);
 
 // The width and height that the decoder of the picture's format would report,
 // read from the file's header without decoding a pixel: PNG's IHDR, JPEG's
 // start-of-frame marker, GIF's logical screen (a side of 0 taken from the first
 // frame), BMP's info or core header (a top-down file's rows counted), TIFF's
-// first directory. False, leaving both untouched, for an unknown format, a header
-// that cannot be read, or a size above the bound. True does not promise that the
-// pixels decode: a file may end before the rows its header announces.
-bool ReadPictureSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
+// first directory, with sides swapped by an orientation of 5 to 8. False,
+// leaving both untouched, for an unknown format, a header that cannot be read, a
+// size above the bound, or a file too small for that size. True does not promise
+// that the pixels decode: a file may end before the rows its header announces.
+bool ReadPictureSize(const std::uint8_t* data, std::size_t size, int& width, int& height,
+                     DecodeFailure* why = nullptr);
 
-bool ReadBmpSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
-bool ReadGifSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
-bool ReadJpegSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
-bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
-bool ReadTiffSize(const std::uint8_t* data, std::size_t size, int& width, int& height);
+bool ReadBmpSize(const std::uint8_t* data, std::size_t size, int& width, int& height,
+                 DecodeFailure* why = nullptr);
+bool ReadGifSize(const std::uint8_t* data, std::size_t size, int& width, int& height,
+                 DecodeFailure* why = nullptr);
+bool ReadJpegSize(const std::uint8_t* data, std::size_t size, int& width, int& height,
+                  DecodeFailure* why = nullptr);
+bool ReadPngSize(const std::uint8_t* data, std::size_t size, int& width, int& height,
+                 DecodeFailure* why = nullptr);
+bool ReadTiffSize(const std::uint8_t* data, std::size_t size, int& width, int& height,
+                  DecodeFailure* why = nullptr);
 
 // Where a decoder that can write 24-bit rows directly puts them.
 struct Bgr24Target {
@@ -60,13 +82,21 @@ struct Bgr24Target {
 };
 
 // A JPEG straight into 24-bit rows, skipping the 32-bit picture. False for a
-// broken file (as for DecodeJpeg), a refused size, or a CMYK file (which
-// DecodeJpeg handles).
-bool DecodeJpegToBgr24(const std::uint8_t* data, std::size_t size, const Bgr24Target& target);
+// broken file (as for DecodeJpeg), a refused size, a CMYK file or one shown
+// turned or mirrored (both of which DecodeJpeg handles); `why` as for DecodeJpeg,
+// kNotAPicture for those two.
+bool DecodeJpegToBgr24(const std::uint8_t* data, std::size_t size, const Bgr24Target& target,
+                       DecodeFailure* why = nullptr);
+
+// Decodes every row of a JPEG into one row's memory and drops it: true when the
+// whole file decodes as DecodeJpeg would, without holding the picture. For
+// checking a file that is to be sent as it is.
+bool CheckJpegDecodes(const std::uint8_t* data, std::size_t size, DecodeFailure* why = nullptr);
 
 // Reads a JPEG row by row, so that a long picture need not be held whole (the
-// slicer encodes each strip as soon as its rows are in). CMYK files are refused
-// here; DecodeJpeg reads them.
+// slicer encodes each strip as soon as its rows are in). CMYK files, and files
+// whose orientation shows their rows in another order (3 to 8), are refused
+// here; DecodeJpeg reads them. A mirrored file (2) comes out mirrored back.
 class JpegRowReader {
  public:
   JpegRowReader();
@@ -75,19 +105,21 @@ class JpegRowReader {
   JpegRowReader& operator=(const JpegRowReader&) = delete;
 
   // Reads the header and prepares decoding; `data` must outlive the reader. False
-  // for a broken or CMYK file or a size above the bound.
-  bool Open(const std::uint8_t* data, std::size_t size);
+  // for a broken or CMYK or turned file or a size above the bound; `why` as for
+  // DecodeJpeg, kNotAPicture for what DecodeJpeg reads instead.
+  bool Open(const std::uint8_t* data, std::size_t size, DecodeFailure* why = nullptr);
   int Width() const { return width_; }
   int Height() const { return height_; }
   // The next `count` rows as ARGB pixels into `rows` (count x Width() values).
   // False on a decoding error, a file cut short or garbled data (seen at the
   // latest when the last row is read, which also reads the file's end); the
-  // reader is then finished.
-  bool ReadRows(std::uint32_t* rows, int count);
+  // reader is then finished; `why` then says why.
+  bool ReadRows(std::uint32_t* rows, int count, DecodeFailure* why = nullptr);
 
  private:
   struct Job;
   std::unique_ptr<Job> job_;
+  bool mirrored_ = false;
   int width_ = 0;
   int height_ = 0;
 };

@@ -45,8 +45,19 @@ PictureSize MeasurePicture(const Bytes& picture) {
   std::optional<Bytes> named = ReadNamedFile(picture);
   const Bytes& bytes = named ? *named : picture;
   int width = 0, height = 0;
-  if (!ReadPictureSize(bytes.data(), bytes.size(), width, height)) return PictureSize();
-  return PictureSize{width, height};
+  PictureSize size;
+  size.failure = DecodeFailure::kNotAPicture;
+  if (!ReadPictureSize(bytes.data(), bytes.size(), width, height, &size.failure)) return size;
+  return PictureSize{width, height, DecodeFailure::kNone};
+}
+
+DecodeFailure CheckPictureDecodes(const Bytes& picture) {
+  DecodeFailure why = DecodeFailure::kNotAPicture;
+  if (SniffPictureFormat(picture.data(), picture.size()) == PictureFormat::kJpeg) {
+    return CheckJpegDecodes(picture.data(), picture.size(), &why) ? DecodeFailure::kNone : why;
+  }
+  ArgbPixels pixels;
+  return DecodePicture(picture.data(), picture.size(), pixels, &why) ? DecodeFailure::kNone : why;
 }
 
 std::int32_t MeasurePictureWidth(const Bytes& picture) { return MeasurePicture(picture).width; }
@@ -113,30 +124,38 @@ struct StripSource {
   ImageObject whole;
   JpegRowReader rows;
   bool streaming = false;
+  DecodeFailure failure = DecodeFailure::kNone;
   int width = 0;
   int height = 0;
 
-  bool Open(const Bytes& picture, int direction) {
+  // `why` says why the picture does not decode.
+  bool Open(const Bytes& picture, int direction, DecodeFailure& why) {
     // Only what every decoder takes for a JPEG is streamed, so that slicing
-    // accepts exactly the pictures that decode.
+    // accepts exactly the pictures that decode. What the row reader leaves to
+    // DecodeJpeg (CMYK, a picture shown turned, whose rows are columns) is
+    // decoded whole and turned; a damaged file is refused at once.
     if (direction == kSliceRows &&
-        SniffPictureFormat(picture.data(), picture.size()) == PictureFormat::kJpeg &&
-        rows.Open(picture.data(), picture.size())) {
-      streaming = true;
-      width = rows.Width();
-      height = rows.Height();
-      return true;
+        SniffPictureFormat(picture.data(), picture.size()) == PictureFormat::kJpeg) {
+      if (rows.Open(picture.data(), picture.size(), &why)) {
+        streaming = true;
+        width = rows.Width();
+        height = rows.Height();
+        return true;
+      }
+      if (why != DecodeFailure::kNotAPicture) return false;
     }
-    if (!whole.LoadFromBytes(picture)) return false;
+    if (!whole.LoadFromBytes(picture, &why)) return false;
+    why = DecodeFailure::kNone;
     width = whole.Width();
     height = whole.Height();
     return true;
   }
 
-  // The pixels of `rect`; strips are asked for in order.
+  // The pixels of `rect`; strips are asked for in order. A damaged stream
+  // leaves its reason in `failure`.
   bool Take(const StripRect& rect, ImageObject& strip) {
     if (!strip.CreateBlank(rect.width, rect.height)) return false;
-    if (streaming) return rows.ReadRows(strip.MutablePixels(), rect.height);
+    if (streaming) return rows.ReadRows(strip.MutablePixels(), rect.height, &failure);
     whole.DrawTo(strip, 0, 0, rect.x, rect.y, rect.width, rect.height);
     return true;
   }
@@ -208,24 +227,29 @@ bool SliceSource(StripSource& source, const std::vector<StripRect>& layout, int 
 }  // namespace
 
 bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips,
-                  const std::vector<StripRect>& layout, int direction, int threads) {
+                  const std::vector<StripRect>& layout, int direction, int threads,
+                  DecodeFailure* why) {
   strips.clear();
+  if (why != nullptr) *why = DecodeFailure::kNone;
   if (layout.empty() || (direction != kSliceColumns && direction != kSliceRows)) return false;
   StripSource source;
-  if (!source.Open(picture, direction)) return false;
+  if (!source.Open(picture, direction, source.failure)) return Fail(why, source.failure);
   if (!StripsTilePicture(layout, source.width, source.height, direction)) return false;
-  return SliceSource(source, layout, threads, strips);
+  if (SliceSource(source, layout, threads, strips)) return true;
+  return Fail(why, source.failure);
 }
 
 bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips, int count, int direction,
-                  int threads) {
+                  int threads, DecodeFailure* why) {
   strips.clear();
+  if (why != nullptr) *why = DecodeFailure::kNone;
   if (count < 2 || (direction != kSliceColumns && direction != kSliceRows)) return false;
   StripSource source;
-  if (!source.Open(picture, direction)) return false;
+  if (!source.Open(picture, direction, source.failure)) return Fail(why, source.failure);
   const std::vector<StripRect> layout = StripLayout(source.width, source.height, count, direction);
   if (layout.empty()) return false;
-  return SliceSource(source, layout, threads, strips);
+  if (SliceSource(source, layout, threads, strips)) return true;
+  return Fail(why, source.failure);
 }
 
 }  // namespace tessellon

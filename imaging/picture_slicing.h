@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/text.h"
+#include "imaging/decode_failure.h"
 #include "imaging/strip_layout.h"
 
 namespace tessellon {
@@ -24,13 +25,24 @@ std::int32_t MeasurePictureHeight(const Bytes& picture);
 // Both at once: the size the file's header announces (see ReadPictureSize in
 // picture_codecs.h), read without decoding a pixel, so measuring a long picture
 // costs no more than a small one. 0 x 0 for an unknown format, an unreadable
-// header or a size above the bound of picture_limits.h. A header that promises
-// more than the file holds still measures; decoding it (slicing, resizing) fails.
+// header or a size above the bound of picture_limits.h, and then `failure` says
+// why; also for a file too small to hold the pixels its header declares
+// (kDamaged), which is told from the header and the file's size alone. A file
+// cut short after its header still measures; decoding it (slicing, resizing,
+// CheckPictureDecodes) finds the damage. The size is the picture as shown (a
+// JPEG's or TIFF's orientation applied).
 struct PictureSize {
   std::int32_t width = 0;
   std::int32_t height = 0;
+  DecodeFailure failure = DecodeFailure::kNone;
 };
 PictureSize MeasurePicture(const Bytes& picture);
+
+// Decodes every pixel of the picture to see that the file is whole, and keeps
+// none: kNone when it decodes, otherwise why not. A JPEG is read a row at a time
+// (no more memory than a row); other formats are decoded whole and let go. For
+// sending an untouched file as it is, which nothing else would decode.
+DecodeFailure CheckPictureDecodes(const Bytes& picture);
 
 // Cuts the picture into the strips `layout` gives along `direction` (kSliceRows or
 // kSliceColumns), as StripLayout makes them or cut positions of the caller's own,
@@ -40,9 +52,12 @@ PictureSize MeasurePicture(const Bytes& picture);
 // Returns false with `strips` empty when the rectangles do not tile the picture
 // along the direction (StripsTilePicture: every row or column exactly once, in
 // order), the bytes do not decode, or an encoding fails. The strips are encoded on
-// up to `threads` threads (0: one per processor).
+// up to `threads` threads (0: one per processor). When the bytes do not decode,
+// `why`, when given, says why (a damaged file is caught here, where its pixels
+// are decoded once); it is kNone for any other failure.
 bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips,
-                  const std::vector<StripRect>& layout, int direction, int threads = 0);
+                  const std::vector<StripRect>& layout, int direction, int threads = 0,
+                  DecodeFailure* why = nullptr);
 
 // The same with the layout StripLayout gives for `count` equal strips: every strip
 // but the last has height (or width) = picture height (width) / count, truncated,
@@ -50,9 +65,10 @@ bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips,
 //
 // Returns false with `strips` empty when the count is below 2 or larger than the
 // picture's height (rows) or width (columns), the direction is neither kSliceRows
-// nor kSliceColumns, the bytes do not decode, or an encoding fails.
+// nor kSliceColumns, the bytes do not decode, or an encoding fails; `why` as
+// above.
 bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips, int count, int direction,
-                  int threads = 0);
+                  int threads = 0, DecodeFailure* why = nullptr);
 
 }  // namespace tessellon
 

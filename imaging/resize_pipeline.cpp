@@ -15,7 +15,10 @@ std::optional<Bytes> ResizePictureChecked(const Bytes& picture, std::int32_t new
   };
   if (!PictureSizeAllowed(newWidth, newHeight)) return fail(ResizeFailure::kBadSize);
   DibBitmap bitmap;
-  if (!bitmap.LoadFromPictureBytes(picture.data(), picture.size())) {
+  DecodeFailure why = DecodeFailure::kNotAPicture;
+  if (!bitmap.LoadFromPictureBytes(picture.data(), picture.size(), &why)) {
+    if (why == DecodeFailure::kDamaged) return fail(ResizeFailure::kDamaged);
+    if (why == DecodeFailure::kNoMemory) return fail(ResizeFailure::kNoMemory);
     return fail(ResizeFailure::kNotAPicture);
   }
   Resampler resampler;

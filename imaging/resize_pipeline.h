@@ -23,8 +23,9 @@ inline constexpr std::int32_t kResizeAverage = 1;  // any value but 0 averages
 // Why ResizePictureChecked made no picture.
 enum class ResizeFailure {
   kBadSize,      // a side below 1, or the size passes the bound of picture_limits.h
-  kNotAPicture,  // empty bytes, no picture, or one that does not decode
-  kNoMemory,     // memory ran out while scaling or writing the result
+  kNotAPicture,  // empty bytes, no picture, or one too large to decode
+  kDamaged,      // a picture whose data is cut short or corrupt (kDamaged of decode_failure.h)
+  kNoMemory,     // memory ran out while decoding, scaling or writing the result
 };
 
 // The picture resized to newWidth x newHeight as a BMP file: by ScaleNearest when

@@ -1,4 +1,9 @@
-// measure PICTURE: prints the picture's width and height in pixels.
+// measure PICTURE: prints the picture's width and height in pixels, as shown.
+//
+// Unlike the window's drop, which reads the header alone, the command then
+// decodes the whole picture once (a JPEG a row at a time, other formats whole)
+// so that a file cut short or corrupt is reported as damaged rather than
+// measured.
 
 #include <filesystem>
 
@@ -15,9 +20,14 @@ int RunMeasureCommand(CliContext& context, const ParsedArguments& args) {
   const PictureSize size = MeasurePicture(picture);
   const std::int32_t width = size.width;
   const std::int32_t height = size.height;
+  if (size.failure == DecodeFailure::kDamaged)
+    return ReportDamagedPicture(context, "measure", path);
   if (width <= 0 || height <= 0) {
     context.err << "tessellon-cli measure: " << path << " 不是可以识别的图片\n";
     return kExitFailure;
+  }
+  if (CheckPictureDecodes(picture) == DecodeFailure::kDamaged) {
+    return ReportDamagedPicture(context, "measure", path);
   }
   context.out << width << " " << height << "\n";
   return kExitSuccess;

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/command_messages.h"
 #include "app/file_io.h"
+#include "cli/commands/commands.h"
 
 namespace tessellon {
 
@@ -30,6 +32,12 @@ bool WritePictureFile(CliContext& context, const char* command, const std::strin
     return false;
   }
   return true;
+}
+
+int ReportDamagedPicture(CliContext& context, const char* command, const std::string& path) {
+  context.err << "tessellon-cli " << command << ": " << path << " " << messages::kPictureDamaged
+              << "\n";
+  return kExitFailure;
 }
 
 }  // namespace tessellon

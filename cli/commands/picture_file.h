@@ -21,6 +21,10 @@ bool ReadPictureFile(CliContext& context, const char* command, const std::string
 bool WritePictureFile(CliContext& context, const char* command, const std::string& path,
                       const Bytes& contents);
 
+// Writes that the picture at `path` is damaged (cut short or corrupt) for
+// `command`, and returns the failure exit status.
+int ReportDamagedPicture(CliContext& context, const char* command, const std::string& path);
+
 }  // namespace tessellon
 
 #endif  // TESSELLON_CLI_COMMANDS_PICTURE_FILE_H_

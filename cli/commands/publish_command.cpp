@@ -16,6 +16,7 @@
 #include "app/working_folder.h"
 #include "cli/commands/command_support.h"
 #include "cli/commands/commands.h"
+#include "cli/commands/picture_file.h"
 #include "platform/temporary_folder.h"
 
 namespace tessellon {
@@ -42,6 +43,7 @@ int Publish(CliContext& context, const ParsedArguments& args) {
     return kExitFailure;
   }
   WorkingPicture picture = std::move(*dropped.picture);
+  if (dropped.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (picture.sourceWidth <= 0) {
     context.err << "tessellon-cli publish: " << picturePath << " 不是能识别的图片\n";
     return kExitFailure;
@@ -81,6 +83,7 @@ int Publish(CliContext& context, const ParsedArguments& args) {
     };
   }
   PublishOutcome outcome = PublishPicture(context.client, picture, plan, workingFolder, observer);
+  if (outcome.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (outcome.cancelled) {
     context.err << "tessellon-cli publish: 已取消\n";
     return kExitFailure;

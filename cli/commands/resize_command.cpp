@@ -26,6 +26,7 @@ int RunResizeCommand(CliContext& context, const ParsedArguments& args) {
   std::optional<Bytes> bmp = ResizePictureChecked(
       picture, width, height, nearest ? kResizeNearest : kResizeAverage, &failure);
   if (!bmp) {
+    if (failure == ResizeFailure::kDamaged) return ReportDamagedPicture(context, "resize", source);
     if (failure == ResizeFailure::kNoMemory) {
       context.err << "tessellon-cli resize: 缩放失败，内存不足\n";
     } else {

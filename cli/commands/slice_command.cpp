@@ -18,7 +18,9 @@ int RunSliceCommand(CliContext& context, const ParsedArguments& args) {
   Bytes picture;
   if (!ReadPictureFile(context, "slice", source, picture)) return kExitFailure;
   std::vector<Bytes> strips;
-  if (!SlicePicture(picture, strips, count, columns ? kSliceColumns : kSliceRows)) {
+  DecodeFailure why = DecodeFailure::kNone;
+  if (!SlicePicture(picture, strips, count, columns ? kSliceColumns : kSliceRows, 0, &why)) {
+    if (why == DecodeFailure::kDamaged) return ReportDamagedPicture(context, "slice", source);
     // Measure only now, to say why.
     std::int32_t size = columns ? MeasurePictureWidth(picture) : MeasurePictureHeight(picture);
     if (size <= 0) {

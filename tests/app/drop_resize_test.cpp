@@ -10,6 +10,7 @@
 #include "app/working_folder.h"
 #include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
+#include "tests/imaging/crafted_pictures.h"
 
 namespace tessellon {
 namespace {
@@ -212,6 +213,39 @@ TEST_F(DropResizeTest, ResizesThatCannotWorkLeaveThePictureAsItWas) {
   outcome = ResizeWorkingPicture(picture, ResizeMode::kFree, "1", "1", Temp());
   EXPECT_TRUE(outcome.resized);
   EXPECT_EQ(SizeOf(picture.data), "1x1");
+}
+
+// A file whose header declares more than the file holds is found damaged on the
+// drop, from its header alone; one cut short after its header measures, and the
+// resize, which decodes it, refuses it as damaged.
+TEST_F(DropResizeTest, DamagedPicturesAreReportedOnDropAndResize) {
+  Bytes bomb = testing::WithJpegFrameSize(
+      [] {
+        ImageObject image;
+        image.Adopt(testing::MakePicture(16, 16, testing::Distinct));
+        return image.EncodeToBytes(kEncodeJpeg);
+      }(),
+      11000, 12000);
+  DropOutcome dropped = DropPicture({WritePicture(dir_.path() / "bomb.jpg", bomb)}, Temp());
+  ASSERT_TRUE(dropped.picture.has_value());
+  EXPECT_TRUE(dropped.damaged);
+  EXPECT_NE(dropped.output.find("图片文件不完整或已损坏，不能使用：bomb.jpg"), std::string::npos)
+      << dropped.output;
+  EXPECT_EQ(dropped.picture->width, 0);
+  EXPECT_EQ(dropped.status, "图片文件不完整或已损坏");
+
+  ImageObject image;
+  image.Adopt(testing::MakePicture(60, 90, testing::Distinct));
+  const Bytes jpeg = image.EncodeToBytes(kEncodeJpeg);
+  WorkingPicture cut =
+      Drop(WritePicture(dir_.path() / "cut.jpg", Bytes(jpeg.begin(), jpeg.end() - 100)));
+  EXPECT_EQ(cut.width, 60);
+  ResizeOutcome outcome = ResizeWorkingPicture(cut, ResizeMode::kFree, "30", "45", Temp());
+  EXPECT_FALSE(outcome.resized);
+  EXPECT_NE(
+      outcome.output.find("修改图片失败 ===========\r\n*图片文件不完整或已损坏，图片没有修改。"),
+      std::string::npos)
+      << outcome.output;
 }
 
 TEST_F(DropResizeTest, EmptyPictureBoxAsksForThePictureAfterEmptyingTheFolder) {

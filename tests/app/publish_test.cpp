@@ -12,6 +12,7 @@
 #include "app/resize_command.h"
 #include "codec/encoding.h"
 #include "tests/app/picture_files.h"
+#include "tests/imaging/crafted_pictures.h"
 #include "tests/storage/storage_fixture.h"
 #include "tests/support/server_process.h"
 
@@ -133,6 +134,47 @@ TEST_F(PublishTest, WholePictureIsUploadedOnceFromTheDroppedFile) {
   EXPECT_EQ(*outcome.lastLink, site_ + "/banner.png");
   EXPECT_EQ(outcome.status, "");
   EXPECT_TRUE(outcome.copyOutput);
+}
+
+// A JPEG cut short after its header measures on the drop; whole or in strips,
+// nothing of it is sent, and the output box says why.
+TEST_F(PublishTest, DamagedPictureIsNeverSent) {
+  ImageObject image;
+  image.Adopt(testing::MakePicture(64, 1200, testing::Distinct));
+  const Bytes jpeg = image.EncodeToBytes(kEncodeJpeg);
+  fs::path file = WritePicture(folder_ / "cut.jpg", Bytes(jpeg.begin(), jpeg.end() - 300));
+  DropOutcome dropped = DropPicture({file}, Temp());
+  ASSERT_TRUE(dropped.picture.has_value());
+  ASSERT_EQ(dropped.picture->height, 1200);
+  for (const char* count : {"1", "3"}) {
+    SCOPED_TRACE(count);
+    PublishOutcome outcome = Publish(*dropped.picture, count);
+    EXPECT_TRUE(outcome.damaged);
+    EXPECT_EQ(outcome.uploaded + outcome.failed, 0);
+    EXPECT_EQ(
+        output_,
+        "\r\n========= 操作信息 ===========\r\n*图片文件不完整或已损坏。没有上传任何图片。\r\n");
+  }
+  EXPECT_EQ(Count("mkfile"), 0);
+  EXPECT_EQ(Count("mkblk"), 0);
+}
+
+// A phone photo stored sideways (Exif orientation 6) is measured as shown; sent
+// whole it goes as the file it is, browsers turning it, with the shown size in
+// its line.
+TEST_F(PublishTest, TurnedJpegGoesWholeAsItIsWithItsShownSize) {
+  ImageObject image;
+  image.Adopt(testing::MakePicture(400, 300, testing::Distinct));
+  const Bytes jpeg = testing::WithExifOrientation(image.EncodeToBytes(kEncodeJpeg), 6);
+  fs::path file = WritePicture(folder_ / "phone.jpg", jpeg);
+  DropOutcome dropped = DropPicture({file}, Temp());
+  ASSERT_TRUE(dropped.picture.has_value());
+  EXPECT_EQ(dropped.picture->width, 300);
+  EXPECT_EQ(dropped.picture->height, 400);
+  PublishOutcome outcome = Publish(*dropped.picture, "1");
+  EXPECT_EQ(outcome.uploaded, 1);
+  EXPECT_EQ(Stored("phone.jpg"), jpeg);
+  EXPECT_EQ(output_, "<img src=\"" + site_ + "/phone.jpg\" width=\"300\" height=\"400" + Tail());
 }
 
 TEST_F(PublishTest, WholePictureAfterAResizeIsTheResizedPng) {

@@ -112,6 +112,29 @@ TEST_F(PublishCommandTest, AnAccountFailureEndsTheJobWithOneNotice) {
   EXPECT_NE(run.err.find("2 张图片上传失败"), std::string::npos) << run.err;
 }
 
+// A JPEG cut short is refused whether it would be cut into strips, sent whole
+// or resized first; nothing reaches the service.
+TEST_F(PublishCommandTest, DamagedPicturesAreNeverPublished) {
+  ImageObject image;
+  image.Adopt(testing::MakePicture(64, 1200, testing::Distinct));
+  const Bytes jpeg = image.EncodeToBytes(kEncodeJpeg);
+  const std::string cut =
+      testing::WritePicture(dir_.path() / "cut.jpg", Bytes(jpeg.begin(), jpeg.end() - 500))
+          .string();
+  const std::vector<std::vector<std::string>> runs = {
+      {cut}, {cut, "--parts", "1"}, {cut, "--width", "32", "--parts", "1"}};
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args.size());
+    Outcome run = Run(args);
+    EXPECT_EQ(run.status, kExitFailure);
+    EXPECT_NE(run.err.find("图片文件不完整或已损坏"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("<img"), std::string::npos) << run.out;
+  }
+  EXPECT_FALSE(Stored("cut.jpg"));
+  EXPECT_FALSE(Stored("cut_1.png"));
+  EXPECT_FALSE(Stored("cut.png"));
+}
+
 TEST_F(PublishCommandTest, DryRunPrintsThePlanAndSendsNothing) {
   Outcome run = Run({Picture("banner.png", 640, 1201), "--dry-run"});
   EXPECT_EQ(run.status, kExitSuccess) << run.err;

@@ -34,6 +34,7 @@ Bytes Encoded(int format) {
 // them (measuring may still read a size from an intact header). True when they
 // decoded.
 bool ExpectWholeOrRefused(const Bytes& bytes) {
+  ExerciseImaging(bytes.data(), bytes.size());  // the fuzzer's invariants
   ImageObject image;
   const bool loaded = image.LoadFromBytes(bytes);
   const PictureSize measured = MeasurePicture(bytes);

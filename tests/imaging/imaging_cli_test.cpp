@@ -94,5 +94,35 @@ TEST_F(ImagingCli, Resize) {
   EXPECT_FALSE(fs::exists(folder_ / "bad.bmp"));
 }
 
+// A JPEG cut short keeps its header: measuring decodes it to find the damage, as
+// slicing and resizing do. A GIF whose header declares more pixels than its 43
+// bytes could hold is found damaged from the header.
+TEST_F(ImagingCli, DamagedPicturesAreRefusedByEveryCommand) {
+  ImageObject image;
+  image.Adopt(testing::MakePicture(40, 120, testing::Distinct));
+  const Bytes jpeg = image.EncodeToBytes(kEncodeJpeg);
+  Write(folder_ / "cut.jpg", Bytes(jpeg.begin(), jpeg.end() - 200));
+  Bytes gif = {'G', 'I',  'F',  '8',  '9',  'a',  0xF8, 0x2A, 0xE0, 0x2E, 0x80, 0,    0,    0, 0,
+               0,   255,  255,  255,  0x2C, 0,    0,    0,    0,    0xF8, 0x2A, 0xE0, 0x2E, 0, 2,
+               10,  0x84, 0x8F, 0xA9, 0xCB, 0xED, 0x0F, 0xA3, 0x9C, 0xB4, 0xDA, 0,    0x3B};
+  Write(folder_ / "bomb.gif", gif);
+  for (const char* name : {"cut.jpg", "bomb.gif"}) {
+    SCOPED_TRACE(name);
+    const std::vector<std::vector<std::string>> commands = {
+        {"measure", P(name)},
+        {"slice", P(name), "2", P("strips")},
+        {"resize", P(name), "10", "10", P("small.bmp")},
+    };
+    for (const auto& command : commands) {
+      SCOPED_TRACE(command.front());
+      EXPECT_EQ(Run(command), 1);
+      EXPECT_EQ(out_.str(), "");
+      EXPECT_NE(err_.str().find("图片文件不完整或已损坏"), std::string::npos) << err_.str();
+    }
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "strips"));
+  EXPECT_FALSE(fs::exists(folder_ / "small.bmp"));
+}
+
 }  // namespace
 }  // namespace tessellon

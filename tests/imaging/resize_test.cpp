@@ -71,7 +71,7 @@ TEST(ResizePicture, TheCheckedFormSaysWhyItGaveNothing) {
   } cases[] = {
       {"empty bytes", Bytes(), 10, 10, ResizeFailure::kNotAPicture},
       {"no picture", Bytes{'n', 'o'}, 10, 10, ResizeFailure::kNotAPicture},
-      {"JPEG cut short", Bytes(jpeg.begin(), jpeg.end() - 20), 10, 10, ResizeFailure::kNotAPicture},
+      {"JPEG cut short", Bytes(jpeg.begin(), jpeg.end() - 20), 10, 10, ResizeFailure::kDamaged},
       {"zero width", png, 0, 10, ResizeFailure::kBadSize},
       {"negative sides", png, -3, -3, ResizeFailure::kBadSize},
       {"past the bound", png, 1 << 15, 1 << 15, ResizeFailure::kBadSize},

@@ -205,15 +205,21 @@ TEST(Measuring, BytesAndNamedFiles) {
 }
 
 // The size comes from the header: a file cut after it still measures, while
-// everything that decodes its pixels refuses it.
+// everything that decodes its pixels refuses it. An uncompressed BMP's rows have
+// an exact size, so one cut short is found damaged from its header already.
 TEST(Measuring, HeaderAloneGivesTheSize) {
   for (int format : {kEncodeBmp, kEncodeGif, kEncodeJpeg, kEncodePng}) {
     SCOPED_TRACE(format);
     Bytes picture = PositionPicture(300, 200, format);
     Bytes cut(picture.begin(), picture.begin() + static_cast<long>(picture.size() * 2 / 3));
     const PictureSize size = MeasurePicture(cut);
-    EXPECT_EQ(size.width, 300);
-    EXPECT_EQ(size.height, 200);
+    if (format == kEncodeBmp) {
+      EXPECT_EQ(size.width, 0);
+      EXPECT_EQ(size.failure, DecodeFailure::kDamaged);
+    } else {
+      EXPECT_EQ(size.width, 300);
+      EXPECT_EQ(size.height, 200);
+    }
     EXPECT_FALSE(ImageObject().LoadFromBytes(cut));
     std::vector<Bytes> strips;
     EXPECT_FALSE(SlicePicture(cut, strips, 2, kSliceRows));
@@ -225,8 +231,10 @@ TEST(Measuring, HeaderAloneGivesTheSize) {
 }
 
 TEST(Measuring, JpegFrameHeaderAndGifFirstFrame) {
-  // A small JPEG whose start-of-frame marker claims 790 x 20000: measuring
-  // believes it without decoding a row; decoding finds the data far too short.
+  // A small JPEG whose start-of-frame marker claims 100 x 100: measuring
+  // believes it without decoding a row; decoding finds the data too short. At
+  // 790 x 20000 the file could not hold even the least coded blocks: measuring
+  // finds it damaged.
   Bytes jpeg = PositionPicture(16, 16, kEncodeJpeg);
   std::size_t sof = 2;
   while (sof + 9 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0)) ++sof;
@@ -235,11 +243,14 @@ TEST(Measuring, JpegFrameHeaderAndGifFirstFrame) {
     jpeg[sof + 5] = height >> 8, jpeg[sof + 6] = height & 0xFF;
     jpeg[sof + 7] = width >> 8, jpeg[sof + 8] = width & 0xFF;
   };
-  setSize(790, 20000);
-  EXPECT_EQ(MeasurePictureWidth(jpeg), 790);
-  EXPECT_EQ(MeasurePictureHeight(jpeg), 20000);
+  setSize(100, 100);
+  EXPECT_EQ(MeasurePictureWidth(jpeg), 100);
+  EXPECT_EQ(MeasurePictureHeight(jpeg), 100);
   EXPECT_FALSE(ImageObject().LoadFromBytes(jpeg));
   EXPECT_FALSE(ResizePictureChecked(jpeg, 10, 10, kResizeAverage).has_value());
+  setSize(790, 20000);
+  EXPECT_EQ(MeasurePicture(jpeg).width, 0);
+  EXPECT_EQ(MeasurePicture(jpeg).failure, DecodeFailure::kDamaged);
   setSize(65535, 65535);  // past the bound of 2^27 pixels
   EXPECT_EQ(MeasurePictureWidth(jpeg), 0);
 
