@@ -130,9 +130,13 @@ void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const Pub
       writeError = messages::kStripWriteFailed;
     }
   }
-  if (publisher.Upload(file, item, writeError)) {
+  if (publisher.Upload(file, item, writeError, true)) {
     outcome.lastLink = item.link;
   } else {
+    if (AccountFailureOf(publisher.lastResult) != AccountFailure::kNone) {
+      // The same notice as for strips, with its advice (the clock, the bucket).
+      publisher.Append(AccountStopNotice(publisher.lastResult, AnsiToUtf8(item.key), 0));
+    }
     outcome.status = messages::kSomeUploadsFailed;
   }
   outcome.copyOutput = true;

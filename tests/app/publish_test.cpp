@@ -383,6 +383,16 @@ TEST_F(PublishTest, AnAccountFailureEndsThePublishWithOneNotice) {
   EXPECT_EQ(outcome.failed, 1);
   EXPECT_NE(output_.find("请检查 Bucket。banner_5.png 没有保存。\r\n"), std::string::npos)
       << output_;
+
+  // A picture sent whole gets the same notice, clock advice included.
+  emulator_->ClearLog(true);
+  ASSERT_TRUE(emulator_->PlanFailure(
+      R"({"kind":"mkblk","action":"status","status":401,"body":"{\"error\":\"expired token\"}"})"));
+  outcome = Publish(picture, "1");
+  EXPECT_EQ(outcome.failed, 1);
+  EXPECT_EQ(output_,
+            "*上传中止：上传凭证已过期（expired token），请检查电脑的时钟是否准确。"
+            "banner.png 没有保存。\r\n");
 }
 
 TEST_F(PublishTest, UnreachableServiceStoresNothingAndSaysSo) {
