@@ -10,17 +10,19 @@
 #include "codec/encoding.h"
 #include "imaging/picture_slicing.h"
 #include "storage/account_failure.h"
+#include "storage/upload_host_choice.h"
 
 namespace tessellon {
 namespace fs = std::filesystem;
 
 namespace {
 
-// Sends the file at `filePath` under `key`. True when the service stored it;
-// otherwise `reason` says why (UTF-8). `result` receives the upload's result.
-bool SendFile(QiniuClient& client, const Text& filePath, const Text& key,
+// Sends the file at `filePath` under `key`, to the host `hosts` chooses. True
+// when the service stored it; otherwise `reason` says why (UTF-8). `result`
+// receives the upload's result.
+bool SendFile(QiniuClient& client, UploadHostChooser& hosts, const Text& filePath, const Text& key,
               const ProgressCallback& progress, std::string& reason, ServiceResult& result) {
-  result = client.UploadFileResult(filePath, key, progress);
+  result = hosts.Upload([&] { return client.UploadFileResult(filePath, key, progress); });
   if (result.done) return true;
   reason = ServiceFailureReason(result);
   return false;
@@ -28,8 +30,8 @@ bool SendFile(QiniuClient& client, const Text& filePath, const Text& key,
 
 class Publisher {
  public:
-  Publisher(QiniuClient& client, const PublishObserver& observer)
-      : client_(client), observer_(observer) {}
+  Publisher(QiniuClient& client, const PublishObserver& observer, const fs::path& regionCacheFile)
+      : client_(client), observer_(observer), hosts_(client, regionCacheFile) {}
 
   // Uploads `file` as `item`; appends its line when the service stored it, a
   // notice otherwise. `writeError` names a failure before any upload. With
@@ -51,7 +53,7 @@ class Publisher {
       ProgressCallback progress = [this, &shownKey](std::int32_t percent) {
         if (observer_.progress) observer_.progress(shownKey, percent);
       };
-      stored = SendFile(client_, filePath, item.key, progress, reason, lastResult);
+      stored = SendFile(client_, hosts_, filePath, item.key, progress, reason, lastResult);
       cutShort = !stored && Cancelled();
     }
     if (stored) {
@@ -86,6 +88,7 @@ class Publisher {
   // Ends the job: after a stop that left pictures unsent, one line names them
   // and the status says the job was cancelled.
   void Finish() {
+    if (hosts_.chosen()) outcome.region = AnsiToUtf8(hosts_.choice().region);
     if (skipped_.empty()) return;
     outcome.cancelled = true;
     outcome.status = messages::kCancelled;
@@ -106,6 +109,7 @@ class Publisher {
  private:
   QiniuClient& client_;
   const PublishObserver& observer_;
+  UploadHostChooser hosts_;
   std::vector<std::string> skipped_;  // keys (UTF-8) the stop left unsent
 };
 
@@ -191,8 +195,8 @@ void PublishStrips(Publisher& publisher, const WorkingPicture& picture, const Pu
 
 PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
                               const PublishPlan& plan, const fs::path& workingFolder,
-                              const PublishObserver& observer) {
-  Publisher publisher(client, observer);
+                              const PublishObserver& observer, const fs::path& regionCacheFile) {
+  Publisher publisher(client, observer, regionCacheFile);
   if (plan.items.empty()) {
     if (!plan.notice.empty()) publisher.Append(plan.notice);
   } else if (plan.whole) {

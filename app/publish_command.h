@@ -53,15 +53,20 @@ struct PublishOutcome {
   std::string storedLines;             // the lines of `stored`, as appended ("\r\n" ends)
   // A stop left pictures unsent; the clipboard then gets `storedLines` alone.
   bool cancelled = false;
+  // The bucket's region, when the region query (or its cache) told it.
+  std::string region;
 };
 
 // Runs the command: stores what `plan` says, which MakePublishPlan made from
 // this `picture` (with the slice-count field as typed and the site address
 // captured at start-up). A plan with a notice stores nothing and shows it.
-// Stops early when the client's cancel flag is set (see above).
+// Stops early when the client's cancel flag is set (see above). The upload
+// host is chosen before the first upload (storage/upload_host_choice.h), with
+// the region answers kept in `regionCacheFile` (none kept when empty).
 PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
                               const PublishPlan& plan, const std::filesystem::path& workingFolder,
-                              const PublishObserver& observer);
+                              const PublishObserver& observer,
+                              const std::filesystem::path& regionCacheFile = {});
 
 }  // namespace tessellon
 

@@ -140,6 +140,10 @@ void MainWindow::BuildControls() {
   statusMessage_->setObjectName("statusPanel1");
   bar->addWidget(statusCaption_);
   bar->addWidget(statusMessage_, 1);
+  // The bucket's region, once the region query has told it.
+  statusRegion_ = new QLabel(bar);
+  statusRegion_->setObjectName("statusRegion");
+  bar->addPermanentWidget(statusRegion_);
 
   connect(resizeButton_, &QPushButton::clicked, this, &MainWindow::OnResizeClicked);
   connect(uploadButton_, &QPushButton::clicked, this, &MainWindow::OnUploadClicked);
@@ -394,8 +398,10 @@ void MainWindow::OnUploadClicked() {
   PublishPlan plan =
       MakePublishPlan(picture_, sliceCountField_->text().toStdString(), siteAddress_);
   uploadThread_ = std::thread([this, onGuiThread, observer, picture = picture_,
-                               plan = std::move(plan), folder = environment_.paths.workingFolder] {
-    PublishOutcome outcome = PublishPicture(client_, picture, plan, folder, observer);
+                               plan = std::move(plan), folder = environment_.paths.workingFolder,
+                               regionCacheFile = environment_.paths.regionCacheFile] {
+    PublishOutcome outcome =
+        PublishPicture(client_, picture, plan, folder, observer, regionCacheFile);
     onGuiThread([this, outcome] { FinishUpload(outcome); });
   });
 }
@@ -405,6 +411,9 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
   client_.SetConnectionOptions(clientOptions_);
   if (outcome.lastLink) lastLink_ = *outcome.lastLink;
   ShowStatus(QString::fromStdString(outcome.status));
+  if (!outcome.region.empty()) {
+    statusRegion_->setText(QString::fromUtf8("区域 ") + QString::fromStdString(outcome.region));
+  }
   if (outcome.cancelled) {
     // Only what was stored is worth pasting.
     if (!outcome.storedLines.empty()) {
