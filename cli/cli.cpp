@@ -1,8 +1,9 @@
 #include "cli/cli.h"
 
 #include "app/app_paths.h"
+#include "app/service_environment.h"
+#include "app/trusted_certificates.h"
 #include "codec/encoding.h"
-#include "http/certificate_bundle.h"
 #include "storage/region_cache.h"
 #include "tessellon_version.h"
 
@@ -44,7 +45,9 @@ void PrintHelp(std::ostream& out) {
          "则用 HTTP（本地模拟服务）。--ca-file 指定的证书在系统证书之外也被信任。\n"
          "不给 --upload-host 时，上传前向 --uc-host（默认 "
          "uc.qbox.me）查询空间所在区域的上传主机，\n"
-         "结果按有效期保存在设置文件旁的 qnregions.json 中。\n\n命令:\n";
+         "结果按有效期保存在设置文件旁的 qnregions.json 中。\n"
+         "没有给出的选项取环境变量 TESSELLON_UPLOAD_HOST、TESSELLON_UC_HOST、\n"
+         "TESSELLON_RS_HOST、TESSELLON_RSF_HOST、TESSELLON_CA_FILE 的值。\n\n命令:\n";
   for (const CliCommand& command : CliCommands()) {
     const std::string line = UsageLine(command.syntax);
     out << "  " << command.name << (line.empty() ? "" : " ") << line << "\n      "
@@ -54,24 +57,6 @@ void PrintHelp(std::ostream& out) {
 
 void PrintCommandHelp(std::ostream& out, const CliCommand& command) {
   out << "用法: " << Usage(&command) << "\n\n" << command.summary << "\n";
-}
-
-// Makes the client trust the certificates in `file` besides the system's.
-// False, after saying why on the error stream, when the file cannot be used.
-bool TrustCertificateFile(CliContext& context, const std::string& file) {
-  BundleProblem problem = BundleProblem::kNone;
-  std::optional<Bytes> bundle = BundleWithSystemCertificates(std::filesystem::path(file), &problem);
-  if (!bundle) {
-    const char* why = problem == BundleProblem::kMissing      ? "找不到证书文件 "
-                      : problem == BundleProblem::kUnreadable ? "无法读取证书文件 "
-                                                              : "文件中没有 PEM 格式的证书：";
-    context.err << kProgram << ": " << why << file << "\n";
-    return false;
-  }
-  ConnectionOptions options = context.client.connection();
-  options.caBundle = std::make_shared<const Bytes>(std::move(*bundle));
-  context.client.SetConnectionOptions(options);
-  return true;
 }
 
 }  // namespace
@@ -137,10 +122,17 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& pr
     return kExitFailure;
   }
 
-  std::optional<Text> uploadHost = ArgumentToText(global.Text("--upload-host"));
-  std::optional<Text> rsHost = ArgumentToText(global.Text("--rs-host"));
-  std::optional<Text> rsfHost = ArgumentToText(global.Text("--rsf-host"));
-  std::optional<Text> ucHost = ArgumentToText(global.Text("--uc-host"));
+  // Each host and the certificate file come from the option when it is given,
+  // else from the environment, else the service's own host (the system's
+  // certificates alone) is used.
+  const ServiceEnvironment environment = ReadServiceEnvironment();
+  auto chosen = [&global](const char* option, const std::string& fromEnvironment) {
+    return global.Has(option) ? global.Text(option) : fromEnvironment;
+  };
+  std::optional<Text> uploadHost = ArgumentToText(chosen("--upload-host", environment.uploadHost));
+  std::optional<Text> rsHost = ArgumentToText(chosen("--rs-host", environment.rsHost));
+  std::optional<Text> rsfHost = ArgumentToText(chosen("--rsf-host", environment.rsfHost));
+  std::optional<Text> ucHost = ArgumentToText(chosen("--uc-host", environment.ucHost));
   if (!uploadHost || !rsHost || !rsfHost || !ucHost) {
     return ReportUsageError(err, nullptr, "主机名中含有无法识别的字符");
   }
@@ -148,8 +140,14 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& pr
                             context.settings.bucket, *uploadHost);
   context.client.SetManagementHosts(*rsHost, *rsfHost);
   context.client.SetRegionQueryHost(*ucHost);
-  if (global.Has("--ca-file") && !TrustCertificateFile(context, global.Text("--ca-file"))) {
-    return kExitFailure;
+  const bool caOption = global.Has("--ca-file");
+  if (caOption || !environment.caFile.empty()) {
+    std::string problem;
+    if (!TrustCertificateFile(context.client, chosen("--ca-file", environment.caFile), &problem)) {
+      err << kProgram << ": " << problem
+          << (caOption ? "" : std::string("（环境变量 ") + kCaFileVariable + "）") << "\n";
+      return kExitFailure;
+    }
   }
 
   return command->run(context, commandArgs);

@@ -14,10 +14,14 @@ Text FirstOf(const Text& given, const Text& region, const char* fallback) {
 
 void QiniuClient::SetAccount(const Text& accessKey, const Text& secretKey, const Text& bucket,
                              const Text& uploadHost) {
+  givenUploadHost_ = uploadHost;
+  SetCredentials(accessKey, secretKey, bucket);
+}
+
+void QiniuClient::SetCredentials(const Text& accessKey, const Text& secretKey, const Text& bucket) {
   accessKey_ = accessKey;
   secretKey_ = secretKey;
   bucket_ = bucket;
-  givenUploadHost_ = uploadHost;
   regionUploadHost_.clear();
   regionResourceHost_.clear();
   regionListingHost_.clear();

@@ -180,6 +180,16 @@ class QiniuClient {
   // leaves the region's host (SetRegionHosts) or the service's own.
   void SetManagementHosts(const Text& resourceHost, const Text& listingHost);
 
+  // Replaces the access key, secret key and bucket, keeping the hosts given
+  // (SetAccount, SetManagementHosts); the region's hosts of the earlier
+  // account are forgotten.
+  void SetCredentials(const Text& accessKey, const Text& secretKey, const Text& bucket);
+
+  // The hosts given, as given; the empty text where none was.
+  const Text& givenUploadHost() const { return givenUploadHost_; }
+  const Text& givenResourceHost() const { return givenResourceHost_; }
+  const Text& givenListingHost() const { return givenListingHost_; }
+
   // The hosts of the bucket's region (see upload_host_choice.h), used for
   // whatever has no host given; an empty text sets none for that kind.
   void SetRegionHosts(const Text& uploadHost, const Text& resourceHost, const Text& listingHost);

@@ -84,6 +84,15 @@ TEST_F(RegionCommandsTest, ConfigSaysWhereTheUploadHostCameFrom) {
   }
   EXPECT_EQ(Logged("query").size(), 1u);
   EXPECT_TRUE(fs::exists(dir_.path() / kRegionCacheFileName));
+
+  // The query host may come from the environment too; the option wins.
+  fs::remove(dir_.path() / kRegionCacheFileName);
+  setenv("TESSELLON_UC_HOST", uc.c_str(), 1);
+  ProgramRun run = Run({"--uc-host", nowhere, "config"});
+  EXPECT_NE(run.out.find("(默认)"), std::string::npos) << run.out;
+  run = Run({"config"});
+  unsetenv("TESSELLON_UC_HOST");
+  EXPECT_NE(run.out.find("uploadHost: " + z2 + " (查询)"), std::string::npos) << run.out;
 }
 
 TEST_F(RegionCommandsTest, PublishToARegionStoresEveryStripOnTheFirstTry) {
