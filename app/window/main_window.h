@@ -1,6 +1,12 @@
 // The program's one window: the account fields, the picture box, the size and
 // slice-count fields with their buttons, the output box and the status bar.
 //
+// The check box "覆盖同名" chooses whether a publish replaces other content
+// stored under its keys. It starts off and, like every window option apart
+// from the four account fields, is remembered in a file of its own (QSettings,
+// organisation "Tessellon", application "tessellon", INI format in the user's
+// configuration folder), never in the account's settings file.
+//
 // The window only reads its fields and shows results; the work lives in the app
 // library. It runs on the GUI thread.
 //
@@ -26,6 +32,7 @@
 #include "platform/single_instance.h"
 #include "storage/qiniu_client.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -101,6 +108,10 @@ class MainWindow : public QMainWindow {
  private:
   void BuildControls();
   void LoadSettings();
+  // The window options of their own file: read at start-up, written when
+  // changed.
+  void LoadWindowOptions();
+  void SaveWindowOptions();
   void ApplyCredentials();
   void SaveSettings();
   void ResetTempFolder();
@@ -140,6 +151,7 @@ class MainWindow : public QMainWindow {
   QRadioButton* proportionalRadio_ = nullptr;
   QRadioButton* freeRadio_ = nullptr;
   QLineEdit* sliceCountField_ = nullptr;
+  QCheckBox* overwriteBox_ = nullptr;
   QPlainTextEdit* outputBox_ = nullptr;
   QPushButton* copyButton_ = nullptr;
   QPushButton* clearButton_ = nullptr;

@@ -2,6 +2,10 @@
 // picture as a drop does, resizes it when asked, cuts and uploads it, and prints
 // what the output box would show. It works in a temporary folder of its own.
 // With --dry-run it prints the publish plan instead and sends nothing.
+// With --overwrite a picture whose key holds other content replaces it, and
+// the replaced links are refreshed on the CDN through --fusion-host (the
+// service's own refresh host by default); the refresh's answer is printed and
+// never changes the exit status.
 // SIGINT or SIGTERM stops the job: the lines of the pictures stored by then are
 // printed, then the line naming those left unsent; the temporary folder is
 // removed and the command exits with 130 or 143.
@@ -29,6 +33,12 @@ int Publish(CliContext& context, const ParsedArguments& args) {
   const std::string& width = args.Text("--width");
   const std::string& height = args.Text("--height");
   if (!height.empty() && width.empty()) return UsageError(context, "--height 要和 --width 一起用");
+  Text refreshHost = kDefaultRefreshHost;
+  if (args.Has("--fusion-host")) {
+    std::optional<Text> host = ArgumentToText(args.Text("--fusion-host"));
+    if (!host) return UsageError(context, "--fusion-host 中含有无法处理的字符");
+    refreshHost = *host;
+  }
 
   TemporaryFolder scratch("tessellon-publish");
   if (scratch.path().empty()) {
@@ -64,7 +74,8 @@ int Publish(CliContext& context, const ParsedArguments& args) {
   }
   if (!parts.empty()) sliceCount = parts;
 
-  const PublishPlan plan = MakePublishPlan(picture, sliceCount, context.settings.site);
+  PublishPlan plan = MakePublishPlan(picture, sliceCount, context.settings.site);
+  plan.overwrite = args.Has("--overwrite");
   if (args.Has("--dry-run")) {
     // The plan as the upload would carry it out; nothing is cut or sent.
     context.out << DescribePlan(plan);
@@ -82,7 +93,8 @@ int Publish(CliContext& context, const ParsedArguments& args) {
       context.err.flush();
     };
   }
-  PublishOutcome outcome = PublishPicture(context.client, picture, plan, workingFolder, observer);
+  PublishOutcome outcome =
+      PublishPicture(context.client, picture, plan, workingFolder, observer, refreshHost);
   if (outcome.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (outcome.cancelled) {
     context.err << "tessellon-cli publish: 已取消\n";

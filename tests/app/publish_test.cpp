@@ -305,8 +305,7 @@ TEST_F(PublishTest, FailedUploadsGetANoticeInsteadOfALine) {
       {R"({"kind":"mkblk","times":4,"action":"drop"})", "连接中断"},
       {R"({"kind":"mkblk","action":"not_json"})", "存储服务的回复无法识别"},
       {R"({"kind":"mkblk","action":"no_ctx"})", "存储服务没有确认保存：{"},
-      {R"({"kind":"mkfile","action":"status","status":614,"body":"{\"error\":\"file exists\"}"})",
-       "file exists"},
+      {R"({"kind":"mkfile","action":"status","status":400,"body":"{\"error\":\"boom\"}"})", "boom"},
       {R"({"kind":"mkfile","action":"not_json"})", "存储服务的回复无法识别"},
   };
   for (const Case& c : cases) {
@@ -410,7 +409,7 @@ TEST_F(PublishTest, UnreachableServiceStoresNothingAndSaysSo) {
 TEST_F(PublishTest, AStopStartsNoFurtherPictureAndNamesTheUnsentOnes) {
   // The second strip fails on its own; the stop comes as its notice is shown.
   ASSERT_TRUE(emulator_->PlanFailure(
-      R"({"kind":"mkfile","nth":2,"action":"status","status":614,"body":"{\"error\":\"file exists\"}"})"));
+      R"({"kind":"mkfile","nth":2,"action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
   std::atomic<bool> stop{false};
   ConnectionOptions options = client_.connection();
   options.cancel = &stop;
@@ -421,7 +420,7 @@ TEST_F(PublishTest, AStopStartsNoFurtherPictureAndNamesTheUnsentOnes) {
   client_.SetConnectionOptions(ConnectionOptions());
 
   const std::string line1 = "<img src=\"" + site_ + "/banner_1.png\" width=\"60" + Tail();
-  EXPECT_EQ(output_, line1 + "*上传失败：banner_2.png，file exists\r\n" +
+  EXPECT_EQ(output_, line1 + "*上传失败：banner_2.png，boom\r\n" +
                          "*已取消，以下图片没有上传：banner_3.png、banner_4.png\r\n");
   EXPECT_TRUE(outcome.cancelled);
   EXPECT_EQ(outcome.status, "已取消");

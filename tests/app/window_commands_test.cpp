@@ -163,10 +163,10 @@ TEST_F(WindowCommandsTest, ResizeWithoutAPictureAsksForOne) {
 
 TEST_F(WindowCommandsTest, FailedUploadShowsItsReasonAndNoLine) {
   ASSERT_TRUE(emulator_->PlanFailure(
-      R"({"kind":"mkfile","action":"status","status":614,"body":"{\"error\":\"file exists\"}"})"));
+      R"({"kind":"mkfile","action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
   DropPicture("banner.png", 640, 400);
   Upload();
-  EXPECT_EQ(Output(), U("*上传失败：banner.png，file exists\n"));
+  EXPECT_EQ(Output(), U("*上传失败：banner.png，boom\n"));
   EXPECT_EQ(Status(), U("上传失败，请看输出框"));
   window_->OnCopyClicked();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "");  // no link was made
