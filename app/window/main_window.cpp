@@ -142,7 +142,7 @@ void MainWindow::BuildControls() {
   // The one free place in the fixed layout wide enough for its caption: between
   // the two buttons under the output box.
   overwriteBox_ = Place(new QCheckBox(QString::fromUtf8("覆盖同名"), client), "选择框_覆盖同名",
-                        114, 534, 68, 24);
+                        110, 534, 73, 24);
 
   // The status bar lines up along the window's bottom edge: panel 0 holds the
   // fixed caption, panel 1 every status message.
@@ -427,8 +427,9 @@ void MainWindow::OnUploadClicked() {
       MakePublishPlan(picture_, sliceCountField_->text().toStdString(), siteAddress_);
   plan.overwrite = overwriteBox_->isChecked();
   uploadThread_ = std::thread([this, onGuiThread, observer, picture = picture_,
-                               plan = std::move(plan), folder = environment_.paths.workingFolder] {
-    PublishOutcome outcome = PublishPicture(client_, picture, plan, folder, observer);
+                               plan = std::move(plan), folder = environment_.paths.workingFolder,
+                               refreshHost = environment_.refreshHost] {
+    PublishOutcome outcome = PublishPicture(client_, picture, plan, folder, observer, refreshHost);
     onGuiThread([this, outcome] { FinishUpload(outcome); });
   });
 }

@@ -30,6 +30,7 @@
 #include "app/working_picture.h"
 #include "codec/text.h"
 #include "platform/single_instance.h"
+#include "storage/cdn_refresh.h"
 #include "storage/qiniu_client.h"
 
 class QCheckBox;
@@ -54,6 +55,9 @@ struct WindowEnvironment {
   std::function<void(const QString&, const QString&)> warn;
   // Shows a plain box with an OK button and no icon (caption, text).
   std::function<void(const QString&, const QString&)> notify;
+  // Where the links of replaced pictures are refreshed (a host as the user
+  // writes one).
+  Text refreshHost = kDefaultRefreshHost;
 };
 
 class MainWindow : public QMainWindow {

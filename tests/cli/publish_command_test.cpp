@@ -224,3 +224,47 @@ TEST_F(PublishCommandTest, UsageErrorsExitWithTwo) {
 
 }  // namespace
 }  // namespace tessellon
+
+namespace tessellon {
+namespace {
+
+TEST_F(PublishCommandTest, PublishingAgainSucceedsRefusesChangesOrReplacesThem) {
+  const fs::path picture = dir_.path() / "banner.png";
+  testing::WritePicture(picture, testing::MakePng(60, 1200));
+  const std::string lines = Line("banner_1.png", "width=\"60\"") +
+                            Line("banner_2.png", "width=\"60\"") +
+                            Line("banner_3.png", "width=\"60\"");
+  for (int run = 0; run < 2; ++run) {
+    const Outcome published = Run({picture.string(), "--parts", "3"});
+    EXPECT_EQ(published.status, kExitSuccess) << published.err;
+    EXPECT_EQ(published.out, lines);
+  }
+
+  // Row 700 lies in the second strip.
+  testing::WritePicture(picture, testing::MakeChangedPng(60, 1200, {700}));
+  Outcome run = Run({picture.string(), "--parts", "3"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.out, Line("banner_1.png", "width=\"60\"") +
+                         "*已有同名文件且内容不同：banner_2.png（勾选\"覆盖同名\"可替换）\n" +
+                         Line("banner_3.png", "width=\"60\""));
+
+  emulator_->ClearLog();
+  run = Run(
+      {picture.string(), "--parts", "3", "--overwrite", "--fusion-host", emulator_->serviceHost()});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out, lines + "*CDN 缓存已刷新：1 个链接，今日还可刷新 499 个\n");
+  EXPECT_EQ(emulator_->Refreshes(),
+            "{\"requests\":[[\"" + site_ + "/banner_2.png\"]],\"urlSurplusDay\":499}");
+
+  // A refresh that fails is said and leaves the exit status alone.
+  testing::WritePicture(picture, testing::MakeChangedPng(60, 1200, {0}));
+  ASSERT_TRUE(emulator_->SetRefreshQuota(0));
+  run = Run(
+      {picture.string(), "--parts", "3", "--overwrite", "--fusion-host", emulator_->serviceHost()});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_NE(run.out.find("*CDN 缓存没有刷新：今日的刷新额度已用完（400034）"), std::string::npos)
+      << run.out;
+}
+
+}  // namespace
+}  // namespace tessellon
