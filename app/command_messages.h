@@ -95,9 +95,27 @@ inline constexpr char kBadSliceCount[] =
     "分割数无效：请填1（整张上传），或填不大于图片高度的2以上的整数。没有上传任何图片。\r\n";
 // The heading of an operation notice in the output box, before its "*" line.
 inline constexpr char kNoticeHeading[] = "\r\n========= 操作信息 ===========\r\n*";
-// After LineBreakInFieldMessage in the window: the account is read at start-up.
-inline constexpr char kAccountLineBreakAdvice[] =
-    "。请删掉换行符后重新打开程序。没有上传任何图片。\r\n";
+// After LineBreakInFieldMessage in the window: the fields are read afresh by
+// every upload.
+inline constexpr char kAccountLineBreakAdvice[] = "。请删掉换行符后再上传。没有上传任何图片。\r\n";
+// After an account field's caption, when code page 936 cannot hold what was
+// typed into it; kNothingUploaded follows in the window.
+inline constexpr char kAccountFieldUnusable[] =
+    " 中含有无法处理的字符（只能使用简体中文编码 GBK 中的字符），不能使用";
+// The account fields a request cannot go without, named when empty:
+// "请先填写 ID、Secret 和 Bucket", "请先填写 Secret 和 Bucket", "请先填写 ID"
+// (see MissingAccountFieldsMessage).
+inline constexpr char kFillInFirst[] = "请先填写 ";
+inline constexpr char kFieldSeparator[] = "、";
+inline constexpr char kLastFieldSeparator[] = " 和 ";
+// After the name of an environment variable holding a host that cannot be
+// used, and after the reason a TESSELLON_CA_FILE cannot be used, in the
+// window's warnings at start-up.
+inline constexpr char kVariableUnusable[] = " 中含有无法识别的字符，程序不使用它，照常运行。";
+inline constexpr char kCaFileVariableIgnored[] =
+    "（环境变量 TESSELLON_CA_FILE），程序不使用它，照常运行。";
+// Ends a notice that stopped an upload before anything was sent.
+inline constexpr char kNothingUploaded[] = "。没有上传任何图片。\r\n";
 inline constexpr char kBadSiteAddress[] =
     "\r\n========= 操作信息 "
     "===========\r\n*"

@@ -1,8 +1,9 @@
 #include "cli/cli.h"
 
 #include "app/app_paths.h"
+#include "app/service_environment.h"
+#include "app/trusted_certificates.h"
 #include "codec/encoding.h"
-#include "http/certificate_bundle.h"
 #include "tessellon_version.h"
 
 namespace tessellon {
@@ -40,7 +41,9 @@ void PrintHelp(std::ostream& out) {
       << " COMMAND --help\n\n"
          "账号从程序目录下的 qnconfig.ini 读取，或用 --config 指定同样格式的文件。\n"
          "主机名可带端口，例如 127.0.0.1:9000；默认用 HTTPS 连接，写成 http://127.0.0.1:9000\n"
-         "则用 HTTP（本地模拟服务）。--ca-file 指定的证书在系统证书之外也被信任。\n\n命令:\n";
+         "则用 HTTP（本地模拟服务）。--ca-file 指定的证书在系统证书之外也被信任。\n"
+         "没有给出的选项取环境变量 TESSELLON_UPLOAD_HOST、TESSELLON_RS_HOST、\n"
+         "TESSELLON_RSF_HOST、TESSELLON_CA_FILE 的值。\n\n命令:\n";
   for (const CliCommand& command : CliCommands()) {
     const std::string line = UsageLine(command.syntax);
     out << "  " << command.name << (line.empty() ? "" : " ") << line << "\n      "
@@ -50,24 +53,6 @@ void PrintHelp(std::ostream& out) {
 
 void PrintCommandHelp(std::ostream& out, const CliCommand& command) {
   out << "用法: " << Usage(&command) << "\n\n" << command.summary << "\n";
-}
-
-// Makes the client trust the certificates in `file` besides the system's.
-// False, after saying why on the error stream, when the file cannot be used.
-bool TrustCertificateFile(CliContext& context, const std::string& file) {
-  BundleProblem problem = BundleProblem::kNone;
-  std::optional<Bytes> bundle = BundleWithSystemCertificates(std::filesystem::path(file), &problem);
-  if (!bundle) {
-    const char* why = problem == BundleProblem::kMissing      ? "找不到证书文件 "
-                      : problem == BundleProblem::kUnreadable ? "无法读取证书文件 "
-                                                              : "文件中没有 PEM 格式的证书：";
-    context.err << kProgram << ": " << why << file << "\n";
-    return false;
-  }
-  ConnectionOptions options = context.client.connection();
-  options.caBundle = std::make_shared<const Bytes>(std::move(*bundle));
-  context.client.SetConnectionOptions(options);
-  return true;
 }
 
 }  // namespace
@@ -129,17 +114,30 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& pr
     return kExitFailure;
   }
 
-  std::optional<Text> uploadHost = ArgumentToText(global.Text("--upload-host"));
-  std::optional<Text> rsHost = ArgumentToText(global.Text("--rs-host"));
-  std::optional<Text> rsfHost = ArgumentToText(global.Text("--rsf-host"));
+  // Each host and the certificate file come from the option when it is given,
+  // else from the environment, else the service's own host (the system's
+  // certificates alone) is used.
+  const ServiceEnvironment environment = ReadServiceEnvironment();
+  auto chosen = [&global](const char* option, const std::string& fromEnvironment) {
+    return global.Has(option) ? global.Text(option) : fromEnvironment;
+  };
+  std::optional<Text> uploadHost = ArgumentToText(chosen("--upload-host", environment.uploadHost));
+  std::optional<Text> rsHost = ArgumentToText(chosen("--rs-host", environment.rsHost));
+  std::optional<Text> rsfHost = ArgumentToText(chosen("--rsf-host", environment.rsfHost));
   if (!uploadHost || !rsHost || !rsfHost) {
     return ReportUsageError(err, nullptr, "主机名中含有无法识别的字符");
   }
   context.client.SetAccount(context.settings.accessKey, context.settings.secretKey,
                             context.settings.bucket, *uploadHost);
   context.client.SetManagementHosts(*rsHost, *rsfHost);
-  if (global.Has("--ca-file") && !TrustCertificateFile(context, global.Text("--ca-file"))) {
-    return kExitFailure;
+  const bool caOption = global.Has("--ca-file");
+  if (caOption || !environment.caFile.empty()) {
+    std::string problem;
+    if (!TrustCertificateFile(context.client, chosen("--ca-file", environment.caFile), &problem)) {
+      err << kProgram << ": " << problem
+          << (caOption ? "" : std::string("（环境变量 ") + kCaFileVariable + "）") << "\n";
+      return kExitFailure;
+    }
   }
 
   return command->run(context, commandArgs);

@@ -7,7 +7,9 @@
 //   tessellon-cli COMMAND --help
 //
 // A host is reached over HTTPS unless it is written with "http://" in front;
-// --ca-file names PEM certificates trusted besides the system's.
+// --ca-file names PEM certificates trusted besides the system's. An option not
+// given is taken from the environment (app/service_environment.h), as the
+// window takes it; RunCli reads the process environment for that.
 //
 // Arguments arrive in UTF-8 and are converted to Text; results go to standard
 // output in UTF-8 and errors to standard error. Exit status: 0 success, 1 failure,

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/app_paths.h"
+#include "app/service_environment.h"
 #include "app/window/main_window.h"
 #include "platform/run_directory.h"
 #include "storage/qiniu_client.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
 
   tessellon::WindowEnvironment environment;
   environment.paths = tessellon::ResolveAppPaths(tessellon::RunDirectory(argv[0]));
+  environment.service = tessellon::ReadServiceEnvironment();
   environment.inform = [](const QString& caption, const QString& text) {
     QMessageBox::information(nullptr, caption, text);
   };

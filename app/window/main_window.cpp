@@ -18,13 +18,16 @@
 #include <QSignalBlocker>
 #include <QStatusBar>
 
+#include "app/account_fields.h"
 #include "app/command_messages.h"
 #include "app/drop_command.h"
 #include "app/publish_plan.h"
 #include "app/resize_command.h"
 #include "app/settings_file.h"
+#include "app/trusted_certificates.h"
 #include "app/window/qt_text.h"
 #include "app/working_folder.h"
+#include "codec/encoding.h"
 
 namespace tessellon {
 namespace {
@@ -172,7 +175,6 @@ bool MainWindow::OnWindowCreated() {
   EnsureFolderPath(environment_.paths.workingFolder);
   LoadSettings();
   LoadWindowOptions();
-  ApplyCredentials();
 
   instanceLock_ = std::make_unique<SingleInstanceLock>(environment_.instanceLockName,
                                                        environment_.instanceLockFolder);
@@ -185,15 +187,20 @@ bool MainWindow::OnWindowCreated() {
     }
     return false;
   }
+  ApplyServiceEnvironment();
   return true;
 }
 
 void MainWindow::LoadSettings() {
-  Settings settings = LoadSettingsFile(environment_.paths.settingsFile);
-  idField_->setText(TextToQString(settings.accessKey));
-  secretField_->setText(TextToQString(settings.secretKey));
-  bucketField_->setText(TextToQString(settings.bucket));
-  siteField_->setText(TextToQString(settings.site));
+  savedSettings_ = LoadSettingsFile(environment_.paths.settingsFile);
+  idField_->setText(TextToQString(savedSettings_.accessKey));
+  secretField_->setText(TextToQString(savedSettings_.secretKey));
+  bucketField_->setText(TextToQString(savedSettings_.bucket));
+  siteField_->setText(TextToQString(savedSettings_.site));
+  siteAddress_ = savedSettings_.site;
+  // The client never signs with a field holding a line break: the upload
+  // refuses to start instead (OnUploadClicked).
+  UseAccount(client_, FieldWithLineBreak(savedSettings_) == nullptr ? savedSettings_ : Settings{});
 }
 
 void MainWindow::LoadWindowOptions() {
@@ -209,20 +216,66 @@ void MainWindow::SaveWindowOptions() {
   options.sync();
 }
 
-void MainWindow::ApplyCredentials() {
-  // A field the settings file could not hold would never have been written, so
-  // every field read here converts; the fallback only guards against surprises.
-  auto read = [](QLineEdit* field) { return QStringToText(field->text()).value_or(Text()); };
-  const Settings account{read(idField_), read(secretField_), read(bucketField_), read(siteField_)};
-  siteAddress_ = account.site;
-  // The client never signs with a field holding a line break: the upload
-  // refuses to start instead (OnUploadClicked).
-  accountLineBreak_ = FieldWithLineBreak(account);
-  if (accountLineBreak_ == nullptr) {
-    client_.SetAccount(account.accessKey, account.secretKey, account.bucket, "");
-  } else {
-    client_.SetAccount("", "", "", "");
+void MainWindow::ApplyServiceEnvironment() {
+  // ucHost is read for the region query, whose user comes next; the other
+  // hosts are the ones the client and the CDN refresh use today.
+  const ServiceEnvironment& service = environment_.service;
+  auto warn = [this](const QString& text) {
+    if (environment_.warn) environment_.warn(QString::fromUtf8("提示"), text);
+  };
+  // A host the client cannot hold is left out: the service's own stays.
+  auto host = [&warn](const std::string& value, const char* variable, const Text& current) -> Text {
+    if (value.empty()) return current;
+    std::optional<Text> text = Utf8ToAnsiChecked(value);
+    if (text) return *text;
+    warn(QString::fromUtf8(variable) + QString::fromUtf8(messages::kVariableUnusable));
+    return current;
+  };
+  client_.SetAccount(client_.accessKey(), client_.secretKey(), client_.bucket(),
+                     host(service.uploadHost, kUploadHostVariable, client_.uploadHost()));
+  client_.SetManagementHosts(host(service.rsHost, kRsHostVariable, client_.resourceHost()),
+                             host(service.rsfHost, kRsfHostVariable, client_.listingHost()));
+  refreshHost_ = host(service.fusionHost, kFusionHostVariable, kDefaultRefreshHost);
+  std::string problem;
+  if (!service.caFile.empty() &&
+      !TrustCertificateFile(client_, std::filesystem::path(service.caFile), &problem)) {
+    warn(QString::fromStdString(problem) + QString::fromUtf8(messages::kCaFileVariableIgnored));
   }
+}
+
+std::optional<Settings> MainWindow::AccountForCommand() {
+  struct Field {
+    QLineEdit* edit;
+    const char* caption;
+    Text* into;
+  };
+  Settings account;
+  const Field fields[] = {{idField_, "ID", &account.accessKey},
+                          {secretField_, "Secret", &account.secretKey},
+                          {bucketField_, "Bucket", &account.bucket},
+                          {siteField_, "Site", &account.site}};
+  std::string refusal;
+  for (const Field& f : fields) {
+    std::optional<Text> text = QStringToText(f.edit->text());
+    if (!text) {
+      refusal =
+          f.caption + std::string(messages::kAccountFieldUnusable) + messages::kNothingUploaded;
+      break;
+    }
+    *f.into = *text;
+  }
+  if (refusal.empty()) {
+    if (const char* caption = FieldWithLineBreak(account)) {
+      refusal = LineBreakInFieldMessage(caption) + messages::kAccountLineBreakAdvice;
+    } else if (std::string missing = MissingAccountFieldsMessage(account); !missing.empty()) {
+      refusal = missing + messages::kNothingUploaded;
+    }
+  }
+  if (!refusal.empty()) {
+    AppendOutput(QString::fromUtf8(messages::kNoticeHeading) + QString::fromStdString(refusal));
+    return std::nullopt;
+  }
+  return account;
 }
 
 void MainWindow::SaveSettings() {
@@ -260,8 +313,14 @@ void MainWindow::SaveSettings() {
     }
     *f.into = *text;
   }
+  WriteSettings(settings);
+}
+
+void MainWindow::WriteSettings(const Settings& settings) {
   std::string error;
-  if (!SaveSettingsFile(environment_.paths.settingsFile, settings, &error) && environment_.warn) {
+  if (SaveSettingsFile(environment_.paths.settingsFile, settings, &error)) {
+    savedSettings_ = settings;
+  } else if (environment_.warn) {
     environment_.warn(QString::fromUtf8("提示"), QString::fromStdString(error));
   }
 }
@@ -385,12 +444,11 @@ void MainWindow::OnUploadClicked() {
     return;
   }
   outputBox_->clear();
-  if (accountLineBreak_ != nullptr) {
-    AppendOutput(QString::fromUtf8(messages::kNoticeHeading) +
-                 QString::fromStdString(LineBreakInFieldMessage(accountLineBreak_)) +
-                 QString::fromUtf8(messages::kAccountLineBreakAdvice));
-    return;
-  }
+  std::optional<Settings> account = AccountForCommand();
+  if (!account) return;
+  UseAccount(client_, *account);
+  siteAddress_ = account->site;
+  uploadAccount_ = std::move(*account);
   SetCommandsEnabled(false);
   // The upload button stays live to stop the upload.
   uploadButton_->setText(QString::fromUtf8(kStopCaption));
@@ -428,7 +486,7 @@ void MainWindow::OnUploadClicked() {
   plan.overwrite = overwriteBox_->isChecked();
   uploadThread_ = std::thread([this, onGuiThread, observer, picture = picture_,
                                plan = std::move(plan), folder = environment_.paths.workingFolder,
-                               refreshHost = environment_.refreshHost] {
+                               refreshHost = refreshHost_] {
     PublishOutcome outcome = PublishPicture(client_, picture, plan, folder, observer, refreshHost);
     onGuiThread([this, outcome] { FinishUpload(outcome); });
   });
@@ -437,6 +495,9 @@ void MainWindow::OnUploadClicked() {
 void MainWindow::FinishUpload(const PublishOutcome& outcome) {
   if (uploadThread_.joinable()) uploadThread_.join();
   client_.SetConnectionOptions(clientOptions_);
+  // Fields that have just worked are kept at once, not only at close, so that
+  // freshly typed keys outlive a crash.
+  if (outcome.uploaded > 0 && uploadAccount_ != savedSettings_) WriteSettings(uploadAccount_);
   if (outcome.lastLink) lastLink_ = *outcome.lastLink;
   ShowStatus(QString::fromStdString(outcome.status));
   if (outcome.cancelled) {

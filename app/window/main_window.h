@@ -22,11 +22,14 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "app/app_paths.h"
 #include "app/publish_command.h"
+#include "app/service_environment.h"
+#include "app/settings_file.h"
 #include "app/working_picture.h"
 #include "codec/text.h"
 #include "platform/single_instance.h"
@@ -55,9 +58,9 @@ struct WindowEnvironment {
   std::function<void(const QString&, const QString&)> warn;
   // Shows a plain box with an OK button and no icon (caption, text).
   std::function<void(const QString&, const QString&)> notify;
-  // Where the links of replaced pictures are refreshed (a host as the user
-  // writes one).
-  Text refreshHost = kDefaultRefreshHost;
+  // The hosts and certificate file the environment chose (main reads them with
+  // ReadServiceEnvironment); empty parts leave the client's own.
+  ServiceEnvironment service;
 };
 
 class MainWindow : public QMainWindow {
@@ -71,8 +74,10 @@ class MainWindow : public QMainWindow {
   MainWindow& operator=(const MainWindow&) = delete;
 
   // The start-up steps: creates the working folder, loads the settings, hands the
-  // account to the client and runs the single-instance guard. Returns false in a
-  // second copy, after its notice was dismissed: the caller then ends the process
+  // account to the client and runs the single-instance guard; then gives the
+  // client the environment's hosts and certificate file (a file that cannot be
+  // used is reported with a warning and left out). Returns false in a second
+  // copy, after its notice was dismissed: the caller then ends the process
   // without showing the window, and no shutdown step runs.
   bool OnWindowCreated();
 
@@ -85,13 +90,19 @@ class MainWindow : public QMainWindow {
   // Writes a message to status panel 1.
   void ShowStatus(const QString& text);
 
-  // The site address as it was when the window was created.
+  // The site address of the settings file at start-up, then as the last upload
+  // read it from its field.
   const Text& siteAddress() const { return siteAddress_; }
 
   // The commands, as the drop target and the buttons run them.
   void OnFileDropped(const std::vector<std::filesystem::path>& files);
   void OnResizeClicked();
-  // Starts an upload, or stops the one running.
+  // Starts an upload, or stops the one running. The upload reads the four
+  // account fields as they stand and hands them to the client (its hosts and
+  // connection options stay); it refuses, sending nothing, while ID, Secret or
+  // Bucket is empty or a field cannot be used. Once it has stored a picture
+  // with fields that differ from the settings file, the file is rewritten with
+  // them.
   void OnUploadClicked();
   void OnClearClicked();
   void OnCopyClicked();
@@ -116,8 +127,13 @@ class MainWindow : public QMainWindow {
   // changed.
   void LoadWindowOptions();
   void SaveWindowOptions();
-  void ApplyCredentials();
+  void ApplyServiceEnvironment();
+  // The four fields for a command, or nothing after the notice refusing them
+  // was put in the output box.
+  std::optional<Settings> AccountForCommand();
   void SaveSettings();
+  // Replaces the settings file with `settings`; warns when it cannot be written.
+  void WriteSettings(const Settings& settings);
   void ResetTempFolder();
   void ShowPicture();
   void SetCommandsEnabled(bool enabled);
@@ -130,10 +146,15 @@ class MainWindow : public QMainWindow {
 
   // Application state shared by the commands.
   Text siteAddress_;
-  // The caption of an account field handed to the client with a line break in
-  // it, or nullptr: uploads are refused while it is set.
-  const char* accountLineBreak_ = nullptr;
+  // What the settings file holds as far as the window knows: as loaded at
+  // start-up, then as last written.
+  Settings savedSettings_;
+  // The fields the running (or last) upload took.
+  Settings uploadAccount_;
   Text lastLink_;
+  // Where the links of replaced pictures are refreshed (the environment's
+  // choice, or the service's own host).
+  Text refreshHost_ = kDefaultRefreshHost;
   WorkingPicture picture_;
 
   // The upload in progress, run off the GUI thread so the window stays live,

@@ -1,18 +1,17 @@
 #include "cli/commands/command_support.h"
 
+#include "app/account_fields.h"
 #include "app/service_failure.h"
 
 namespace tessellon {
 
 bool CheckAccount(CliContext& context, const char* commandName, bool needBucket) {
   const QiniuClient& client = context.client;
-  if (!client.accessKey().empty() && !client.secretKey().empty() &&
-      (!needBucket || !client.bucket().empty())) {
-    return true;
-  }
-  context.err << "tessellon-cli " << commandName << ": 账号设置不完整，需要 AccessKey、SecretKey"
-              << (needBucket ? " 和 Bucket" : "") << "（" << context.settingsPath.string()
-              << "）\n";
+  const std::string missing = MissingAccountFieldsMessage(
+      {client.accessKey(), client.secretKey(), client.bucket(), ""}, needBucket);
+  if (missing.empty()) return true;
+  context.err << "tessellon-cli " << commandName << ": 账号设置不完整，" << missing << "（"
+              << context.settingsPath.string() << "）\n";
   return false;
 }
 

@@ -3,8 +3,8 @@
 // what the output box would show. It works in a temporary folder of its own.
 // With --dry-run it prints the publish plan instead and sends nothing.
 // With --overwrite a picture whose key holds other content replaces it, and
-// the replaced links are refreshed on the CDN through --fusion-host (the
-// service's own refresh host by default); the refresh's answer is printed and
+// the replaced links are refreshed on the CDN through --fusion-host (else
+// TESSELLON_FUSION_HOST, else the service's own refresh host); the refresh's answer is printed and
 // never changes the exit status.
 // SIGINT or SIGTERM stops the job: the lines of the pictures stored by then are
 // printed, then the line naming those left unsent; the temporary folder is
@@ -17,6 +17,7 @@
 #include "app/plan_description.h"
 #include "app/publish_plan.h"
 #include "app/resize_command.h"
+#include "app/service_environment.h"
 #include "app/working_folder.h"
 #include "cli/commands/command_support.h"
 #include "cli/commands/commands.h"
@@ -33,10 +34,17 @@ int Publish(CliContext& context, const ParsedArguments& args) {
   const std::string& width = args.Text("--width");
   const std::string& height = args.Text("--height");
   if (!height.empty() && width.empty()) return UsageError(context, "--height 要和 --width 一起用");
+  // The refresh host: the option, else the environment's, else the service's.
   Text refreshHost = kDefaultRefreshHost;
-  if (args.Has("--fusion-host")) {
-    std::optional<Text> host = ArgumentToText(args.Text("--fusion-host"));
-    if (!host) return UsageError(context, "--fusion-host 中含有无法处理的字符");
+  const bool hostOption = args.Has("--fusion-host");
+  const std::string hostText =
+      hostOption ? args.Text("--fusion-host") : ReadServiceEnvironment().fusionHost;
+  if (!hostText.empty()) {
+    std::optional<Text> host = ArgumentToText(hostText);
+    if (!host) {
+      return UsageError(context, std::string(hostOption ? "--fusion-host" : kFusionHostVariable) +
+                                     " 中含有无法处理的字符");
+    }
     refreshHost = *host;
   }
 

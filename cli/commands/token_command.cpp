@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "cli/commands/command_support.h"
 #include "cli/commands/commands.h"
 
 namespace tessellon {
@@ -15,11 +16,7 @@ int RunTokenCommand(CliContext& context, const ParsedArguments& args) {
   std::optional<std::int64_t> deadline;
   if (args.Has("--deadline")) deadline = args.Number("--deadline");
   const QiniuClient& client = context.client;
-  if (client.accessKey().empty() || client.secretKey().empty() || client.bucket().empty()) {
-    context.err << "tessellon-cli token: 账号设置不完整，需要 AccessKey、SecretKey 和 Bucket（"
-                << context.settingsPath.string() << "）\n";
-    return kExitFailure;
-  }
+  if (!CheckAccount(context, "token", true)) return kExitFailure;
   const Text token =
       deadline ? client.MakeUploadToken(*keyText, *deadline) : client.MakeUploadToken(*keyText);
   context.out << TextToOutput(token) << "\n";

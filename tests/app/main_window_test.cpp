@@ -163,7 +163,8 @@ TEST_F(MainWindowTest, StartUpLoadsSettingsIntoFieldsAndClient) {
   EXPECT_EQ(client_.uploadHost(), kDefaultUploadHost);
   EXPECT_EQ(window.siteAddress(), "http://cdn.example.com");
 
-  // Later edits reach the settings file at shutdown, not the running client.
+  // Later edits reach the client when an upload starts (see the window's
+  // command tests), and the settings file at shutdown.
   Find<QLineEdit>(window, "编辑框_site")->setText("http://other.example.com");
   EXPECT_EQ(window.siteAddress(), "http://cdn.example.com");
   window.close();
@@ -240,7 +241,7 @@ TEST_F(MainWindowTest, ALineBreakInAFieldIsNeverSentNorSaved) {
   EXPECT_FALSE(window.IsUploading());
   EXPECT_EQ(Find<QPlainTextEdit>(window, "编辑框_输出框")->toPlainText(),
             U("\n========= 操作信息 ===========\n*设置中的 ID 含有换行符，不能使用。"
-              "请删掉换行符后重新打开程序。没有上传任何图片。\n"));
+              "请删掉换行符后再上传。没有上传任何图片。\n"));
 
   // Typed into another field, it is refused at save too; the file stays.
   Find<QLineEdit>(window, "编辑框_id")->setText("AK");
@@ -266,6 +267,68 @@ TEST_F(MainWindowTest, ASiteThatIsNoAddressUploadsNothing) {
             U("\n========= 操作信息 ===========\n*Site 网址无效：请填以 http:// 或 https:// "
               "开头的网址，例如 https://cdn.example.com。没有上传任何图片。\n"));
   window.close();
+}
+
+TEST_F(MainWindowTest, EnvironmentChoosesHostsAndACertificateFileThatCanBeUsed) {
+  ASSERT_TRUE(SaveSettingsFile(dir_.path() / "qnconfig.ini", {"AK", "SK", "b", "http://s"}));
+  std::ofstream(dir_.path() / "key.pem") << "-----BEGIN PRIVATE KEY-----\n";
+  auto hosts = [](std::string upload, std::string rs, std::string rsf) {
+    ServiceEnvironment service;
+    service.uploadHost = std::move(upload);
+    service.rsHost = std::move(rs);
+    service.rsfHost = std::move(rsf);
+    // Read for hosts the client does not have yet: they change nothing here.
+    service.ucHost = "uc.example";
+    service.fusionHost = "fusion.example";
+    return service;
+  };
+  auto caFile = [](const fs::path& file) {
+    ServiceEnvironment service;
+    service.caFile = file.string();
+    return service;
+  };
+  struct Case {
+    const char* label;
+    ServiceEnvironment service;
+    const char* uploadHost;
+    const char* resourceHost;
+    const char* listingHost;
+    const char* warning;  // part of the one warning at start, or nullptr for none
+  } cases[] = {
+      {"nothing set", {}, kDefaultUploadHost, kResourceManagementHost, kListingHost, nullptr},
+      {"every host", hosts("http://127.0.0.1:9001", "http://127.0.0.1:9002", "rsf.example"),
+       "http://127.0.0.1:9001", "http://127.0.0.1:9002", "rsf.example", nullptr},
+      {"only the upload host", hosts("up.example", "", ""), "up.example", kResourceManagementHost,
+       kListingHost, nullptr},
+      {"a certificate file that is missing", caFile(dir_.path() / "missing.pem"),
+       kDefaultUploadHost, kResourceManagementHost, kListingHost, "找不到证书文件"},
+      {"a file without a certificate", caFile(dir_.path() / "key.pem"), kDefaultUploadHost,
+       kResourceManagementHost, kListingHost, "没有 PEM 格式的证书"},
+  };
+  for (const Case& c : cases) {
+    warned_.clear();
+    QiniuClient client;
+    WindowEnvironment env = Environment();
+    env.service = c.service;
+    MainWindow window(client, env);
+    // A file that cannot be used is reported, and the window starts all the same.
+    ASSERT_TRUE(window.OnWindowCreated()) << c.label;
+    EXPECT_EQ(client.uploadHost(), c.uploadHost) << c.label;
+    EXPECT_EQ(client.resourceHost(), c.resourceHost) << c.label;
+    EXPECT_EQ(client.listingHost(), c.listingHost) << c.label;
+    EXPECT_EQ(client.accessKey(), "AK") << c.label;
+    EXPECT_EQ(client.connection().caBundle, nullptr) << c.label;
+    if (c.warning == nullptr) {
+      EXPECT_TRUE(warned_.empty()) << c.label;
+    } else {
+      ASSERT_EQ(warned_.size(), 1u) << c.label;
+      EXPECT_TRUE(warned_[0].contains(U(c.warning))) << warned_[0].toStdString();
+      EXPECT_TRUE(warned_[0].contains(QString::fromStdString(c.service.caFile)))
+          << warned_[0].toStdString();
+      EXPECT_TRUE(warned_[0].contains("TESSELLON_CA_FILE")) << warned_[0].toStdString();
+    }
+    window.close();
+  }
 }
 
 TEST_F(MainWindowTest, SecondCopyShowsItsNoticeAndTouchesNothing) {

@@ -38,7 +38,7 @@ class WindowCommandsTest : public testing::EmulatorTest {
     WindowEnvironment env;
     env.paths = {dir_.path() / "qnconfig.ini", dir_.path() / "temp"};
     env.instanceLockFolder = dir_.path();
-    env.refreshHost = emulator_->serviceHost();
+    env.service.fusionHost = emulator_->serviceHost();
     env.notify = [this](const QString& caption, const QString& text) {
       notices_.push_back(caption + "|" + text);
     };

@@ -45,6 +45,17 @@ class PublishCommandTest : public testing::EmulatorTest {
            " border=\"0\" vspace=\"0\" hspace=\"0\" "
            "style=\"display:block;max-width:100%;height:auto\"/>\n";
   }
+  // The requests of `kind` in the emulator's log.
+  int Count(const std::string& kind) {
+    const std::string log = emulator_->Log();
+    int n = 0;
+    const std::string needle = "\"kind\":\"" + kind + "\"";
+    for (std::size_t at = log.find(needle); at != std::string::npos;
+         at = log.find(needle, at + 1)) {
+      ++n;
+    }
+    return n;
+  }
   bool Stored(const std::string& key) {
     std::string content;
     return emulator_->Fetch(key, &content);
@@ -256,12 +267,16 @@ TEST_F(PublishCommandTest, PublishingAgainSucceedsRefusesChangesOrReplacesThem) 
   EXPECT_EQ(emulator_->Refreshes(),
             "{\"requests\":[[\"" + site_ + "/banner_2.png\"]],\"urlSurplusDay\":499}");
 
-  // A refresh that fails is said and leaves the exit status alone.
+  // A refresh that fails is said and leaves the exit status alone. The host
+  // comes from the environment this time.
   testing::WritePicture(picture, testing::MakeChangedPng(60, 1200, {0}));
+  emulator_->ClearLog();
   ASSERT_TRUE(emulator_->SetRefreshQuota(0));
-  run = Run(
-      {picture.string(), "--parts", "3", "--overwrite", "--fusion-host", emulator_->serviceHost()});
+  setenv("TESSELLON_FUSION_HOST", emulator_->serviceHost().c_str(), 1);
+  run = Run({picture.string(), "--parts", "3", "--overwrite"});
+  unsetenv("TESSELLON_FUSION_HOST");
   EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(Count("refresh"), 1);
   EXPECT_NE(run.out.find("*CDN 缓存没有刷新：今日的刷新额度已用完（400034）"), std::string::npos)
       << run.out;
 }

@@ -1,0 +1,73 @@
+// Judging the account fields, handing them to a client, and reading the
+// service's hosts from the environment.
+
+#include "app/account_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/service_environment.h"
+
+namespace tessellon {
+namespace {
+
+TEST(AccountFieldsTest, TheNoticeNamesEveryEmptyFieldARequestNeeds) {
+  struct Case {
+    Settings account;
+    bool needBucket;
+    const char* notice;
+  } cases[] = {
+      {{"", "", "", ""}, true, "请先填写 ID、Secret 和 Bucket"},
+      {{"", "", "b", ""}, true, "请先填写 ID 和 Secret"},
+      {{"AK", "", "", "s"}, true, "请先填写 Secret 和 Bucket"},
+      {{"", "SK", "b", ""}, true, "请先填写 ID"},
+      {{"AK", "SK", "", ""}, true, "请先填写 Bucket"},
+      {{"AK", "SK", "b", ""}, true, ""},  // the site is never required
+      {{" ", " ", " ", ""}, true, ""},    // blanks are the service's to judge
+      {{"AK", "SK", "", ""}, false, ""},
+      {{"", "", "", ""}, false, "请先填写 ID 和 Secret"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MissingAccountFieldsMessage(c.account, c.needBucket), c.notice)
+        << c.account.accessKey << "|" << c.account.secretKey << "|" << c.account.bucket;
+  }
+}
+
+TEST(AccountFieldsTest, UsingAnAccountKeepsTheClientsHostsAndConnection) {
+  QiniuClient client;
+  client.SetAccount("old", "old", "old", "http://127.0.0.1:9000");
+  client.SetManagementHosts("http://127.0.0.1:9001", "http://127.0.0.1:9002");
+  ConnectionOptions options;
+  options.retryPauseScale = 0.25;
+  client.SetConnectionOptions(options);
+
+  UseAccount(client, {"AK", "SK", "b", "http://site"});
+  EXPECT_EQ(client.accessKey(), "AK");
+  EXPECT_EQ(client.secretKey(), "SK");
+  EXPECT_EQ(client.bucket(), "b");
+  EXPECT_EQ(client.uploadHost(), "http://127.0.0.1:9000");
+  EXPECT_EQ(client.resourceHost(), "http://127.0.0.1:9001");
+  EXPECT_EQ(client.listingHost(), "http://127.0.0.1:9002");
+  EXPECT_EQ(client.connection().retryPauseScale, 0.25);
+}
+
+TEST(ServiceEnvironmentTest, ReadsEachVariableIntoItsPlace) {
+  const char* names[] = {kUploadHostVariable, kUcHostVariable,     kRsHostVariable,
+                         kRsfHostVariable,    kFusionHostVariable, kCaFileVariable};
+  for (const char* name : names) unsetenv(name);
+  EXPECT_EQ(ReadServiceEnvironment(), ServiceEnvironment{});
+
+  for (const char* name : names) setenv(name, (std::string("value of ") + name).c_str(), 1);
+  const ServiceEnvironment read = ReadServiceEnvironment();
+  for (const char* name : names) unsetenv(name);
+  EXPECT_EQ(read.uploadHost, "value of TESSELLON_UPLOAD_HOST");
+  EXPECT_EQ(read.ucHost, "value of TESSELLON_UC_HOST");
+  EXPECT_EQ(read.rsHost, "value of TESSELLON_RS_HOST");
+  EXPECT_EQ(read.rsfHost, "value of TESSELLON_RSF_HOST");
+  EXPECT_EQ(read.fusionHost, "value of TESSELLON_FUSION_HOST");
+  EXPECT_EQ(read.caFile, "value of TESSELLON_CA_FILE");
+}
+
+}  // namespace
+}  // namespace tessellon
