@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/cdn_refresh_notice.h"
 #include "app/command_messages.h"
 #include "app/file_io.h"
 #include "app/picture_naming.h"
@@ -16,11 +17,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sends the file at `filePath` under `key`. True when the service stored it;
-// otherwise `reason` says why (UTF-8). `result` receives the upload's result.
-bool SendFile(QiniuClient& client, const Text& filePath, const Text& key,
+// The service's answer to an insert over a key that holds other content.
+constexpr int kFileExistsStatus = 614;
+
+// Sends the file at `filePath` under `key`, replacing other content under it
+// when `existing` says so. True when the service stored it; otherwise `reason`
+// says why (UTF-8). `result` receives the upload's result.
+bool SendFile(QiniuClient& client, const Text& filePath, const Text& key, ExistingKey existing,
               const ProgressCallback& progress, std::string& reason, ServiceResult& result) {
-  result = client.UploadFileResult(filePath, key, progress);
+  result = client.UploadFileResult(filePath, key, progress, existing);
   if (result.done) return true;
   reason = ServiceFailureReason(result);
   return false;
@@ -28,8 +33,8 @@ bool SendFile(QiniuClient& client, const Text& filePath, const Text& key,
 
 class Publisher {
  public:
-  Publisher(QiniuClient& client, const PublishObserver& observer)
-      : client_(client), observer_(observer) {}
+  Publisher(QiniuClient& client, const PublishObserver& observer, bool overwrite)
+      : client_(client), observer_(observer), overwrite_(overwrite) {}
 
   // Uploads `file` as `item`; appends its line when the service stored it, a
   // notice otherwise. `writeError` names a failure before any upload. With
@@ -51,7 +56,9 @@ class Publisher {
       ProgressCallback progress = [this, &shownKey](std::int32_t percent) {
         if (observer_.progress) observer_.progress(shownKey, percent);
       };
-      stored = SendFile(client_, filePath, item.key, progress, reason, lastResult);
+      stored = SendFile(client_, filePath, item.key,
+                        overwrite_ ? ExistingKey::kReplace : ExistingKey::kKeep, progress, reason,
+                        lastResult);
       cutShort = !stored && Cancelled();
     }
     if (stored) {
@@ -60,6 +67,10 @@ class Publisher {
       const std::string line = AnsiToUtf8(item.line);
       outcome.storedLines += line;
       Append(line);
+      if (lastResult.replaced) {
+        outcome.replaced.push_back(shownKey);
+        replacedLinks_.push_back(item.link);
+      }
     } else if (cutShort) {
       Skip(item);
     } else if (endOnAccountFailure && AccountFailureOf(lastResult) != AccountFailure::kNone) {
@@ -68,7 +79,11 @@ class Publisher {
     } else {
       ++outcome.failed;
       outcome.notStored.push_back(shownKey);
-      Append(std::string(messages::kUploadFailedLine) + shownKey + "，" + reason + "\r\n");
+      if (lastResult.status == kFileExistsStatus && !overwrite_) {
+        Append(messages::kExistsBefore + shownKey + messages::kExistsAfter);
+      } else {
+        Append(std::string(messages::kUploadFailedLine) + shownKey + "，" + reason + "\r\n");
+      }
     }
     return stored;
   }
@@ -81,6 +96,15 @@ class Publisher {
     const std::string key = AnsiToUtf8(item.key);
     outcome.notStored.push_back(key);
     skipped_.push_back(key);
+  }
+
+  // Asks the CDN to refresh the links of the pictures that replaced others,
+  // and shows its answer. The pictures stay stored whatever it says.
+  void RefreshReplaced(const Text& refreshHost) {
+    if (replacedLinks_.empty()) return;
+    for (const CdnRefreshResult& result : RefreshCdnLinks(client_, refreshHost, replacedLinks_)) {
+      Append(CdnRefreshNotice(result));
+    }
   }
 
   // Ends the job: after a stop that left pictures unsent, one line names them
@@ -106,7 +130,9 @@ class Publisher {
  private:
   QiniuClient& client_;
   const PublishObserver& observer_;
+  const bool overwrite_;              // other content under a key is replaced
   std::vector<std::string> skipped_;  // keys (UTF-8) the stop left unsent
+  std::vector<Text> replacedLinks_;   // links of the pictures that replaced others
 };
 
 // The whole picture, as the dropped file or the resized copy.
@@ -191,8 +217,8 @@ void PublishStrips(Publisher& publisher, const WorkingPicture& picture, const Pu
 
 PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
                               const PublishPlan& plan, const fs::path& workingFolder,
-                              const PublishObserver& observer) {
-  Publisher publisher(client, observer);
+                              const PublishObserver& observer, const Text& refreshHost) {
+  Publisher publisher(client, observer, plan.overwrite);
   if (plan.items.empty()) {
     if (!plan.notice.empty()) publisher.Append(plan.notice);
   } else if (plan.whole) {
@@ -200,6 +226,7 @@ PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture
   } else {
     PublishStrips(publisher, picture, plan, workingFolder);
   }
+  publisher.RefreshReplaced(refreshHost);
   publisher.Finish();
   return publisher.outcome;
 }
