@@ -73,6 +73,22 @@ inline constexpr char kCheckBucketAdvice[] = "，请检查 Bucket";
 inline constexpr char kNotStoredAfterKey[] = " 没有保存";
 inline constexpr char kNotSentBefore[] = "，其余 ";
 inline constexpr char kNotSentAfter[] = " 张图片没有上传";
+// A picture refused because its key holds other content and overwriting was
+// not chosen: kExistsBefore, the key, kExistsAfter.
+inline constexpr char kExistsBefore[] = "*已有同名文件且内容不同：";
+inline constexpr char kExistsAfter[] = "（勾选\"覆盖同名\"可替换）\r\n";
+// The CDN refresh after pictures were replaced: what it took, with the day's
+// quota left, or why the links were not refreshed (the pictures stay stored).
+inline constexpr char kRefreshDoneBefore[] = "*CDN 缓存已刷新：";
+inline constexpr char kRefreshLinks[] = " 个链接";
+inline constexpr char kRefreshQuotaBefore[] = "，今日还可刷新 ";
+inline constexpr char kRefreshQuotaAfter[] = " 个";
+inline constexpr char kRefreshFailed[] = "*CDN 缓存没有刷新：";
+inline constexpr char kRefreshOverQuota[] = "今日的刷新额度已用完（400034）";
+inline constexpr char kRefreshCode[] = "刷新服务返回 ";
+inline constexpr char kRefreshNotRefreshedBefore[] = "，";
+inline constexpr char kRefreshNotRefreshedAfter[] =
+    " 个替换过的链接没有刷新，CDN 可能在缓存过期前仍显示旧图片";
 inline constexpr char kBadSliceCount[] =
     "\r\n========= 操作信息 "
     "===========\r\n*"

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/cdn_refresh_notice.h"
 #include "app/command_messages.h"
 #include "app/file_io.h"
 #include "app/picture_naming.h"
@@ -17,12 +18,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sends the file at `filePath` under `key`, to the host `hosts` chooses. True
-// when the service stored it; otherwise `reason` says why (UTF-8). `result`
-// receives the upload's result.
+// The service's answer to an insert over a key that holds other content.
+constexpr int kFileExistsStatus = 614;
+
+// Sends the file at `filePath` under `key`, to the host `hosts` chooses,
+// replacing other content under it when `existing` says so. True when the
+// service stored it; otherwise `reason` says why (UTF-8). `result` receives
+// the upload's result.
 bool SendFile(QiniuClient& client, UploadHostChooser& hosts, const Text& filePath, const Text& key,
-              const ProgressCallback& progress, std::string& reason, ServiceResult& result) {
-  result = hosts.Upload([&] { return client.UploadFileResult(filePath, key, progress); });
+              ExistingKey existing, const ProgressCallback& progress, std::string& reason,
+              ServiceResult& result) {
+  result = hosts.Upload([&] { return client.UploadFileResult(filePath, key, progress, existing); });
   if (result.done) return true;
   reason = ServiceFailureReason(result);
   return false;
@@ -30,8 +36,12 @@ bool SendFile(QiniuClient& client, UploadHostChooser& hosts, const Text& filePat
 
 class Publisher {
  public:
-  Publisher(QiniuClient& client, const PublishObserver& observer, const fs::path& regionCacheFile)
-      : client_(client), observer_(observer), hosts_(client, regionCacheFile) {}
+  Publisher(QiniuClient& client, const PublishObserver& observer, bool overwrite,
+            const fs::path& regionCacheFile)
+      : client_(client),
+        observer_(observer),
+        overwrite_(overwrite),
+        hosts_(client, regionCacheFile) {}
 
   // Uploads `file` as `item`; appends its line when the service stored it, a
   // notice otherwise. `writeError` names a failure before any upload. With
@@ -53,7 +63,9 @@ class Publisher {
       ProgressCallback progress = [this, &shownKey](std::int32_t percent) {
         if (observer_.progress) observer_.progress(shownKey, percent);
       };
-      stored = SendFile(client_, hosts_, filePath, item.key, progress, reason, lastResult);
+      stored = SendFile(client_, hosts_, filePath, item.key,
+                        overwrite_ ? ExistingKey::kReplace : ExistingKey::kKeep, progress, reason,
+                        lastResult);
       cutShort = !stored && Cancelled();
     }
     if (stored) {
@@ -62,6 +74,10 @@ class Publisher {
       const std::string line = AnsiToUtf8(item.line);
       outcome.storedLines += line;
       Append(line);
+      if (lastResult.replaced) {
+        outcome.replaced.push_back(shownKey);
+        replacedLinks_.push_back(item.link);
+      }
     } else if (cutShort) {
       Skip(item);
     } else if (endOnAccountFailure && AccountFailureOf(lastResult) != AccountFailure::kNone) {
@@ -70,7 +86,11 @@ class Publisher {
     } else {
       ++outcome.failed;
       outcome.notStored.push_back(shownKey);
-      Append(std::string(messages::kUploadFailedLine) + shownKey + "，" + reason + "\r\n");
+      if (lastResult.status == kFileExistsStatus && !overwrite_) {
+        Append(messages::kExistsBefore + shownKey + messages::kExistsAfter);
+      } else {
+        Append(std::string(messages::kUploadFailedLine) + shownKey + "，" + reason + "\r\n");
+      }
     }
     return stored;
   }
@@ -83,6 +103,15 @@ class Publisher {
     const std::string key = AnsiToUtf8(item.key);
     outcome.notStored.push_back(key);
     skipped_.push_back(key);
+  }
+
+  // Asks the CDN to refresh the links of the pictures that replaced others,
+  // and shows its answer. The pictures stay stored whatever it says.
+  void RefreshReplaced(const Text& refreshHost) {
+    if (replacedLinks_.empty()) return;
+    for (const CdnRefreshResult& result : RefreshCdnLinks(client_, refreshHost, replacedLinks_)) {
+      Append(CdnRefreshNotice(result));
+    }
   }
 
   // Ends the job: after a stop that left pictures unsent, one line names them
@@ -109,8 +138,10 @@ class Publisher {
  private:
   QiniuClient& client_;
   const PublishObserver& observer_;
+  const bool overwrite_;  // other content under a key is replaced
   UploadHostChooser hosts_;
   std::vector<std::string> skipped_;  // keys (UTF-8) the stop left unsent
+  std::vector<Text> replacedLinks_;   // links of the pictures that replaced others
 };
 
 // The whole picture, as the dropped file or the resized copy.
@@ -195,8 +226,9 @@ void PublishStrips(Publisher& publisher, const WorkingPicture& picture, const Pu
 
 PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
                               const PublishPlan& plan, const fs::path& workingFolder,
-                              const PublishObserver& observer, const fs::path& regionCacheFile) {
-  Publisher publisher(client, observer, regionCacheFile);
+                              const PublishObserver& observer, const Text& refreshHost,
+                              const fs::path& regionCacheFile) {
+  Publisher publisher(client, observer, plan.overwrite, regionCacheFile);
   if (plan.items.empty()) {
     if (!plan.notice.empty()) publisher.Append(plan.notice);
   } else if (plan.whole) {
@@ -204,6 +236,7 @@ PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture
   } else {
     PublishStrips(publisher, picture, plan, workingFolder);
   }
+  publisher.RefreshReplaced(refreshHost);
   publisher.Finish();
   return publisher.outcome;
 }

@@ -11,6 +11,13 @@
 // The work blocks until the last upload has ended and touches no window: the
 // observer is called on the calling thread as the work goes on.
 //
+// Publishing again: the same content under a key the bucket holds counts as
+// stored. Other content under such a key is refused with its own notice
+// unless the plan chooses to overwrite; then it is replaced, and once every
+// picture was sent, the links of the replaced pictures are refreshed on the
+// CDN (see storage/cdn_refresh.h) and the answer is shown. A refresh that
+// fails is shown too, and never makes a stored picture a failure.
+//
 // Stopping: the client's cancel flag (its ConnectionOptions), set from any
 // thread, ends the upload under way within about a second and starts no further
 // picture. The pictures stored by then keep their lines; one line at the end
@@ -28,6 +35,7 @@
 
 #include "app/publish_plan.h"
 #include "app/working_picture.h"
+#include "storage/cdn_refresh.h"
 #include "storage/qiniu_client.h"
 
 namespace tessellon {
@@ -50,6 +58,7 @@ struct PublishOutcome {
   // What happened to each picture of the plan, by key (UTF-8), in plan order.
   std::vector<std::string> stored;     // stored by the service
   std::vector<std::string> notStored;  // failed, cut short by a stop, or never sent
+  std::vector<std::string> replaced;   // of `stored`: those that replaced other content
   std::string storedLines;             // the lines of `stored`, as appended ("\r\n" ends)
   // A stop left pictures unsent; the clipboard then gets `storedLines` alone.
   bool cancelled = false;
@@ -60,12 +69,15 @@ struct PublishOutcome {
 // Runs the command: stores what `plan` says, which MakePublishPlan made from
 // this `picture` (with the slice-count field as typed and the site address
 // captured at start-up). A plan with a notice stores nothing and shows it.
-// Stops early when the client's cancel flag is set (see above). The upload
-// host is chosen before the first upload (storage/upload_host_choice.h), with
-// the region answers kept in `regionCacheFile` (none kept when empty).
+// Stops early when the client's cancel flag is set (see above). Replaced
+// pictures' links are refreshed through `refreshHost` (as the user writes a
+// host; empty: the service's own). The upload host is chosen before the first
+// upload (storage/upload_host_choice.h), with the region answers kept in
+// `regionCacheFile` (none kept when empty).
 PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
                               const PublishPlan& plan, const std::filesystem::path& workingFolder,
                               const PublishObserver& observer,
+                              const Text& refreshHost = kDefaultRefreshHost,
                               const std::filesystem::path& regionCacheFile = {});
 
 }  // namespace tessellon

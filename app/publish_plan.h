@@ -40,8 +40,12 @@ struct PublishItem {
 struct PublishPlan {
   std::int32_t width = 0;  // the working picture's size
   std::int32_t height = 0;
-  int direction = kSliceRows;      // how strips are cut
-  bool whole = false;              // one item: the picture as it is, not cut
+  int direction = kSliceRows;  // how strips are cut
+  bool whole = false;          // one item: the picture as it is, not cut
+  // Replace what the bucket holds under an item's key when it is other content
+  // (the links replaced are then refreshed on the CDN); off, such an item is
+  // refused. Chosen by the caller after the plan is made.
+  bool overwrite = false;
   std::string notice;              // why nothing goes up (UTF-8); empty when items do
   std::vector<PublishItem> items;  // in upload order; empty when there is a notice
 };

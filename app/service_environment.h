@@ -38,7 +38,7 @@ struct ServiceEnvironment {
   std::string ucHost;
   std::string rsHost;
   std::string rsfHost;
-  // Read for the CDN refresh, whose user is added next; not used yet.
+  // The CDN refresh host of publishing with overwrite.
   std::string fusionHost;
   std::string caFile;
 

@@ -24,6 +24,13 @@
 
 namespace tessellon {
 
+// What an upload does with a key the bucket already holds with other content
+// (the same content under the key is stored again either way).
+enum class ExistingKey {
+  kKeep,     // refuse: the service answers 614 "file exists"
+  kReplace,  // replace the object, with an upload token scoped to the key
+};
+
 // Told the percentage (0..100) of a file sent so far, after each block.
 using ProgressCallback = std::function<void(int percent)>;
 
@@ -124,8 +131,18 @@ class QiniuClient {
   // not accept. A file or key that cannot be used, or a file that changed size,
   // sets `stopped` (then nothing more is sent, and status and transport say
   // nothing unless a request went out before).
+  //
+  // With ExistingKey::kReplace, a key found holding other content is replaced:
+  // the mkfile goes out as above, and when it is told 614 (and the stat above
+  // does not find this file stored), the same blocks are joined again by one
+  // more mkfile under a token scoped to the key, which the service lets
+  // overwrite it. The result is then that request's, with `replaced` set when
+  // it stored the file. A new key, or the same content again, costs nothing
+  // more than the upload itself; so `replaced` is set exactly when older,
+  // different content was replaced (and its links may be stale on the CDN).
   ServiceResult UploadFileResult(const Text& filePath, const Text& key,
-                                 const ProgressCallback& progress = nullptr) const;
+                                 const ProgressCallback& progress = nullptr,
+                                 ExistingKey existing = ExistingKey::kKeep) const;
 
   // --- Form upload: the whole of `data` in one multipart/form-data POST to
   // uploadHost()'s address + "/", with the fields key (UTF-8), token and file

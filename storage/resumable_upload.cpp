@@ -85,12 +85,22 @@ ServiceResult Stopped(ClientStop why) {
   return result;
 }
 
+// After a retried request whose first answer was lost: when the bucket holds
+// an object of the etag `fileEtag` under `key`, the file counts as stored and
+// `result` becomes the stat's; otherwise `result` stays as it is.
+void SettleByStat(const QiniuClient& client, const Text& key, const Text& fileEtag,
+                  ServiceResult& result) {
+  Text storedHash;
+  ServiceResult stat = client.StatFileResult(key, &storedHash);
+  if (stat.done && storedHash == fileEtag) result = std::move(stat);
+}
+
 // The resumable upload behind UploadFile and UploadFileResult. `answered`
 // tells whether the result's reply is the service's answer that ended the
 // upload in UploadFile's sense: a JSON reply to a block, or any non-empty reply
 // to mkfile.
 ServiceResult SendFile(const QiniuClient& client, const Text& filePath, const Text& key,
-                       const ProgressCallback& progress, bool& answered) {
+                       const ProgressCallback& progress, ExistingKey existing, bool& answered) {
   answered = false;
   // A key that is not valid code page 936 (or holds a zero byte) would be
   // stored under a mangled or shortened name; such a key sends nothing.
@@ -142,13 +152,21 @@ ServiceResult SendFile(const QiniuClient& client, const Text& filePath, const Te
   if (file.peek() != std::ifstream::traits_type::eof()) return Stopped(ClientStop::kFileChanged);
   file.close();
 
+  const Text fileEtag = etag.Finish();
   ServiceResult result = client.MakeFileResult(token.Current(), fileSize, key, ctxList);
   if (result.status == 614 && result.retried) {
     // The try whose answer was lost may have stored the file; the retry then
     // finds the key taken. The object's hash tells whether it is this file.
-    Text storedHash;
-    ServiceResult stat = client.StatFileResult(key, &storedHash);
-    if (stat.done && storedHash == etag.Finish()) result = std::move(stat);
+    SettleByStat(client, key, fileEtag, result);
+  }
+  if (result.status == 614 && existing == ExistingKey::kReplace) {
+    // The key holds other content. The blocks sent stay usable: joined again
+    // under a token scoped to the key, they replace it.
+    result = client.MakeFileResult(client.MakeUploadToken(key), fileSize, key, ctxList);
+    // A lost answer leaves the retry with blocks already joined; the stat
+    // tells whether the first try stored this file.
+    if (!result.done && result.retried) SettleByStat(client, key, fileEtag, result);
+    result.replaced = result.done;
   }
   answered = !result.reply.empty();
   return result;
@@ -209,15 +227,17 @@ Text QiniuClient::MakeFile(const Text& token, std::int64_t fileSize, const Text&
 }
 
 ServiceResult QiniuClient::UploadFileResult(const Text& filePath, const Text& key,
-                                            const ProgressCallback& progress) const {
+                                            const ProgressCallback& progress,
+                                            ExistingKey existing) const {
   bool answered = false;
-  return SendFile(*this, filePath, key, progress, answered);
+  return SendFile(*this, filePath, key, progress, existing, answered);
 }
 
 bool QiniuClient::UploadFile(const Text& filePath, const Text& key, Text& reply,
                              const ProgressCallback& progress) const {
   bool answered = false;
-  const ServiceResult result = SendFile(*this, filePath, key, progress, answered);
+  const ServiceResult result =
+      SendFile(*this, filePath, key, progress, ExistingKey::kKeep, answered);
   if (answered) reply = result.reply;
   return result.done;
 }

@@ -46,6 +46,9 @@ struct ServiceResult {
   // (no answer, or a 5xx status): the service may have done the work of an
   // earlier try although this answer says otherwise.
   bool retried = false;
+  // True when an upload allowed to replace its key (ExistingKey::kReplace)
+  // stored the file over different content held under that key.
+  bool replaced = false;
 };
 
 }  // namespace tessellon

@@ -3,8 +3,8 @@
 
 Python 3 standard library only. One process serves, on one loopback port, every
 endpoint the client talks to: the upload host (mkblk, bput, mkfile, form
-upload), the resource-management host (stat, delete), the listing host (list)
-and the bucket's site (GET /<key>). The Host header is logged but not used for
+upload), the resource-management host (stat, delete), the listing host (list),
+the CDN's refresh host (refresh) and the bucket's site (GET /<key>). The Host header is logged but not used for
 routing.
 
 It is strict the way the real service is, so that a client mistake fails a test:
@@ -102,6 +102,24 @@ Endpoints (all replies are JSON unless said otherwise):
                                    {"marker" (only when more follow), "items":
                                    [{"key", "hash", "fsize", "mimeType", "putTime",
                                    "type"}], "commonPrefixes" (with a delimiter)}.
+  POST /v2/tune/refresh            CDN cache refresh. Header "Authorization: QBox
+                                   ak:sign" signed over the path alone (the body
+                                   is JSON, so it is not signed); Content-Type
+                                   application/json; body {"urls": [...]}, 1 to
+                                   60 http:// or https:// links. Every link is
+                                   recorded (see /_emulator/refreshes) and takes
+                                   one from the day's quota (500 links at start).
+                                   The answer is HTTP 200 with the service's own
+                                   code: {"code": 200, "error": "success",
+                                   "requestId", "taskIds", "invalidUrls",
+                                   "invalidDirs", "urlQuotaDay", "urlSurplusDay",
+                                   "dirQuotaDay", "dirSurplusDay"}; when the links
+                                   exceed what the quota has left, {"code":
+                                   400034, "error": "refresh url limit error"}
+                                   and nothing is recorded; a link that is not
+                                   http(s), 400031 "invalid url"; no link or more
+                                   than 60, 400 "invalid urls". A bad body is 400
+                                   {"error"}, a bad token 401.
   GET|HEAD /<key>                  the stored object (the path percent-decoded
                                    as UTF-8), as application/octet-stream.
 
@@ -135,6 +153,7 @@ Control endpoints (never logged, never failed):
                            body {"objects": true} also every object and block.
   POST /_emulator/fail     plans a failure. Body: {"kind": "mkblk" | "bput" |
                            "mkfile" | "form" | "stat" | "delete" | "list" |
+                           "refresh" |
                            "get" | "any",
                            "nth": n (the n-th request of that kind from now on,
                            1 by default; every plan counts every request of
@@ -159,6 +178,13 @@ Control endpoints (never logged, never failed):
                            Answers 200 {"ok": true}, or 400 for a bad plan.
   GET  /_emulator/objects  JSON {key: {"fsize", "hash", "mimeType"}}.
   GET  /_emulator/regions  JSON {region name: "127.0.0.1:PORT"}.
+  GET  /_emulator/refreshes
+                           JSON {"requests": [[link, ...], ...] (the links of
+                           every refresh taken, in order), "urlSurplusDay": n}.
+  POST /_emulator/refresh_quota
+                           body {"urlSurplusDay": n}: what the day's quota has
+                           left from now on (0 makes every refresh over quota).
+                           A reset forgets the refreshes and restores the quota.
 """
 
 import argparse
@@ -179,7 +205,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 BLOCK_SIZE = 4 * 1024 * 1024
 LOG_BODY_LIMIT = 65536
-KINDS = ("mkblk", "bput", "mkfile", "form", "stat", "delete", "list", "get", "any")
+KINDS = ("mkblk", "bput", "mkfile", "form", "stat", "delete", "list", "refresh", "get", "any")
 ACTIONS = ("status", "drop", "lost", "delay", "not_json", "no_ctx", "redirect")
 # Bytes a query may carry unencoded; everything else must be percent-encoded.
 QUERY_PLAIN = frozenset(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
@@ -187,6 +213,9 @@ QUERY_PLAIN = frozenset(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz01
 HEX_DIGITS = frozenset(b"0123456789ABCDEFabcdef")
 # Headers a request may carry only once.
 SINGLE_HEADERS = ("Host", "Content-Length", "Content-Type", "Authorization")
+REFRESH_PATH = b"/v2/tune/refresh"
+REFRESH_BATCH_LIMIT = 60
+REFRESH_QUOTA_DAY = 500
 
 
 class ServiceError(Exception):
@@ -292,6 +321,7 @@ class Emulator:
         self.bucket_regions = {}   # bucket -> region name (z0 when missing)
         self.region_names_bucket = False
         self.region_ttl = 86400
+        self.reset_refreshes()
 
     # --- authentication -------------------------------------------------
 
@@ -537,6 +567,56 @@ class Emulator:
             reply["marker"] = urlsafe_b64(json.dumps({"c": 0, "k": last}).encode("utf-8"))
         return reply
 
+    # --- CDN refresh --------------------------------------------------------
+
+    def reset_refreshes(self):
+        self.refreshes = []  # the links of each refresh taken, in order
+        self.refresh_surplus = REFRESH_QUOTA_DAY
+
+    def refresh(self, authorization, path, content_type, body):
+        """POST /v2/tune/refresh: checks the token over the path, records the
+        links and answers with the service's code and the quota left."""
+        self.check_access_token(authorization, path, content_type, body)
+        if content_type.split(";")[0].strip() != "application/json":
+            raise ServiceError(400, "invalid content type")
+        try:
+            request = json.loads(decode_utf8(body, "body"))
+        except ValueError:
+            raise ServiceError(400, "invalid body")
+        urls = request.get("urls") if isinstance(request, dict) else None
+        if not isinstance(urls, list) or not all(isinstance(u, str) for u in urls):
+            raise ServiceError(400, "invalid body")
+        if not urls or len(urls) > REFRESH_BATCH_LIMIT:
+            return {"code": 400, "error": "invalid urls"}
+        invalid = [u for u in urls if not u.startswith(("http://", "https://"))]
+        if invalid:
+            return {"code": 400031, "error": "invalid url", "invalidUrls": invalid}
+        if len(urls) > self.refresh_surplus:
+            return {"code": 400034, "error": "refresh url limit error"}
+        self.refresh_surplus -= len(urls)
+        self.refreshes.append(list(urls))
+        return {"code": 200, "error": "success",
+                "requestId": binascii.hexlify(os.urandom(12)).decode("ascii"),
+                "taskIds": {u: binascii.hexlify(os.urandom(8)).decode("ascii") for u in urls},
+                "invalidUrls": None, "invalidDirs": None,
+                "urlQuotaDay": REFRESH_QUOTA_DAY, "urlSurplusDay": self.refresh_surplus,
+                "dirQuotaDay": 10, "dirSurplusDay": 10}
+
+    def refresh_control(self, path, method, body):
+        """The refresh's control endpoints; None when `path` is none of them."""
+        if path == b"/_emulator/refreshes" and method == "GET":
+            return {"requests": self.refreshes, "urlSurplusDay": self.refresh_surplus}
+        if path == b"/_emulator/refresh_quota" and method == "POST":
+            try:
+                surplus = json.loads(body).get("urlSurplusDay")
+            except (ValueError, AttributeError):
+                raise ServiceError(400, "bad quota")
+            if not isinstance(surplus, int) or isinstance(surplus, bool) or surplus < 0:
+                raise ServiceError(400, "bad quota")
+            self.refresh_surplus = surplus
+            return {"ok": True}
+        return None
+
     # --- failures ---------------------------------------------------------
 
     def take_failure(self, kind):
@@ -689,6 +769,8 @@ class Handler(BaseHTTPRequestHandler):
             return "list"
         if path.startswith(b"/v4/query") and self.command == "GET":
             return "query"
+        if path == REFRESH_PATH:
+            return "refresh"
         if path == b"/" and self.command == "POST":
             return "form"
         if self.command in ("GET", "HEAD"):
@@ -839,6 +921,11 @@ class Handler(BaseHTTPRequestHandler):
             if kind == "delete":
                 return emulator.delete(bucket, text_path[len("/delete/"):])
             return emulator.list(bucket, parse_query(path.partition(b"?")[2]))
+        if kind == "refresh":
+            if self.command != "POST":
+                raise ServiceError(405, "method not allowed")
+            return emulator.refresh(self.headers.get("Authorization", "").strip(), path,
+                                    self.headers.get("Content-Type", ""), body)
         if kind == "get":
             key = decode_utf8(urllib.parse.unquote_to_bytes(path.partition(b"?")[0][1:]), "key")
             for (bucket, k), obj in emulator.objects.items():
@@ -861,6 +948,7 @@ class Handler(BaseHTTPRequestHandler):
                     options = json.loads(body) if body else {}
                     emulator.log = []
                     emulator.plans = []
+                    emulator.reset_refreshes()
                     if isinstance(options, dict) and options.get("objects"):
                         emulator.objects = {}
                         emulator.blocks = {}
@@ -875,7 +963,10 @@ class Handler(BaseHTTPRequestHandler):
                     emulator.add_plan(plan)
                     self.send_reply(200, {"ok": True})
                 else:
-                    raise ServiceError(404, "no such control endpoint")
+                    reply = emulator.refresh_control(path, self.command, body)
+                    if reply is None:
+                        raise ServiceError(404, "no such control endpoint")
+                    self.send_reply(200, reply)
         except ServiceError as e:
             self.send_reply(e.status, {"error": e.message})
         except ValueError:

@@ -1,5 +1,6 @@
 #include "app/window/main_window.h"
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -13,6 +14,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QSignalBlocker>
 #include <QStatusBar>
 
 #include "app/account_fields.h"
@@ -37,6 +40,15 @@ constexpr int kStatusCaptionWidth = 50;
 // The upload button's caption, and what it reads while an upload runs.
 constexpr char kUploadCaption[] = "上  传";
 constexpr char kStopCaption[] = "取消";
+// The window options' file (see main_window.h) and the check box's entry.
+constexpr char kOptionsOrganisation[] = "Tessellon";
+constexpr char kOptionsApplication[] = "tessellon";
+constexpr char kOverwriteOption[] = "publish/overwrite";
+
+QSettings WindowOptionsFile() {
+  return QSettings(QSettings::IniFormat, QSettings::UserScope,
+                   QString::fromUtf8(kOptionsOrganisation), QString::fromUtf8(kOptionsApplication));
+}
 
 template <typename Widget>
 Widget* Place(Widget* widget, const char* name, int x, int y, int width, int height) {
@@ -130,6 +142,10 @@ void MainWindow::BuildControls() {
 
   copyButton_ = button("按钮_复制", "复制单图链接", 8, 529, 101, 35);
   clearButton_ = button("按钮_清空", "清空", 184, 528, 101, 35);
+  // The one free place in the fixed layout wide enough for its caption: between
+  // the two buttons under the output box.
+  overwriteBox_ = Place(new QCheckBox(QString::fromUtf8("覆盖同名"), client), "选择框_覆盖同名",
+                        110, 534, 73, 24);
 
   // The status bar lines up along the window's bottom edge: panel 0 holds the
   // fixed caption, panel 1 every status message.
@@ -152,6 +168,7 @@ void MainWindow::BuildControls() {
   connect(uploadButton_, &QPushButton::clicked, this, &MainWindow::OnUploadClicked);
   connect(clearButton_, &QPushButton::clicked, this, &MainWindow::OnClearClicked);
   connect(copyButton_, &QPushButton::clicked, this, &MainWindow::OnCopyClicked);
+  connect(overwriteBox_, &QCheckBox::toggled, this, &MainWindow::SaveWindowOptions);
 
   setAcceptDrops(true);
   setFixedSize(kClientWidth, kClientHeight);
@@ -161,6 +178,7 @@ void MainWindow::BuildControls() {
 bool MainWindow::OnWindowCreated() {
   EnsureFolderPath(environment_.paths.workingFolder);
   LoadSettings();
+  LoadWindowOptions();
 
   instanceLock_ = std::make_unique<SingleInstanceLock>(environment_.instanceLockName,
                                                        environment_.instanceLockFolder);
@@ -189,8 +207,20 @@ void MainWindow::LoadSettings() {
   UseAccount(client_, FieldWithLineBreak(savedSettings_) == nullptr ? savedSettings_ : Settings{});
 }
 
+void MainWindow::LoadWindowOptions() {
+  // Setting the box from the file must not write the file back.
+  const QSignalBlocker quiet(overwriteBox_);
+  overwriteBox_->setChecked(
+      WindowOptionsFile().value(QString::fromUtf8(kOverwriteOption), false).toBool());
+}
+
+void MainWindow::SaveWindowOptions() {
+  QSettings options = WindowOptionsFile();
+  options.setValue(QString::fromUtf8(kOverwriteOption), overwriteBox_->isChecked());
+  options.sync();
+}
+
 void MainWindow::ApplyServiceEnvironment() {
-  // fusionHost is read for the CDN refresh, whose user comes next.
   const ServiceEnvironment& service = environment_.service;
   auto warn = [this](const QString& text) {
     if (environment_.warn) environment_.warn(QString::fromUtf8("提示"), text);
@@ -209,6 +239,7 @@ void MainWindow::ApplyServiceEnvironment() {
   client_.SetManagementHosts(host(service.rsHost, kRsHostVariable, client_.givenResourceHost()),
                              host(service.rsfHost, kRsfHostVariable, client_.givenListingHost()));
   client_.SetRegionQueryHost(host(service.ucHost, kUcHostVariable, client_.regionQueryHost()));
+  refreshHost_ = host(service.fusionHost, kFusionHostVariable, kDefaultRefreshHost);
   std::string problem;
   if (!service.caFile.empty() &&
       !TrustCertificateFile(client_, std::filesystem::path(service.caFile), &problem)) {
@@ -408,6 +439,7 @@ void MainWindow::SetCommandsEnabled(bool enabled) {
   sliceCountField_->setEnabled(enabled);
   proportionalRadio_->setEnabled(enabled);
   freeRadio_->setEnabled(enabled);
+  overwriteBox_->setEnabled(enabled);
 }
 
 void MainWindow::OnUploadClicked() {
@@ -455,13 +487,15 @@ void MainWindow::OnUploadClicked() {
   // meanwhile only in ways that do not touch them.
   PublishPlan plan =
       MakePublishPlan(picture_, sliceCountField_->text().toStdString(), siteAddress_);
-  uploadThread_ = std::thread([this, onGuiThread, observer, picture = picture_,
-                               plan = std::move(plan), folder = environment_.paths.workingFolder,
-                               regionCacheFile = environment_.paths.regionCacheFile] {
-    PublishOutcome outcome =
-        PublishPicture(client_, picture, plan, folder, observer, regionCacheFile);
-    onGuiThread([this, outcome] { FinishUpload(outcome); });
-  });
+  plan.overwrite = overwriteBox_->isChecked();
+  uploadThread_ =
+      std::thread([this, onGuiThread, observer, picture = picture_, plan = std::move(plan),
+                   folder = environment_.paths.workingFolder, refreshHost = refreshHost_,
+                   regionCacheFile = environment_.paths.regionCacheFile] {
+        PublishOutcome outcome =
+            PublishPicture(client_, picture, plan, folder, observer, refreshHost, regionCacheFile);
+        onGuiThread([this, outcome] { FinishUpload(outcome); });
+      });
 }
 
 void MainWindow::FinishUpload(const PublishOutcome& outcome) {

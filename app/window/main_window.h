@@ -1,6 +1,12 @@
 // The program's one window: the account fields, the picture box, the size and
 // slice-count fields with their buttons, the output box and the status bar.
 //
+// The check box "覆盖同名" chooses whether a publish replaces other content
+// stored under its keys. It starts off and, like every window option apart
+// from the four account fields, is remembered in a file of its own (QSettings,
+// organisation "Tessellon", application "tessellon", INI format in the user's
+// configuration folder), never in the account's settings file.
+//
 // The window only reads its fields and shows results; the work lives in the app
 // library. It runs on the GUI thread.
 //
@@ -27,8 +33,10 @@
 #include "app/working_picture.h"
 #include "codec/text.h"
 #include "platform/single_instance.h"
+#include "storage/cdn_refresh.h"
 #include "storage/qiniu_client.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -115,6 +123,10 @@ class MainWindow : public QMainWindow {
  private:
   void BuildControls();
   void LoadSettings();
+  // The window options of their own file: read at start-up, written when
+  // changed.
+  void LoadWindowOptions();
+  void SaveWindowOptions();
   void ApplyServiceEnvironment();
   // The four fields for a command, or nothing after the notice refusing them
   // was put in the output box.
@@ -140,6 +152,9 @@ class MainWindow : public QMainWindow {
   // The fields the running (or last) upload took.
   Settings uploadAccount_;
   Text lastLink_;
+  // Where the links of replaced pictures are refreshed (the environment's
+  // choice, or the service's own host).
+  Text refreshHost_ = kDefaultRefreshHost;
   WorkingPicture picture_;
 
   // The upload in progress, run off the GUI thread so the window stays live,
@@ -161,6 +176,7 @@ class MainWindow : public QMainWindow {
   QRadioButton* proportionalRadio_ = nullptr;
   QRadioButton* freeRadio_ = nullptr;
   QLineEdit* sliceCountField_ = nullptr;
+  QCheckBox* overwriteBox_ = nullptr;
   QPlainTextEdit* outputBox_ = nullptr;
   QPushButton* copyButton_ = nullptr;
   QPushButton* clearButton_ = nullptr;

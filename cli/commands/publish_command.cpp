@@ -2,6 +2,10 @@
 // picture as a drop does, resizes it when asked, cuts and uploads it, and prints
 // what the output box would show. It works in a temporary folder of its own.
 // With --dry-run it prints the publish plan instead and sends nothing.
+// With --overwrite a picture whose key holds other content replaces it, and
+// the replaced links are refreshed on the CDN through --fusion-host (else
+// TESSELLON_FUSION_HOST, else the service's own refresh host); the refresh's answer is printed and
+// never changes the exit status.
 // SIGINT or SIGTERM stops the job: the lines of the pictures stored by then are
 // printed, then the line naming those left unsent; the temporary folder is
 // removed and the command exits with 130 or 143.
@@ -13,6 +17,7 @@
 #include "app/plan_description.h"
 #include "app/publish_plan.h"
 #include "app/resize_command.h"
+#include "app/service_environment.h"
 #include "app/working_folder.h"
 #include "cli/commands/command_support.h"
 #include "cli/commands/commands.h"
@@ -29,6 +34,19 @@ int Publish(CliContext& context, const ParsedArguments& args) {
   const std::string& width = args.Text("--width");
   const std::string& height = args.Text("--height");
   if (!height.empty() && width.empty()) return UsageError(context, "--height 要和 --width 一起用");
+  // The refresh host: the option, else the environment's, else the service's.
+  Text refreshHost = kDefaultRefreshHost;
+  const bool hostOption = args.Has("--fusion-host");
+  const std::string hostText =
+      hostOption ? args.Text("--fusion-host") : ReadServiceEnvironment().fusionHost;
+  if (!hostText.empty()) {
+    std::optional<Text> host = ArgumentToText(hostText);
+    if (!host) {
+      return UsageError(context, std::string(hostOption ? "--fusion-host" : kFusionHostVariable) +
+                                     " 中含有无法处理的字符");
+    }
+    refreshHost = *host;
+  }
 
   TemporaryFolder scratch("tessellon-publish");
   if (scratch.path().empty()) {
@@ -64,7 +82,8 @@ int Publish(CliContext& context, const ParsedArguments& args) {
   }
   if (!parts.empty()) sliceCount = parts;
 
-  const PublishPlan plan = MakePublishPlan(picture, sliceCount, context.settings.site);
+  PublishPlan plan = MakePublishPlan(picture, sliceCount, context.settings.site);
+  plan.overwrite = args.Has("--overwrite");
   if (args.Has("--dry-run")) {
     // The plan as the upload would carry it out; nothing is cut or sent.
     context.out << DescribePlan(plan);
@@ -83,7 +102,7 @@ int Publish(CliContext& context, const ParsedArguments& args) {
     };
   }
   PublishOutcome outcome = PublishPicture(context.client, picture, plan, workingFolder, observer,
-                                          context.regionCacheFile);
+                                          refreshHost, context.regionCacheFile);
   if (outcome.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (outcome.cancelled) {
     context.err << "tessellon-cli publish: 已取消\n";

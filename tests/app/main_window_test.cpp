@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <fstream>
 #include <iterator>
@@ -87,6 +89,7 @@ TEST_F(MainWindowTest, ControlsHaveTheirTextsPlacesAndSizes) {
       {"编辑框_输出框", "QPlainTextEdit", "", {3, 376, 287, 144}},
       {"按钮_复制", "QPushButton", "复制单图链接", {8, 529, 101, 35}},
       {"按钮_清空", "QPushButton", "清空", {184, 528, 101, 35}},
+      {"选择框_覆盖同名", "QCheckBox", "覆盖同名", {110, 534, 73, 24}},
   };
   for (const Control& c : controls) {
     QWidget* widget = Find<QWidget>(window, c.name);
@@ -113,6 +116,34 @@ TEST_F(MainWindowTest, ControlsHaveTheirTextsPlacesAndSizes) {
   EXPECT_EQ(panel0->width(), 50);
   EXPECT_EQ(panel1->text(), "");
   EXPECT_TRUE(window.acceptDrops());
+}
+
+// The check box starts off and keeps its state across starts in the window's
+// options file, which is not the account's settings file.
+TEST_F(MainWindowTest, TheOverwriteBoxIsRememberedInAFileOfItsOwn) {
+  const fs::path config = dir_.path() / "config";
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config));
+  ASSERT_TRUE(SaveSettingsFile(dir_.path() / "qnconfig.ini", {"AK", "SK", "b", "http://s.cn"}));
+  const std::string account = FileText(dir_.path() / "qnconfig.ini");
+  const fs::path options = config / "Tessellon" / "tessellon.ini";
+  for (const bool checked : {true, false}) {
+    SCOPED_TRACE(checked);
+    {
+      MainWindow window(client_, Environment());
+      ASSERT_TRUE(window.OnWindowCreated());
+      auto* box = Find<QCheckBox>(window, "选择框_覆盖同名");
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->isChecked(), !checked);  // off at the first start
+      box->setChecked(checked);
+      EXPECT_TRUE(fs::exists(options));  // written at once, before any close
+      window.close();
+    }
+    MainWindow window(client_, Environment());
+    ASSERT_TRUE(window.OnWindowCreated());
+    EXPECT_EQ(Find<QCheckBox>(window, "选择框_覆盖同名")->isChecked(), checked);
+    window.close();
+    EXPECT_EQ(FileText(dir_.path() / "qnconfig.ini"), account);
+  }
 }
 
 TEST_F(MainWindowTest, StartUpLoadsSettingsIntoFieldsAndClient) {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include "imaging/image_object.h"
 #include "tests/imaging/test_pictures.h"
@@ -15,6 +17,16 @@ namespace tessellon::testing {
 inline Bytes MakePng(int width, int height) {
   ImageObject image;
   image.Adopt(MakePicture(width, height, Distinct));
+  return image.EncodeToBytes(kEncodePng);
+}
+
+// The PNG of MakePng(width, height) with the first pixel of each row of
+// `rows` changed: the strips holding those rows differ, the others do not.
+inline Bytes MakeChangedPng(int width, int height, const std::vector<int>& rows) {
+  ArgbPixels picture = MakePicture(width, height, Distinct);
+  for (const int y : rows) picture.Row(y)[0] ^= 0x00FFFFFFu;
+  ImageObject image;
+  image.Adopt(std::move(picture));
   return image.EncodeToBytes(kEncodePng);
 }
 

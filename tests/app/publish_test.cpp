@@ -44,7 +44,10 @@ class PublishTest : public testing::StorageTest {
     return outcome.picture.value_or(WorkingPicture());
   }
 
-  PublishOutcome Publish(const WorkingPicture& picture, const std::string& count) {
+  // Publishes `picture` cut into `count`; replaced pictures' links are
+  // refreshed through the emulator.
+  PublishOutcome Publish(const WorkingPicture& picture, const std::string& count,
+                         bool overwrite = false) {
     output_.clear();
     PublishObserver observer;
     observer.append = [this](const std::string& text) {
@@ -54,8 +57,18 @@ class PublishTest : public testing::StorageTest {
     observer.progress = [this](const std::string& key, std::int32_t percent) {
       progress_.push_back(key + " " + std::to_string(percent));
     };
-    return PublishPicture(client_, picture, MakePublishPlan(picture, count, site_), Temp(),
-                          observer);
+    PublishPlan plan = MakePublishPlan(picture, count, site_);
+    plan.overwrite = overwrite;
+    return PublishPicture(client_, picture, plan, Temp(), observer, emulator_->serviceHost());
+  }
+
+  // Drops a picture `name` that is MakePng's with the rows `rows` changed.
+  WorkingPicture DropChanged(const std::string& name, int width, int height,
+                             const std::vector<int>& rows) {
+    fs::path file = WritePicture(folder_ / name, testing::MakeChangedPng(width, height, rows));
+    DropOutcome outcome = DropPicture({file}, Temp());
+    EXPECT_TRUE(outcome.picture.has_value());
+    return outcome.picture.value_or(WorkingPicture());
   }
 
   Bytes Stored(const std::string& key) {
@@ -305,8 +318,7 @@ TEST_F(PublishTest, FailedUploadsGetANoticeInsteadOfALine) {
       {R"({"kind":"mkblk","times":4,"action":"drop"})", "连接中断"},
       {R"({"kind":"mkblk","action":"not_json"})", "存储服务的回复无法识别"},
       {R"({"kind":"mkblk","action":"no_ctx"})", "存储服务没有确认保存：{"},
-      {R"({"kind":"mkfile","action":"status","status":614,"body":"{\"error\":\"file exists\"}"})",
-       "file exists"},
+      {R"({"kind":"mkfile","action":"status","status":400,"body":"{\"error\":\"boom\"}"})", "boom"},
       {R"({"kind":"mkfile","action":"not_json"})", "存储服务的回复无法识别"},
   };
   for (const Case& c : cases) {
@@ -410,7 +422,7 @@ TEST_F(PublishTest, UnreachableServiceStoresNothingAndSaysSo) {
 TEST_F(PublishTest, AStopStartsNoFurtherPictureAndNamesTheUnsentOnes) {
   // The second strip fails on its own; the stop comes as its notice is shown.
   ASSERT_TRUE(emulator_->PlanFailure(
-      R"({"kind":"mkfile","nth":2,"action":"status","status":614,"body":"{\"error\":\"file exists\"}"})"));
+      R"({"kind":"mkfile","nth":2,"action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
   std::atomic<bool> stop{false};
   ConnectionOptions options = client_.connection();
   options.cancel = &stop;
@@ -421,7 +433,7 @@ TEST_F(PublishTest, AStopStartsNoFurtherPictureAndNamesTheUnsentOnes) {
   client_.SetConnectionOptions(ConnectionOptions());
 
   const std::string line1 = "<img src=\"" + site_ + "/banner_1.png\" width=\"60" + Tail();
-  EXPECT_EQ(output_, line1 + "*上传失败：banner_2.png，file exists\r\n" +
+  EXPECT_EQ(output_, line1 + "*上传失败：banner_2.png，boom\r\n" +
                          "*已取消，以下图片没有上传：banner_3.png、banner_4.png\r\n");
   EXPECT_TRUE(outcome.cancelled);
   EXPECT_EQ(outcome.status, "已取消");
@@ -468,6 +480,132 @@ TEST_F(PublishTest, CountsThatCannotWorkUploadNothing) {
   PublishOutcome outcome = Publish(nothing, "3");
   EXPECT_EQ(outcome.uploaded + outcome.failed, 0);
   EXPECT_TRUE(Log().empty());
+}
+
+}  // namespace
+}  // namespace tessellon
+
+namespace tessellon {
+namespace {
+
+// The img line of `key` in a picture 60 pixels wide.
+std::string Line60(const Text& site, const std::string& key) {
+  return "<img src=\"" + site + "/" + key + "\" width=\"60" + Tail();
+}
+
+TEST_F(PublishTest, PublishingTheSamePictureAgainIsASuccess) {
+  for (const char* count : {"3", "1"}) {
+    SCOPED_TRACE(count);
+    emulator_->ClearLog(true);
+    WorkingPicture picture = Drop("banner.png", 60, 1200);
+    const PublishOutcome first = Publish(picture, count);
+    const std::string firstOutput = output_;
+    picture = Drop("banner.png", 60, 1200);
+    const PublishOutcome again = Publish(picture, count);
+    EXPECT_EQ(again.failed, 0);
+    EXPECT_EQ(again.uploaded, first.uploaded);
+    EXPECT_EQ(again.stored, first.stored);
+    EXPECT_EQ(again.status, first.status);
+    EXPECT_EQ(output_, firstOutput);
+    EXPECT_TRUE(again.replaced.empty());
+    EXPECT_EQ(Count("refresh"), 0);
+  }
+}
+
+TEST_F(PublishTest, AChangedStripIsRefusedWithItsNoticeUnlessOverwriteIsChosen) {
+  WorkingPicture picture = Drop("banner.png", 60, 1600);
+  ASSERT_EQ(Publish(picture, "4").uploaded, 4);
+  const Bytes oldStrip2 = Stored("banner_2.png");
+  // Row 500 lies in the second of four strips of 400 rows.
+  picture = DropChanged("banner.png", 60, 1600, {500});
+
+  emulator_->ClearLog();
+  PublishOutcome outcome = Publish(picture, "4");
+  EXPECT_EQ(output_, Line60(site_, "banner_1.png") +
+                         "*已有同名文件且内容不同：banner_2.png（勾选\"覆盖同名\"可替换）\r\n" +
+                         Line60(site_, "banner_3.png") + Line60(site_, "banner_4.png"));
+  EXPECT_EQ(outcome.uploaded, 3);
+  EXPECT_EQ(outcome.failed, 1);
+  EXPECT_EQ(outcome.notStored, std::vector<std::string>{"banner_2.png"});
+  EXPECT_EQ(outcome.status, "上传失败，请看输出框");
+  EXPECT_EQ(Stored("banner_2.png"), oldStrip2);
+  EXPECT_EQ(Count("refresh"), 0);
+
+  emulator_->ClearLog();
+  outcome = Publish(picture, "4", true);
+  EXPECT_EQ(outcome.uploaded, 4);
+  EXPECT_EQ(outcome.failed, 0);
+  EXPECT_EQ(outcome.status, "完成");
+  EXPECT_EQ(outcome.replaced, std::vector<std::string>{"banner_2.png"});
+  EXPECT_EQ(Stored("banner_2.png"), ReadWholeFile(Temp() / "banner" / "banner_2.png"));
+  EXPECT_NE(Stored("banner_2.png"), oldStrip2);
+  EXPECT_EQ(output_, Line60(site_, "banner_1.png") + Line60(site_, "banner_2.png") +
+                         Line60(site_, "banner_3.png") + Line60(site_, "banner_4.png") +
+                         "*CDN 缓存已刷新：1 个链接，今日还可刷新 499 个\r\n");
+  // Four inserts, the replacing request, then the refresh of the one link replaced.
+  const std::vector<testing::LoggedRequest> log = Log();
+  ASSERT_EQ(log.size(), 10u);
+  EXPECT_EQ(log.back().kind, "refresh");
+  EXPECT_EQ(Count("mkfile"), 5);
+  EXPECT_EQ(emulator_->Refreshes(),
+            "{\"requests\":[[\"" + site_ + "/banner_2.png\"]],\"urlSurplusDay\":499}");
+}
+
+TEST_F(PublishTest, SixtyOneReplacedStripsAreRefreshedInTwoRequests) {
+  WorkingPicture picture = Drop("tall.png", 60, 1220);
+  ASSERT_EQ(Publish(picture, "61").uploaded, 61);
+  std::vector<int> everyStrip;
+  for (int y = 0; y < 1220; y += 20) everyStrip.push_back(y);
+  picture = DropChanged("tall.png", 60, 1220, everyStrip);
+  const PublishOutcome outcome = Publish(picture, "61", true);
+  EXPECT_EQ(outcome.failed, 0);
+  EXPECT_EQ(outcome.replaced.size(), 61u);
+  EXPECT_TRUE(
+      output_.ends_with("*CDN 缓存已刷新：60 个链接，今日还可刷新 440 个\r\n"
+                        "*CDN 缓存已刷新：1 个链接，今日还可刷新 439 个\r\n"))
+      << output_;
+  EXPECT_EQ(Count("refresh"), 2);
+}
+
+TEST_F(PublishTest, AFailedRefreshLeavesTheReplacedPictureStored) {
+  const std::string notRefreshed =
+      "，1 个替换过的链接没有刷新，CDN 可能在缓存过期前仍显示旧图片\r\n";
+  const struct {
+    const char* name;
+    int quota;
+    const char* plan;
+    std::string notice;
+  } cases[] = {
+      {"over quota", 0, nullptr,
+       "*CDN 缓存没有刷新：今日的刷新额度已用完（400034）" + notRefreshed},
+      {"another code", 500,
+       R"({"kind":"refresh","action":"status","status":200,"body":"{\"code\":400031,\"error\":\"invalid url\"}"})",
+       "*CDN 缓存没有刷新：刷新服务返回 400031（invalid url）" + notRefreshed},
+      {"no answer", 500, R"({"kind":"refresh","times":4,"action":"drop"})",
+       "*CDN 缓存没有刷新：连接中断" + notRefreshed},
+  };
+  int version = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each case stores the picture over the previous case's.
+    WorkingPicture picture = DropChanged("banner.png", 60, 100, {version++});
+    Publish(picture, "1");
+    picture = DropChanged("banner.png", 60, 100, {version});
+    emulator_->ClearLog();
+    ASSERT_TRUE(emulator_->SetRefreshQuota(c.quota));
+    if (c.plan != nullptr) {
+      ASSERT_TRUE(emulator_->PlanFailure(c.plan));
+    }
+    const PublishOutcome outcome = Publish(picture, "1", true);
+    EXPECT_EQ(outcome.uploaded, 1);
+    EXPECT_EQ(outcome.failed, 0);
+    EXPECT_EQ(outcome.status, "");  // a whole picture's success leaves the status alone
+    ASSERT_TRUE(outcome.lastLink.has_value());
+    EXPECT_EQ(outcome.replaced, std::vector<std::string>{"banner.png"});
+    EXPECT_EQ(output_, "<img src=\"" + site_ + "/banner.png\" width=\"60\" height=\"100" + Tail() +
+                           c.notice);
+    EXPECT_EQ(Stored("banner.png"), picture.data);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -37,6 +38,7 @@ class WindowCommandsTest : public testing::EmulatorTest {
     WindowEnvironment env;
     env.paths = {dir_.path() / "qnconfig.ini", dir_.path() / "temp"};
     env.instanceLockFolder = dir_.path();
+    env.service.fusionHost = emulator_->serviceHost();
     env.notify = [this](const QString& caption, const QString& text) {
       notices_.push_back(caption + "|" + text);
     };
@@ -178,13 +180,37 @@ TEST_F(WindowCommandsTest, ResizeWithoutAPictureAsksForOne) {
 
 TEST_F(WindowCommandsTest, FailedUploadShowsItsReasonAndNoLine) {
   ASSERT_TRUE(emulator_->PlanFailure(
-      R"({"kind":"mkfile","action":"status","status":614,"body":"{\"error\":\"file exists\"}"})"));
+      R"({"kind":"mkfile","action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
   DropPicture("banner.png", 640, 400);
   Upload();
-  EXPECT_EQ(Output(), U("*上传失败：banner.png，file exists\n"));
+  EXPECT_EQ(Output(), U("*上传失败：banner.png，boom\n"));
   EXPECT_EQ(Status(), U("上传失败，请看输出框"));
   window_->OnCopyClicked();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "");  // no link was made
+}
+
+TEST_F(WindowCommandsTest, AChangedPictureIsReplacedOnlyWithTheBoxChecked) {
+  DropPicture("banner.png", 60, 1200);
+  Field("编辑框_切图数量")->setText("3");
+  Upload();
+  // Row 700 lies in the second strip.
+  const fs::path changed =
+      WritePicture(dir_.path() / "banner.png", testing::MakeChangedPng(60, 1200, {700}));
+  window_->OnFileDropped({changed});
+  Field("编辑框_切图数量")->setText("3");
+  Upload();
+  EXPECT_EQ(Output(), Line("banner_1.png", "width=\"60\"") +
+                          U("*已有同名文件且内容不同：banner_2.png（勾选\"覆盖同名\"可替换）\n") +
+                          Line("banner_3.png", "width=\"60\""));
+
+  Find<QCheckBox>("选择框_覆盖同名")->setChecked(true);
+  Upload();
+  EXPECT_EQ(Output(), Line("banner_1.png", "width=\"60\"") + Line("banner_2.png", "width=\"60\"") +
+                          Line("banner_3.png", "width=\"60\"") +
+                          U("*CDN 缓存已刷新：1 个链接，今日还可刷新 499 个\n"));
+  EXPECT_EQ(Status(), U("完成"));
+  EXPECT_EQ(emulator_->Refreshes(),
+            "{\"requests\":[[\"" + site_ + "/banner_2.png\"]],\"urlSurplusDay\":499}");
 }
 
 // Stopping an upload while the service does not answer: the second strip's

@@ -55,7 +55,8 @@ TEST(CliTest, UsageErrorsExitWithTwoAndTheUsageLine) {
   const std::string slice = "用法: tessellon-cli slice PICTURE COUNT OUTDIR [--columns]\n";
   const std::string resize = "用法: tessellon-cli resize PICTURE WIDTH HEIGHT OUT [--nearest]\n";
   const std::string publish =
-      "用法: tessellon-cli publish PICTURE [--parts N] [--width W] [--height H] [--dry-run]\n";
+      "用法: tessellon-cli publish PICTURE [--parts N] [--width W] [--height H] [--dry-run] "
+      "[--overwrite] [--fusion-host HOST]\n";
   const std::string token = "用法: tessellon-cli token [KEY] [--deadline SECONDS]\n";
   struct Case {
     std::vector<std::string> args;
@@ -137,7 +138,8 @@ TEST(CliTest, HelpAndVersionPrintOnStandardOutput) {
         "\n  access-token PATH [BODY]\n", "\n  measure PICTURE\n",
         "\n  slice PICTURE COUNT OUTDIR [--columns]\n",
         "\n  resize PICTURE WIDTH HEIGHT OUT [--nearest]\n",
-        "\n  publish PICTURE [--parts N] [--width W] [--height H] [--dry-run]\n"}) {
+        "\n  publish PICTURE [--parts N] [--width W] [--height H] [--dry-run] [--overwrite] "
+        "[--fusion-host HOST]\n"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
 }

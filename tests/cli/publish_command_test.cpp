@@ -45,6 +45,17 @@ class PublishCommandTest : public testing::EmulatorTest {
            " border=\"0\" vspace=\"0\" hspace=\"0\" "
            "style=\"display:block;max-width:100%;height:auto\"/>\n";
   }
+  // The requests of `kind` in the emulator's log.
+  int Count(const std::string& kind) {
+    const std::string log = emulator_->Log();
+    int n = 0;
+    const std::string needle = "\"kind\":\"" + kind + "\"";
+    for (std::size_t at = log.find(needle); at != std::string::npos;
+         at = log.find(needle, at + 1)) {
+      ++n;
+    }
+    return n;
+  }
   bool Stored(const std::string& key) {
     std::string content;
     return emulator_->Fetch(key, &content);
@@ -220,6 +231,54 @@ TEST_F(PublishCommandTest, UsageErrorsExitWithTwo) {
     EXPECT_EQ(run.status, kExitUsage) << run.err;
     EXPECT_EQ(run.out, "");
   }
+}
+
+}  // namespace
+}  // namespace tessellon
+
+namespace tessellon {
+namespace {
+
+TEST_F(PublishCommandTest, PublishingAgainSucceedsRefusesChangesOrReplacesThem) {
+  const fs::path picture = dir_.path() / "banner.png";
+  testing::WritePicture(picture, testing::MakePng(60, 1200));
+  const std::string lines = Line("banner_1.png", "width=\"60\"") +
+                            Line("banner_2.png", "width=\"60\"") +
+                            Line("banner_3.png", "width=\"60\"");
+  for (int run = 0; run < 2; ++run) {
+    const Outcome published = Run({picture.string(), "--parts", "3"});
+    EXPECT_EQ(published.status, kExitSuccess) << published.err;
+    EXPECT_EQ(published.out, lines);
+  }
+
+  // Row 700 lies in the second strip.
+  testing::WritePicture(picture, testing::MakeChangedPng(60, 1200, {700}));
+  Outcome run = Run({picture.string(), "--parts", "3"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.out, Line("banner_1.png", "width=\"60\"") +
+                         "*已有同名文件且内容不同：banner_2.png（勾选\"覆盖同名\"可替换）\n" +
+                         Line("banner_3.png", "width=\"60\""));
+
+  emulator_->ClearLog();
+  run = Run(
+      {picture.string(), "--parts", "3", "--overwrite", "--fusion-host", emulator_->serviceHost()});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out, lines + "*CDN 缓存已刷新：1 个链接，今日还可刷新 499 个\n");
+  EXPECT_EQ(emulator_->Refreshes(),
+            "{\"requests\":[[\"" + site_ + "/banner_2.png\"]],\"urlSurplusDay\":499}");
+
+  // A refresh that fails is said and leaves the exit status alone. The host
+  // comes from the environment this time.
+  testing::WritePicture(picture, testing::MakeChangedPng(60, 1200, {0}));
+  emulator_->ClearLog();
+  ASSERT_TRUE(emulator_->SetRefreshQuota(0));
+  setenv("TESSELLON_FUSION_HOST", emulator_->serviceHost().c_str(), 1);
+  run = Run({picture.string(), "--parts", "3", "--overwrite"});
+  unsetenv("TESSELLON_FUSION_HOST");
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(Count("refresh"), 1);
+  EXPECT_NE(run.out.find("*CDN 缓存没有刷新：今日的刷新额度已用完（400034）"), std::string::npos)
+      << run.out;
 }
 
 }  // namespace

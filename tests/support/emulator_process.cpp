@@ -1,6 +1,7 @@
 #include "tests/support/emulator_process.h"
 
 #include <cctype>
+#include <string>
 
 namespace tessellon::testing {
 namespace {
@@ -65,6 +66,17 @@ void EmulatorProcess::ClearLog(bool objects) const {
 bool EmulatorProcess::PlanFailure(const std::string& json) const {
   int status = 0;
   RawHttp(port(), "POST", "/_emulator/fail", json, &status);
+  return status == 200;
+}
+
+std::string EmulatorProcess::Refreshes() const {
+  return RawHttp(port(), "GET", "/_emulator/refreshes");
+}
+
+bool EmulatorProcess::SetRefreshQuota(int surplus) const {
+  int status = 0;
+  RawHttp(port(), "POST", "/_emulator/refresh_quota",
+          "{\"urlSurplusDay\": " + std::to_string(surplus) + "}", &status);
   return status == 200;
 }
 

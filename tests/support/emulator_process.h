@@ -58,6 +58,11 @@ class EmulatorProcess {
   std::string RegionHostPort(const std::string& name) const;
   // The stored object under `key` (UTF-8), or nothing when there is none.
   bool Fetch(const std::string& key, std::string* content) const;
+  // The CDN refreshes taken since the last reset, as JSON: {"requests": [[link,
+  // ...], ...], "urlSurplusDay": n}.
+  std::string Refreshes() const;
+  // Sets what the day's refresh quota has left (0: every refresh is over it).
+  bool SetRefreshQuota(int surplus) const;
 
  private:
   EmulatorAccount account_;

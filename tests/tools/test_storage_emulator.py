@@ -270,6 +270,64 @@ class EmulatorTest(unittest.TestCase):
         self.assertEqual(self.upload(b"three", "k", upload_token(scope=BUCKET + ":k", insertOnly=1))[0],
                          614)
 
+    def test_refused_insert_leaves_its_blocks_for_a_key_scoped_mkfile(self):
+        self.assertEqual(self.upload(b"old", "k")[0], 200)
+        status, reply = self.mkblk(b"new")
+        self.assertEqual(status, 200, reply)
+        self.assertEqual(self.mkfile(3, [reply["ctx"]], "k"), (614, {"error": "file exists"}))
+        status, _ = self.mkfile(3, [reply["ctx"]], "k", upload_token(scope=BUCKET + ":k"))
+        self.assertEqual(status, 200)
+        self.assertEqual(self.fetch("k"), (200, b"new"))
+
+    def refresh(self, urls, auth=None, content_type="application/json", path="/v2/tune/refresh"):
+        body = json.dumps({"urls": urls}).encode()
+        headers = {"Authorization": auth or "QBox " + access_token("/v2/tune/refresh"),
+                   "Content-Type": content_type}
+        return self.json_request("POST", path, body, headers)
+
+    def test_cdn_refresh(self):
+        links = ["https://cdn.example.com/a.png", "http://cdn.example.com/%E4%B8%AD.png"]
+        status, reply = self.refresh(links)
+        self.assertEqual(status, 200)
+        self.assertEqual((reply["code"], reply["urlQuotaDay"], reply["urlSurplusDay"]),
+                         (200, 500, 498))
+        self.assertEqual(sorted(reply["taskIds"]), sorted(links))
+        self.assertEqual(self.json_request("GET", "/_emulator/refreshes"),
+                         (200, {"requests": [links], "urlSurplusDay": 498}))
+
+        body = json.dumps({"urls": links}).encode()
+        signed_with_body = "QBox %s:%s" % (AK, sign(b"/v2/tune/refresh\n" + body))
+        cases = [
+            ("body signed too", dict(auth=signed_with_body), (401, {"error": "bad token"})),
+            ("another path signed", dict(auth="QBox " + access_token("/v2/tune/prefetch")),
+             (401, {"error": "bad token"})),
+            ("form content type", dict(content_type="application/x-www-form-urlencoded"),
+             (401, {"error": "bad token"})),
+            ("text content type", dict(content_type="text/plain"),
+             (400, {"error": "invalid content type"})),
+        ]
+        for name, options, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(self.refresh(links, **options), expected)
+        for name, urls, code in [("none", [], 400), ("61 links", links[:1] * 61, 400),
+                                 ("not http", ["ftp://cdn.example.com/a"], 400031)]:
+            with self.subTest(name):
+                self.assertEqual(self.refresh(urls)[1]["code"], code)
+        self.assertEqual(self.refresh(links[:1] * 60)[1]["urlSurplusDay"], 438)
+
+        # Over the quota: the service's code, and nothing taken or recorded.
+        self.assertEqual(self.request("POST", "/_emulator/refresh_quota",
+                                      b'{"urlSurplusDay": 1}')[0], 200)
+        self.assertEqual(self.refresh(links),
+                         (200, {"code": 400034, "error": "refresh url limit error"}))
+        self.assertEqual(self.refresh(links[:1])[1]["urlSurplusDay"], 0)
+        refreshes = self.json_request("GET", "/_emulator/refreshes")[1]
+        self.assertEqual(len(refreshes["requests"]), 3)
+        # A reset forgets the refreshes and restores the quota.
+        self.request("POST", "/_emulator/reset")
+        self.assertEqual(self.json_request("GET", "/_emulator/refreshes")[1],
+                         {"requests": [], "urlSurplusDay": 500})
+
     def test_access_token_rejections(self):
         self.upload(b"x", "k")
         path = "/delete/" + b64(("%s:k" % BUCKET).encode())
