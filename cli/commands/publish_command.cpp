@@ -89,6 +89,7 @@ int Publish(CliContext& context, const ParsedArguments& args) {
     context.out << DescribePlan(plan);
     return plan.notice.empty() ? kExitSuccess : kExitFailure;
   }
+  if (!CheckAccount(context, "publish", true)) return kExitFailure;  // nothing is sent
 
   PublishObserver observer;
   observer.append = [&context](const std::string& text) {

@@ -146,6 +146,14 @@ TEST_F(PublishCommandTest, DamagedPicturesAreNeverPublished) {
   EXPECT_FALSE(Stored("cut.png"));
 }
 
+TEST_F(PublishCommandTest, AnIncompleteAccountSendsNothing) {
+  std::ofstream(dir_.path() / "qnconfig.ini", std::ios::binary) << "ak||bucket|" << site_;
+  Outcome run = Run({Picture("banner.png", 640, 1200)});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(run.err.find("请先填写 Secret"), std::string::npos) << run.err;
+  EXPECT_EQ(emulator_->Log(), "[]");
+}
+
 TEST_F(PublishCommandTest, DryRunPrintsThePlanAndSendsNothing) {
   Outcome run = Run({Picture("banner.png", 640, 1201), "--dry-run"});
   EXPECT_EQ(run.status, kExitSuccess) << run.err;
