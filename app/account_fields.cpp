@@ -24,11 +24,9 @@ std::string MissingAccountFieldsMessage(const Settings& account, bool needBucket
 }
 
 void UseAccount(QiniuClient& client, const Settings& account) {
-  // SetAccount takes the upload host as well; handing back the one in force
-  // keeps it (an empty one would select the default, which is also what an
-  // unset client holds).
-  const Text uploadHost = client.uploadHost();
-  client.SetAccount(account.accessKey, account.secretKey, account.bucket, uploadHost);
+  // A host given stays given; none given leaves the choice to the bucket's
+  // region (storage/upload_host_choice.h).
+  client.SetCredentials(account.accessKey, account.secretKey, account.bucket);
 }
 
 }  // namespace tessellon

@@ -3,6 +3,7 @@
 #include "app/settings_file.h"
 #include "app/working_folder.h"
 #include "platform/run_directory.h"
+#include "storage/region_cache.h"
 
 namespace tessellon {
 namespace fs = std::filesystem;
@@ -18,7 +19,8 @@ AppPaths ResolveAppPaths(const fs::path& runDirectory) {
     std::error_code ec;
     fs::create_directories(configDir, ec);
   }
-  return AppPaths{configDir / kSettingsFileName, cacheDir / kWorkingFolderName};
+  return AppPaths{configDir / kSettingsFileName, cacheDir / kWorkingFolderName,
+                  cacheDir / kRegionCacheFileName};
 }
 
 }  // namespace tessellon

@@ -4,6 +4,8 @@
 // unpacked folder expects. When that folder cannot be written (a copy installed
 // system-wide), they live in the user's folders instead:
 // $XDG_CONFIG_HOME/tessellon/qnconfig.ini and $XDG_CACHE_HOME/tessellon/temp.
+// The answers of the bucket's region query are kept beside the settings file,
+// or in $XDG_CACHE_HOME/tessellon when the settings live in the user's folders.
 
 #ifndef TESSELLON_APP_APP_PATHS_H_
 #define TESSELLON_APP_APP_PATHS_H_
@@ -15,6 +17,8 @@ namespace tessellon {
 struct AppPaths {
   std::filesystem::path settingsFile;
   std::filesystem::path workingFolder;
+  // The region cache file (storage/region_cache.h); empty: none is kept.
+  std::filesystem::path regionCacheFile{};
 };
 
 // The paths for a program whose file lives in `runDirectory`.

@@ -11,6 +11,7 @@
 #include "codec/encoding.h"
 #include "imaging/picture_slicing.h"
 #include "storage/account_failure.h"
+#include "storage/upload_host_choice.h"
 
 namespace tessellon {
 namespace fs = std::filesystem;
@@ -20,12 +21,14 @@ namespace {
 // The service's answer to an insert over a key that holds other content.
 constexpr int kFileExistsStatus = 614;
 
-// Sends the file at `filePath` under `key`, replacing other content under it
-// when `existing` says so. True when the service stored it; otherwise `reason`
-// says why (UTF-8). `result` receives the upload's result.
-bool SendFile(QiniuClient& client, const Text& filePath, const Text& key, ExistingKey existing,
-              const ProgressCallback& progress, std::string& reason, ServiceResult& result) {
-  result = client.UploadFileResult(filePath, key, progress, existing);
+// Sends the file at `filePath` under `key`, to the host `hosts` chooses,
+// replacing other content under it when `existing` says so. True when the
+// service stored it; otherwise `reason` says why (UTF-8). `result` receives
+// the upload's result.
+bool SendFile(QiniuClient& client, UploadHostChooser& hosts, const Text& filePath, const Text& key,
+              ExistingKey existing, const ProgressCallback& progress, std::string& reason,
+              ServiceResult& result) {
+  result = hosts.Upload([&] { return client.UploadFileResult(filePath, key, progress, existing); });
   if (result.done) return true;
   reason = ServiceFailureReason(result);
   return false;
@@ -33,8 +36,12 @@ bool SendFile(QiniuClient& client, const Text& filePath, const Text& key, Existi
 
 class Publisher {
  public:
-  Publisher(QiniuClient& client, const PublishObserver& observer, bool overwrite)
-      : client_(client), observer_(observer), overwrite_(overwrite) {}
+  Publisher(QiniuClient& client, const PublishObserver& observer, bool overwrite,
+            const fs::path& regionCacheFile)
+      : client_(client),
+        observer_(observer),
+        overwrite_(overwrite),
+        hosts_(client, regionCacheFile) {}
 
   // Uploads `file` as `item`; appends its line when the service stored it, a
   // notice otherwise. `writeError` names a failure before any upload. With
@@ -56,7 +63,7 @@ class Publisher {
       ProgressCallback progress = [this, &shownKey](std::int32_t percent) {
         if (observer_.progress) observer_.progress(shownKey, percent);
       };
-      stored = SendFile(client_, filePath, item.key,
+      stored = SendFile(client_, hosts_, filePath, item.key,
                         overwrite_ ? ExistingKey::kReplace : ExistingKey::kKeep, progress, reason,
                         lastResult);
       cutShort = !stored && Cancelled();
@@ -110,6 +117,7 @@ class Publisher {
   // Ends the job: after a stop that left pictures unsent, one line names them
   // and the status says the job was cancelled.
   void Finish() {
+    if (hosts_.chosen()) outcome.region = AnsiToUtf8(hosts_.choice().region);
     if (skipped_.empty()) return;
     outcome.cancelled = true;
     outcome.status = messages::kCancelled;
@@ -130,7 +138,8 @@ class Publisher {
  private:
   QiniuClient& client_;
   const PublishObserver& observer_;
-  const bool overwrite_;              // other content under a key is replaced
+  const bool overwrite_;  // other content under a key is replaced
+  UploadHostChooser hosts_;
   std::vector<std::string> skipped_;  // keys (UTF-8) the stop left unsent
   std::vector<Text> replacedLinks_;   // links of the pictures that replaced others
 };
@@ -217,8 +226,9 @@ void PublishStrips(Publisher& publisher, const WorkingPicture& picture, const Pu
 
 PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
                               const PublishPlan& plan, const fs::path& workingFolder,
-                              const PublishObserver& observer, const Text& refreshHost) {
-  Publisher publisher(client, observer, plan.overwrite);
+                              const PublishObserver& observer, const Text& refreshHost,
+                              const fs::path& regionCacheFile) {
+  Publisher publisher(client, observer, plan.overwrite, regionCacheFile);
   if (plan.items.empty()) {
     if (!plan.notice.empty()) publisher.Append(plan.notice);
   } else if (plan.whole) {

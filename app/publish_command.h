@@ -62,6 +62,8 @@ struct PublishOutcome {
   std::string storedLines;             // the lines of `stored`, as appended ("\r\n" ends)
   // A stop left pictures unsent; the clipboard then gets `storedLines` alone.
   bool cancelled = false;
+  // The bucket's region, when the region query (or its cache) told it.
+  std::string region;
 };
 
 // Runs the command: stores what `plan` says, which MakePublishPlan made from
@@ -69,11 +71,14 @@ struct PublishOutcome {
 // captured at start-up). A plan with a notice stores nothing and shows it.
 // Stops early when the client's cancel flag is set (see above). Replaced
 // pictures' links are refreshed through `refreshHost` (as the user writes a
-// host; empty: the service's own).
+// host; empty: the service's own). The upload host is chosen before the first
+// upload (storage/upload_host_choice.h), with the region answers kept in
+// `regionCacheFile` (none kept when empty).
 PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
                               const PublishPlan& plan, const std::filesystem::path& workingFolder,
                               const PublishObserver& observer,
-                              const Text& refreshHost = kDefaultRefreshHost);
+                              const Text& refreshHost = kDefaultRefreshHost,
+                              const std::filesystem::path& regionCacheFile = {});
 
 }  // namespace tessellon
 

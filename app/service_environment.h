@@ -35,7 +35,6 @@ inline constexpr char kCaFileVariable[] = "TESSELLON_CA_FILE";
 // own host (or the system's certificates alone) in force.
 struct ServiceEnvironment {
   std::string uploadHost;
-  // Read for the region query, whose user is added next; not used yet.
   std::string ucHost;
   std::string rsHost;
   std::string rsfHost;

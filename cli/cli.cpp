@@ -4,6 +4,7 @@
 #include "app/service_environment.h"
 #include "app/trusted_certificates.h"
 #include "codec/encoding.h"
+#include "storage/region_cache.h"
 #include "tessellon_version.h"
 
 namespace tessellon {
@@ -42,8 +43,11 @@ void PrintHelp(std::ostream& out) {
          "账号从程序目录下的 qnconfig.ini 读取，或用 --config 指定同样格式的文件。\n"
          "主机名可带端口，例如 127.0.0.1:9000；默认用 HTTPS 连接，写成 http://127.0.0.1:9000\n"
          "则用 HTTP（本地模拟服务）。--ca-file 指定的证书在系统证书之外也被信任。\n"
-         "没有给出的选项取环境变量 TESSELLON_UPLOAD_HOST、TESSELLON_RS_HOST、\n"
-         "TESSELLON_RSF_HOST、TESSELLON_CA_FILE 的值。\n\n命令:\n";
+         "不给 --upload-host 时，上传前向 --uc-host（默认 "
+         "uc.qbox.me）查询空间所在区域的上传主机，\n"
+         "结果按有效期保存在设置文件旁的 qnregions.json 中。\n"
+         "没有给出的选项取环境变量 TESSELLON_UPLOAD_HOST、TESSELLON_UC_HOST、\n"
+         "TESSELLON_RS_HOST、TESSELLON_RSF_HOST、TESSELLON_CA_FILE 的值。\n\n命令:\n";
   for (const CliCommand& command : CliCommands()) {
     const std::string line = UsageLine(command.syntax);
     out << "  " << command.name << (line.empty() ? "" : " ") << line << "\n      "
@@ -98,8 +102,12 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& pr
   context.errIsTerminal = errIsTerminal;
   context.command = command;
   const bool configGiven = global.Has("--config");
-  context.settingsPath = configGiven ? std::filesystem::path(global.Text("--config"))
-                                     : ResolveAppPaths(programFolder).settingsFile;
+  const AppPaths paths = ResolveAppPaths(programFolder);
+  context.settingsPath =
+      configGiven ? std::filesystem::path(global.Text("--config")) : paths.settingsFile;
+  // Answers about one account's buckets stay beside that account's settings.
+  context.regionCacheFile = configGiven ? context.settingsPath.parent_path() / kRegionCacheFileName
+                                        : paths.regionCacheFile;
   std::error_code ec;
   context.settingsFileFound = std::filesystem::is_regular_file(context.settingsPath, ec);
   if (configGiven && !context.settingsFileFound) {
@@ -124,12 +132,14 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& pr
   std::optional<Text> uploadHost = ArgumentToText(chosen("--upload-host", environment.uploadHost));
   std::optional<Text> rsHost = ArgumentToText(chosen("--rs-host", environment.rsHost));
   std::optional<Text> rsfHost = ArgumentToText(chosen("--rsf-host", environment.rsfHost));
-  if (!uploadHost || !rsHost || !rsfHost) {
+  std::optional<Text> ucHost = ArgumentToText(chosen("--uc-host", environment.ucHost));
+  if (!uploadHost || !rsHost || !rsfHost || !ucHost) {
     return ReportUsageError(err, nullptr, "主机名中含有无法识别的字符");
   }
   context.client.SetAccount(context.settings.accessKey, context.settings.secretKey,
                             context.settings.bucket, *uploadHost);
   context.client.SetManagementHosts(*rsHost, *rsfHost);
+  context.client.SetRegionQueryHost(*ucHost);
   const bool caOption = global.Has("--ca-file");
   if (caOption || !environment.caFile.empty()) {
     std::string problem;

@@ -1,7 +1,7 @@
 // tessellon-cli: the window's work without the window, for scripts and tests.
 //
 //   tessellon-cli [--config FILE] [--upload-host HOST] [--rs-host HOST]
-//                 [--rsf-host HOST] [--ca-file FILE] COMMAND [ARGS]
+//                 [--rsf-host HOST] [--uc-host HOST] [--ca-file FILE] COMMAND [ARGS]
 //
 //   tessellon-cli --help | --version
 //   tessellon-cli COMMAND --help
@@ -10,6 +10,9 @@
 // --ca-file names PEM certificates trusted besides the system's. An option not
 // given is taken from the environment (app/service_environment.h), as the
 // window takes it; RunCli reads the process environment for that.
+// Without --upload-host, uploads go to the bucket's region host, asked of
+// --uc-host (the service's query host by default) and kept in the region
+// cache file beside the settings file.
 //
 // Arguments arrive in UTF-8 and are converted to Text; results go to standard
 // output in UTF-8 and errors to standard error. Exit status: 0 success, 1 failure,
@@ -43,6 +46,7 @@ struct CliContext {
 
   std::filesystem::path settingsPath;
   bool settingsFileFound = false;
+  std::filesystem::path regionCacheFile;  // where region answers are kept
   Settings settings;
   QiniuClient client;  // holds the account and hosts in force
   std::ostream& out;

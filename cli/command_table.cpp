@@ -23,6 +23,7 @@ const CommandSyntax& GlobalSyntax() {
               {"--upload-host", "HOST", kNonEmptyText},
               {"--rs-host", "HOST", kNonEmptyText},
               {"--rsf-host", "HOST", kNonEmptyText},
+              {"--uc-host", "HOST", kNonEmptyText},
               {"--ca-file", "FILE", kNonEmptyText},
               {"--version", nullptr, kAnyText, true},
           },
@@ -33,7 +34,10 @@ const CommandSyntax& GlobalSyntax() {
 
 const std::vector<CliCommand>& CliCommands() {
   static const std::vector<CliCommand> commands = {
-      {"config", {}, "显示读到的账号设置（Secret 不显示）和设置文件的位置", RunConfigCommand},
+      {"config",
+       {},
+       "显示读到的账号设置（Secret 不显示）、设置文件的位置和上传用的主机及其来源",
+       RunConfigCommand},
       {"token",
        {{{"KEY", false}}, {{"--deadline", "SECONDS", WholeNumber(0, kLargestDeadline)}}},
        "显示上传凭证；给出 KEY 时只能上传这个文件名，--deadline 指定截止时间（Unix 秒）",

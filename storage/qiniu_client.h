@@ -50,9 +50,12 @@ class QiniuClient {
   QiniuClient& operator=(const QiniuClient&) = default;
   ~QiniuClient() = default;
 
-  // Stores the account. An empty `uploadHost` (only the empty text; blanks are
-  // kept) selects kDefaultUploadHost. Nothing is validated: empty credentials
-  // are stored as given, and the service refuses what is signed with them.
+  // Stores the account. A non-empty `uploadHost` (blanks count) is given: every
+  // upload goes there. The empty text gives none: uploads go to the region's
+  // upload host when one is set (SetRegionHosts), else to kDefaultUploadHost.
+  // The region's hosts of an earlier account are forgotten. Nothing is
+  // validated: empty credentials are stored as given, and the service refuses
+  // what is signed with them.
   void SetAccount(const Text& accessKey, const Text& secretKey, const Text& bucket,
                   const Text& uploadHost = "");
 
@@ -190,8 +193,35 @@ class QiniuClient {
   void SetConnectionOptions(const ConnectionOptions& options) { connection_ = options; }
   const ConnectionOptions& connection() const { return connection_; }
 
-  // Points delete and list at other hosts; an empty text keeps the service's own.
+  // Points delete and list at other hosts; an empty text gives none, which
+  // leaves the region's host (SetRegionHosts) or the service's own.
   void SetManagementHosts(const Text& resourceHost, const Text& listingHost);
+
+  // Replaces the access key, secret key and bucket, keeping the hosts given
+  // (SetAccount, SetManagementHosts); the region's hosts of the earlier
+  // account are forgotten.
+  void SetCredentials(const Text& accessKey, const Text& secretKey, const Text& bucket);
+
+  // The hosts given, as given; the empty text where none was.
+  const Text& givenUploadHost() const { return givenUploadHost_; }
+  const Text& givenResourceHost() const { return givenResourceHost_; }
+  const Text& givenListingHost() const { return givenListingHost_; }
+
+  // The hosts of the bucket's region (see upload_host_choice.h), used for
+  // whatever has no host given; an empty text sets none for that kind.
+  void SetRegionHosts(const Text& uploadHost, const Text& resourceHost, const Text& listingHost);
+
+  // The service named `uploadHost` as the bucket's: every later upload goes
+  // there, whether the host in use was given or the region's.
+  void MoveUploadHost(const Text& uploadHost);
+
+  // True when SetAccount was given an upload host (or one was moved to since).
+  bool uploadHostGiven() const { return !givenUploadHost_.empty(); }
+
+  // The host the bucket's region is asked of; the empty text (the start)
+  // selects kDefaultRegionQueryHost.
+  void SetRegionQueryHost(const Text& host);
+  const Text& regionQueryHost() const { return regionQueryHost_; }
 
   const Text& accessKey() const { return accessKey_; }
   const Text& secretKey() const { return secretKey_; }
@@ -204,9 +234,20 @@ class QiniuClient {
   Text accessKey_;
   Text secretKey_;
   Text bucket_;
-  Text uploadHost_;
+  // Recomputes the hosts in use: the given one, else the region's, else the
+  // service's own.
+  void ChooseHosts();
+
+  Text givenUploadHost_;
+  Text givenResourceHost_;
+  Text givenListingHost_;
+  Text regionUploadHost_;
+  Text regionResourceHost_;
+  Text regionListingHost_;
+  Text uploadHost_;  // the hosts in use (no upload host before SetAccount)
   Text resourceHost_ = kResourceManagementHost;
   Text listingHost_ = kListingHost;
+  Text regionQueryHost_ = kDefaultRegionQueryHost;
   ConnectionOptions connection_;
 };
 

@@ -13,6 +13,8 @@ inline constexpr char kDefaultUploadHost[] = "https://upload.qiniup.com";
 inline constexpr char kResourceManagementHost[] = "rs.qiniu.com";
 // Listing endpoint: list.
 inline constexpr char kListingHost[] = "rsf.qiniu.com";
+// The region query: which region a bucket lives in, and its hosts.
+inline constexpr char kDefaultRegionQueryHost[] = "uc.qbox.me";
 
 }  // namespace tessellon
 

@@ -11,11 +11,12 @@ namespace tessellon {
 namespace {
 
 // One exchange of the request, read back into a result and its members.
-ServiceResult PostOnce(const ConnectionOptions& connection, const Text& url, const Text& headers,
-                       std::span<const std::uint8_t> body, ReplyForm form, ReplyMembers* members) {
+ServiceResult SendOnce(int method, const ConnectionOptions& connection, const Text& url,
+                       const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
+                       ReplyMembers* members) {
   WebRequestParams params;
   params.url = url;
-  params.method = kHttpPost;
+  params.method = method;
   params.headers = headers;
   params.bodyBytes = body;
   params.cancel = connection.cancel;
@@ -46,20 +47,32 @@ ServiceResult PostOnce(const ConnectionOptions& connection, const Text& url, con
   return result;
 }
 
+// The request, tried again while it fails in passing.
+ServiceResult SendWithRetries(int method, const ConnectionOptions& connection, const Text& url,
+                              const Text& headers, std::span<const std::uint8_t> body,
+                              ReplyForm form, ReplyMembers* members) {
+  ServiceResult result = SendOnce(method, connection, url, headers, body, form, members);
+  for (int retry = 1; retry <= kRetries && IsTransientFailure(result); ++retry) {
+    // A cancel during the pause ends it at once; the try after it then sends
+    // nothing and reports the cancel as WebRequest does.
+    PauseUnlessCancelled(connection, RetryPause(connection, retry));
+    result = SendOnce(method, connection, url, headers, body, form, members);
+    result.retried = true;
+  }
+  return result;
+}
+
 }  // namespace
 
 ServiceResult PostToService(const ConnectionOptions& connection, const Text& url,
                             const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
                             ReplyMembers* members) {
-  ServiceResult result = PostOnce(connection, url, headers, body, form, members);
-  for (int retry = 1; retry <= kRetries && IsTransientFailure(result); ++retry) {
-    // A cancel during the pause ends it at once; the try after it then sends
-    // nothing and reports the cancel as WebRequest does.
-    PauseUnlessCancelled(connection, RetryPause(connection, retry));
-    result = PostOnce(connection, url, headers, body, form, members);
-    result.retried = true;
-  }
-  return result;
+  return SendWithRetries(kHttpPost, connection, url, headers, body, form, members);
+}
+
+ServiceResult GetFromService(const ConnectionOptions& connection, const Text& url,
+                             const Text& headers, ReplyForm form) {
+  return SendOnce(kHttpGet, connection, url, headers, {}, form, nullptr);
 }
 
 Text Utf8Form(const Text& text) {

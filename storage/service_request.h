@@ -1,4 +1,5 @@
-// The one way the storage client talks to the service: a POST through
+// The one way the storage client talks to the service: a POST (or, for the
+// region query, a GET) through
 // WebRequest with a composed header block, tried again when it failed in
 // passing (see request_retry.h), read back into a ServiceResult (the only place
 // where replies are read as JSON); and the encodings of keys and names the
@@ -45,6 +46,12 @@ struct ReplyMembers {
 ServiceResult PostToService(const ConnectionOptions& connection, const Text& url,
                             const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
                             ReplyMembers* members = nullptr);
+
+// One GET without a body (no Content-Type is sent), read back as above but
+// never tried again: its one caller, the region query, has a fall-back of its
+// own that costs less than the pauses.
+ServiceResult GetFromService(const ConnectionOptions& connection, const Text& url,
+                             const Text& headers, ReplyForm form);
 
 // The UTF-8 bytes of `text` as a Text (without a terminating zero).
 Text Utf8Form(const Text& text);

@@ -17,9 +17,31 @@ Usage:
   storage_emulator.py --access-key AK --secret-key SK --bucket B [--port 0]
                       [--account AK:SK:BUCKET ...] [--port-file PATH]
                       [--tls-cert FILE --tls-key FILE]
+                      [--region NAME[=PORT] ...] [--bucket-region BUCKET=NAME ...]
+                      [--region-names-bucket] [--region-ttl SECONDS]
 It binds 127.0.0.1, prints "port N" on standard output once it accepts
 connections (and writes N to --port-file when given), and runs until it is
 terminated.
+
+Regions: the port above is the upload host of region "z0". Each --region
+starts one more listener, on PORT or a free port, as the upload host of region
+NAME; every listener serves every endpoint alike, but an upload (mkblk, bput,
+mkfile, form) for a bucket at another region's listener is refused as the
+service refuses it: 400 {"error":"incorrect region, please use HOST"}, HOST
+being the bucket's region listener as "127.0.0.1:PORT" (no scheme, as the
+service names its hosts). With --region-names-bucket the message ends, as the
+newer answers do, with ", bucket is: BUCKET". A bucket lives in z0 unless
+--bucket-region puts it elsewhere. GET /_emulator/regions tells every
+region's host.
+
+  GET /v4/query?ak=AK&bucket=BUCKET
+                                   the region query, unsigned: the bucket's
+                                   region and hosts, {"hosts":[{"region",
+                                   "ttl" (--region-ttl, 86400 by default),
+                                   "up":{"domains":[its listener],"old":[]},
+                                   "io", "rs", "rsf", "api", "uc" each
+                                   {"domains":[the z0 listener]}}]}; 631 "no
+                                   such bucket" when AK does not own BUCKET.
 
 TLS: with --tls-cert and --tls-key (PEM files) a connection that opens with a
 TLS handshake is served over TLS with that certificate. A client that refuses
@@ -155,6 +177,7 @@ Control endpoints (never logged, never failed):
                                         doing the request's work.
                            Answers 200 {"ok": true}, or 400 for a bad plan.
   GET  /_emulator/objects  JSON {key: {"fsize", "hash", "mimeType"}}.
+  GET  /_emulator/regions  JSON {region name: "127.0.0.1:PORT"}.
   GET  /_emulator/refreshes
                            JSON {"requests": [[link, ...], ...] (the links of
                            every refresh taken, in order), "urlSurplusDay": n}.
@@ -294,6 +317,10 @@ class Emulator:
         self.plans = []
         self.ctx_secret = os.urandom(32)
         self.seq = 0
+        self.region_hosts = {}     # region name -> "127.0.0.1:PORT" of its listener
+        self.bucket_regions = {}   # bucket -> region name (z0 when missing)
+        self.region_names_bucket = False
+        self.region_ttl = 86400
         self.reset_refreshes()
 
     # --- authentication -------------------------------------------------
@@ -740,6 +767,8 @@ class Handler(BaseHTTPRequestHandler):
             return "stat"
         if path == b"/list" or path.startswith(b"/list?"):
             return "list"
+        if path.startswith(b"/v4/query") and self.command == "GET":
+            return "query"
         if path == REFRESH_PATH:
             return "refresh"
         if path == b"/" and self.command == "POST":
@@ -854,6 +883,9 @@ class Handler(BaseHTTPRequestHandler):
                 self.command not in ("POST", "GET" if kind in ("list", "stat") else "POST"):
             raise ServiceError(405, "method not allowed")
         text_path = decode_utf8(path, "path")
+        if kind == "query":
+            return region_query(emulator, parse_query(path.partition(b"?")[2]))
+        check_upload_region(self, emulator, kind, body)
         if kind == "mkblk":
             size = parse_int(text_path[len("/mkblk/"):], "block size")
             return emulator.mkblk(self.upload_token(), size, body)
@@ -921,6 +953,8 @@ class Handler(BaseHTTPRequestHandler):
                         emulator.objects = {}
                         emulator.blocks = {}
                     self.send_reply(200, {"ok": True})
+                elif path == b"/_emulator/regions" and self.command == "GET":
+                    self.send_reply(200, emulator.region_hosts)
                 elif path == b"/_emulator/fail" and self.command == "POST":
                     try:
                         plan = json.loads(body)
@@ -937,6 +971,68 @@ class Handler(BaseHTTPRequestHandler):
             self.send_reply(e.status, {"error": e.message})
         except ValueError:
             self.send_reply(400, {"error": "bad request"})
+
+
+# --- regions ----------------------------------------------------------------
+
+HOME_REGION = "z0"
+
+
+def bucket_region(emulator, bucket):
+    return emulator.bucket_regions.get(bucket, HOME_REGION)
+
+
+def check_upload_region(handler, emulator, kind, body):
+    """Refuses an upload whose bucket lives in another region than the
+    listener it came to, naming the bucket's own upload host."""
+    if kind not in ("mkblk", "bput", "mkfile", "form"):
+        return
+    if kind == "form":
+        fields, _, _ = parse_multipart(handler.headers.get("Content-Type", ""), body)
+        if "token" not in fields:
+            return  # refused for that by the form upload itself
+        token = fields["token"]
+    else:
+        token = handler.upload_token()
+    _, bucket, _, _ = emulator.check_upload_token(token)
+    home = bucket_region(emulator, bucket)
+    if home == handler.server.region:
+        return
+    message = "incorrect region, please use " + emulator.region_hosts[home]
+    if emulator.region_names_bucket:
+        message += ", bucket is: " + bucket
+    raise ServiceError(400, message)
+
+
+def region_query(emulator, query):
+    """The answer of GET /v4/query for the bucket named by the query."""
+    ak, bucket = query.get("ak", ""), query.get("bucket", "")
+    account = emulator.accounts.get(ak)
+    if account is None or account[1] != bucket:
+        raise ServiceError(631, "no such bucket")
+    home = bucket_region(emulator, bucket)
+    main = {"domains": [emulator.region_hosts[HOME_REGION]]}
+    return {"hosts": [{"region": home, "ttl": emulator.region_ttl,
+                       "io": main,
+                       "up": {"domains": [emulator.region_hosts[home]], "old": []},
+                       "uc": main, "rs": main, "rsf": main, "api": main}]}
+
+
+def start_region_listeners(emulator, tls, regions):
+    """Starts a listener for each NAME[=PORT] of --region, each serving on a
+    thread of its own; returns them."""
+    servers = []
+    for spec in regions:
+        name, _, port = spec.partition("=")
+        server = ThreadingHTTPServer(("127.0.0.1", int(port or 0)), Handler)
+        server.daemon_threads = True
+        server.emulator = emulator
+        server.tls = tls
+        server.region = name
+        emulator.region_hosts[name] = "127.0.0.1:%d" % server.server_address[1]
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        servers.append(server)
+    return servers
 
 
 def parse_multipart(content_type, body):
@@ -1003,6 +1099,13 @@ def main():
     parser.add_argument("--port-file")
     parser.add_argument("--tls-cert", help="PEM certificate served over TLS")
     parser.add_argument("--tls-key", help="PEM private key of --tls-cert")
+    parser.add_argument("--region", action="append", default=[],
+                        help="another region's upload host, as NAME or NAME=PORT")
+    parser.add_argument("--bucket-region", action="append", default=[],
+                        help="the region a bucket lives in, as BUCKET=NAME")
+    parser.add_argument("--region-names-bucket", action="store_true",
+                        help='"incorrect region" answers end with ", bucket is: B"')
+    parser.add_argument("--region-ttl", type=int, default=86400)
     args = parser.parse_args()
     if bool(args.tls_cert) != bool(args.tls_key):
         parser.error("--tls-cert and --tls-key go together")
@@ -1026,7 +1129,21 @@ def main():
     if args.tls_cert:
         server.tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         server.tls.load_cert_chain(args.tls_cert, args.tls_key)
+    server.region = HOME_REGION
     port = server.server_address[1]
+    emulator = server.emulator
+    emulator.region_hosts[HOME_REGION] = "127.0.0.1:%d" % port
+    emulator.region_names_bucket = args.region_names_bucket
+    emulator.region_ttl = args.region_ttl
+    for spec in args.bucket_region:
+        bucket, sep, name = spec.partition("=")
+        if not sep or not bucket or not name:
+            parser.error("--bucket-region takes BUCKET=NAME")
+        emulator.bucket_regions[bucket] = name
+    known = {HOME_REGION} | {r.partition("=")[0] for r in args.region}
+    if any(name not in known for name in emulator.bucket_regions.values()):
+        parser.error("--bucket-region names a region without --region")
+    start_region_listeners(emulator, server.tls, args.region)
     if args.port_file:
         with open(args.port_file, "w") as f:
             f.write("%d\n" % port)

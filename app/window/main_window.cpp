@@ -159,6 +159,10 @@ void MainWindow::BuildControls() {
   statusMessage_->setObjectName("statusPanel1");
   bar->addWidget(statusCaption_);
   bar->addWidget(statusMessage_, 1);
+  // The bucket's region, once the region query has told it.
+  statusRegion_ = new QLabel(bar);
+  statusRegion_->setObjectName("statusRegion");
+  bar->addPermanentWidget(statusRegion_);
 
   connect(resizeButton_, &QPushButton::clicked, this, &MainWindow::OnResizeClicked);
   connect(uploadButton_, &QPushButton::clicked, this, &MainWindow::OnUploadClicked);
@@ -217,8 +221,6 @@ void MainWindow::SaveWindowOptions() {
 }
 
 void MainWindow::ApplyServiceEnvironment() {
-  // ucHost is read for the region query, whose user comes next; the other
-  // hosts are the ones the client and the CDN refresh use today.
   const ServiceEnvironment& service = environment_.service;
   auto warn = [this](const QString& text) {
     if (environment_.warn) environment_.warn(QString::fromUtf8("提示"), text);
@@ -231,10 +233,12 @@ void MainWindow::ApplyServiceEnvironment() {
     warn(QString::fromUtf8(variable) + QString::fromUtf8(messages::kVariableUnusable));
     return current;
   };
+  // Hosts not set stay as they were given (none: the bucket's region decides).
   client_.SetAccount(client_.accessKey(), client_.secretKey(), client_.bucket(),
-                     host(service.uploadHost, kUploadHostVariable, client_.uploadHost()));
-  client_.SetManagementHosts(host(service.rsHost, kRsHostVariable, client_.resourceHost()),
-                             host(service.rsfHost, kRsfHostVariable, client_.listingHost()));
+                     host(service.uploadHost, kUploadHostVariable, client_.givenUploadHost()));
+  client_.SetManagementHosts(host(service.rsHost, kRsHostVariable, client_.givenResourceHost()),
+                             host(service.rsfHost, kRsfHostVariable, client_.givenListingHost()));
+  client_.SetRegionQueryHost(host(service.ucHost, kUcHostVariable, client_.regionQueryHost()));
   refreshHost_ = host(service.fusionHost, kFusionHostVariable, kDefaultRefreshHost);
   std::string problem;
   if (!service.caFile.empty() &&
@@ -484,12 +488,14 @@ void MainWindow::OnUploadClicked() {
   PublishPlan plan =
       MakePublishPlan(picture_, sliceCountField_->text().toStdString(), siteAddress_);
   plan.overwrite = overwriteBox_->isChecked();
-  uploadThread_ = std::thread([this, onGuiThread, observer, picture = picture_,
-                               plan = std::move(plan), folder = environment_.paths.workingFolder,
-                               refreshHost = refreshHost_] {
-    PublishOutcome outcome = PublishPicture(client_, picture, plan, folder, observer, refreshHost);
-    onGuiThread([this, outcome] { FinishUpload(outcome); });
-  });
+  uploadThread_ =
+      std::thread([this, onGuiThread, observer, picture = picture_, plan = std::move(plan),
+                   folder = environment_.paths.workingFolder, refreshHost = refreshHost_,
+                   regionCacheFile = environment_.paths.regionCacheFile] {
+        PublishOutcome outcome =
+            PublishPicture(client_, picture, plan, folder, observer, refreshHost, regionCacheFile);
+        onGuiThread([this, outcome] { FinishUpload(outcome); });
+      });
 }
 
 void MainWindow::FinishUpload(const PublishOutcome& outcome) {
@@ -500,6 +506,9 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
   if (outcome.uploaded > 0 && uploadAccount_ != savedSettings_) WriteSettings(uploadAccount_);
   if (outcome.lastLink) lastLink_ = *outcome.lastLink;
   ShowStatus(QString::fromStdString(outcome.status));
+  if (!outcome.region.empty()) {
+    statusRegion_->setText(QString::fromUtf8("区域 ") + QString::fromStdString(outcome.region));
+  }
   if (outcome.cancelled) {
     // Only what was stored is worth pasting.
     if (!outcome.storedLines.empty()) {

@@ -182,6 +182,7 @@ class MainWindow : public QMainWindow {
   QPushButton* clearButton_ = nullptr;
   QLabel* statusCaption_ = nullptr;
   QLabel* statusMessage_ = nullptr;
+  QLabel* statusRegion_ = nullptr;
 };
 
 }  // namespace tessellon

@@ -102,8 +102,8 @@ int Publish(CliContext& context, const ParsedArguments& args) {
       context.err.flush();
     };
   }
-  PublishOutcome outcome =
-      PublishPicture(context.client, picture, plan, workingFolder, observer, refreshHost);
+  PublishOutcome outcome = PublishPicture(context.client, picture, plan, workingFolder, observer,
+                                          refreshHost, context.regionCacheFile);
   if (outcome.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (outcome.cancelled) {
     context.err << "tessellon-cli publish: 已取消\n";

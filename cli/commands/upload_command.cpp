@@ -12,6 +12,7 @@
 #include "app/file_io.h"
 #include "cli/commands/command_support.h"
 #include "cli/commands/commands.h"
+#include "storage/upload_host_choice.h"
 
 namespace tessellon {
 namespace {
@@ -26,7 +27,9 @@ int UploadResumable(CliContext& context, const Text& path, const Text& key) {
       context.err << "\r上传中 " << percent << "%" << std::flush;
     };
   }
-  const ServiceResult result = context.client.UploadFileResult(path, key, progress);
+  UploadHostChooser hosts(context.client, context.regionCacheFile);
+  const ServiceResult result =
+      hosts.Upload([&] { return context.client.UploadFileResult(path, key, progress); });
   if (context.errIsTerminal) context.err << "\n";
   return ReportServiceResult(context, kName, kUploadFailed, result);
 }
@@ -38,8 +41,10 @@ int UploadForm(CliContext& context, const std::filesystem::path& nativePath, con
     return kExitFailure;
   }
   const QiniuClient& client = context.client;
-  return ReportServiceResult(context, kName, kUploadFailed,
-                             client.FormUploadResult(client.MakeUploadToken(""), key, *data));
+  UploadHostChooser hosts(context.client, context.regionCacheFile);
+  const ServiceResult result =
+      hosts.Upload([&] { return client.FormUploadResult(client.MakeUploadToken(""), key, *data); });
+  return ReportServiceResult(context, kName, kUploadFailed, result);
 }
 
 int Upload(CliContext& context, const ParsedArguments& args) {

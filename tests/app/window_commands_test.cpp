@@ -104,6 +104,21 @@ TEST_F(WindowCommandsTest, DroppedPictureIsSlicedUploadedAndCopied) {
   EXPECT_TRUE(fs::exists(dir_.path() / "temp" / "banner" / "banner_3.png"));
 }
 
+// With no upload host given, the job asks the region query first; the status
+// bar then shows the bucket's region.
+TEST_F(WindowCommandsTest, TheBucketsRegionShowsAfterTheFirstQuery) {
+  auto* region = window_->statusBar()->findChild<QLabel*>("statusRegion");
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(region->text(), "");
+  client_.SetAccount(client_.accessKey(), client_.secretKey(), client_.bucket());
+  client_.SetRegionQueryHost(emulator_->serviceHost());
+  DropPicture("banner.png", 640, 1200);
+  Upload();
+  EXPECT_EQ(Status(), U("完成"));
+  EXPECT_EQ(region->text(), U("区域 z0"));
+  EXPECT_NE(emulator_->Log().find("\"kind\":\"query\""), std::string::npos);
+}
+
 TEST_F(WindowCommandsTest, WholePictureSetsTheLinkThatCopyCopies) {
   window_->OnCopyClicked();  // nothing uploaded yet: the empty text
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "");

@@ -5,6 +5,7 @@
 #include "platform/temporary_folder.h"
 #include "tessellon_version.h"
 #include "tests/support/cli_runner.h"
+#include "tests/support/server_process.h"
 
 namespace tessellon {
 namespace {
@@ -19,11 +20,14 @@ TEST(CliTest, ConfigPrintsTheAccountWithTheSecretMasked) {
   // "中文" in code page 936 as the bucket: printed back in UTF-8.
   ASSERT_TRUE(SaveSettingsFile(file, {"AK", "very-secret", "\xD6\xD0\xCE\xC4", "http://s"}));
 
-  ProgramRun run = RunCliInProcess({"--config", file.string(), "config"}, dir.path());
+  // The region query finds nobody: the default host.
+  const std::string nowhere = "http://127.0.0.1:" + std::to_string(testing::UnusedPort());
+  ProgramRun run =
+      RunCliInProcess({"--config", file.string(), "--uc-host", nowhere, "config"}, dir.path());
   EXPECT_EQ(run.status, kExitSuccess);
   EXPECT_EQ(run.out,
             "accessKey: AK\nsecretKey: ********\nbucket: 中文\nsite: http://s\nsettingsFile: " +
-                file.string() + "\n");
+                file.string() + "\nuploadHost: https://upload.qiniup.com (默认)\n");
   EXPECT_EQ(run.out.find("very-secret"), std::string::npos);
 }
 
@@ -47,7 +51,7 @@ TEST(CliTest, ConfigReadsTheProgramFoldersFileByDefault) {
 TEST(CliTest, UsageErrorsExitWithTwoAndTheUsageLine) {
   const std::string global =
       "用法: tessellon-cli [--config FILE] [--upload-host HOST] [--rs-host HOST] [--rsf-host "
-      "HOST] [--ca-file FILE] [--version] COMMAND [ARGS]\n";
+      "HOST] [--uc-host HOST] [--ca-file FILE] [--version] COMMAND [ARGS]\n";
   const std::string slice = "用法: tessellon-cli slice PICTURE COUNT OUTDIR [--columns]\n";
   const std::string resize = "用法: tessellon-cli resize PICTURE WIDTH HEIGHT OUT [--nearest]\n";
   const std::string publish =

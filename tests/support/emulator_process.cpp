@@ -24,12 +24,14 @@ std::string EncodePath(const std::string& key) {
 }
 
 // The emulator's command line.
-std::vector<std::string> EmulatorArguments(const EmulatorAccount& account, const EmulatorTls* tls) {
+std::vector<std::string> EmulatorArguments(const EmulatorAccount& account, const EmulatorTls* tls,
+                                           const std::vector<std::string>& extra) {
   std::vector<std::string> args = {"--access-key",    account.accessKey, "--secret-key",
                                    account.secretKey, "--bucket",        account.bucket};
   if (tls != nullptr) {
     args.insert(args.end(), {"--tls-cert", tls->certFile, "--tls-key", tls->keyFile});
   }
+  args.insert(args.end(), extra.begin(), extra.end());
   return args;
 }
 
@@ -39,10 +41,21 @@ std::string EmulatorScriptPath() {
   return std::string(TESSELLON_SOURCE_DIR) + "/tools/storage_emulator.py";
 }
 
-EmulatorProcess::EmulatorProcess(const EmulatorAccount& account, const EmulatorTls* tls)
+EmulatorProcess::EmulatorProcess(const EmulatorAccount& account, const EmulatorTls* tls,
+                                 const std::vector<std::string>& extraArguments)
     : account_(account),
       tls_(tls != nullptr),
-      server_(EmulatorScriptPath(), EmulatorArguments(account, tls)) {}
+      server_(EmulatorScriptPath(), EmulatorArguments(account, tls, extraArguments)) {}
+
+std::string EmulatorProcess::RegionHostPort(const std::string& name) const {
+  // The answer is one flat object of names and "127.0.0.1:N" texts.
+  const std::string regions = RawHttp(port(), "GET", "/_emulator/regions");
+  const std::string probe = "\"" + name + "\":\"";
+  const std::size_t at = regions.find(probe);
+  if (at == std::string::npos) return "";
+  const std::size_t start = at + probe.size();
+  return regions.substr(start, regions.find('"', start) - start);
+}
 
 std::string EmulatorProcess::Log() const { return RawHttp(port(), "GET", "/_emulator/log"); }
 

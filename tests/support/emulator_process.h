@@ -7,6 +7,7 @@
 #define TESSELLON_TESTS_SUPPORT_EMULATOR_PROCESS_H_
 
 #include <string>
+#include <vector>
 
 #include "tests/support/server_process.h"
 
@@ -28,8 +29,11 @@ class EmulatorProcess {
  public:
   // With `tls`, service requests must come over TLS with that certificate; the
   // control requests below stay plain HTTP.
+  // `extraArguments` go on the emulator's command line as they are, e.g.
+  // {"--region", "z2", "--bucket-region", "test-bucket=z2"}.
   explicit EmulatorProcess(const EmulatorAccount& account = EmulatorAccount(),
-                           const EmulatorTls* tls = nullptr);
+                           const EmulatorTls* tls = nullptr,
+                           const std::vector<std::string>& extraArguments = {});
 
   bool running() const { return server_.running(); }
   int port() const { return server_.port(); }
@@ -49,6 +53,9 @@ class EmulatorProcess {
   // {"kind":"mkblk","nth":2,"action":"status","status":599,"body":"..."}.
   // Returns false when the emulator refused the plan.
   bool PlanFailure(const std::string& json) const;
+  // The upload host of region `name` ("z0" is port()) as "127.0.0.1:N";
+  // empty when the emulator serves no such region.
+  std::string RegionHostPort(const std::string& name) const;
   // The stored object under `key` (UTF-8), or nothing when there is none.
   bool Fetch(const std::string& key, std::string* content) const;
   // The CDN refreshes taken since the last reset, as JSON: {"requests": [[link,
