@@ -40,9 +40,12 @@ void ExerciseImaging(const std::uint8_t* data, std::size_t size) {
     ResizeFailure resized = ResizeFailure::kBadSize;
     if (SlicePicture(bytes, strips, 2, kSliceRows, 1, &sliced)) std::abort();
     if (ResizePictureChecked(bytes, 7, 5, kResizeAverage, &resized)) std::abort();
-    // Damage is damage wherever the pixels are decoded.
+    // Damage is damage wherever the pixels are decoded. A picture of one row
+    // cannot be cut in two, which the slicer may tell from its header before
+    // any pixel is read.
+    const bool cutRead = measured.height >= 2;
     if (why == DecodeFailure::kDamaged &&
-        (sliced != DecodeFailure::kDamaged || resized != ResizeFailure::kDamaged)) {
+        ((cutRead && sliced != DecodeFailure::kDamaged) || resized != ResizeFailure::kDamaged)) {
       std::abort();
     }
     return;
