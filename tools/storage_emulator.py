@@ -1022,8 +1022,8 @@ def start_region_listeners(emulator, tls, regions):
     """Starts a listener for each NAME[=PORT] of --region, each serving on a
     thread of its own; returns them."""
     servers = []
-    for spec in regions:
-        name, _, port = spec.partition("=")
+    for region in regions:
+        name, _, port = region.partition("=")
         server = ThreadingHTTPServer(("127.0.0.1", int(port or 0)), Handler)
         server.daemon_threads = True
         server.emulator = emulator
@@ -1135,8 +1135,8 @@ def main():
     emulator.region_hosts[HOME_REGION] = "127.0.0.1:%d" % port
     emulator.region_names_bucket = args.region_names_bucket
     emulator.region_ttl = args.region_ttl
-    for spec in args.bucket_region:
-        bucket, sep, name = spec.partition("=")
+    for pairing in args.bucket_region:
+        bucket, sep, name = pairing.partition("=")
         if not sep or not bucket or not name:
             parser.error("--bucket-region takes BUCKET=NAME")
         emulator.bucket_regions[bucket] = name
