@@ -247,7 +247,7 @@ void MainWindow::ApplyServiceEnvironment() {
   }
 }
 
-std::optional<Settings> MainWindow::AccountForCommand() {
+Settings MainWindow::TypedAccount(const char** unusable) const {
   struct Field {
     QLineEdit* edit;
     const char* caption;
@@ -258,22 +258,28 @@ std::optional<Settings> MainWindow::AccountForCommand() {
                           {secretField_, "Secret", &account.secretKey},
                           {bucketField_, "Bucket", &account.bucket},
                           {siteField_, "Site", &account.site}};
-  std::string refusal;
+  *unusable = nullptr;
   for (const Field& f : fields) {
     std::optional<Text> text = QStringToText(f.edit->text());
     if (!text) {
-      refusal =
-          f.caption + std::string(messages::kAccountFieldUnusable) + messages::kNothingUploaded;
+      *unusable = f.caption;
       break;
     }
     *f.into = *text;
   }
-  if (refusal.empty()) {
-    if (const char* caption = FieldWithLineBreak(account)) {
-      refusal = LineBreakInFieldMessage(caption) + messages::kAccountLineBreakAdvice;
-    } else if (std::string missing = MissingAccountFieldsMessage(account); !missing.empty()) {
-      refusal = missing + messages::kNothingUploaded;
-    }
+  return account;
+}
+
+std::optional<Settings> MainWindow::AccountForCommand() {
+  const char* unusable = nullptr;
+  const Settings account = TypedAccount(&unusable);
+  std::string refusal;
+  if (unusable != nullptr) {
+    refusal = unusable + std::string(messages::kAccountFieldUnusable) + messages::kNothingUploaded;
+  } else if (const char* caption = FieldWithLineBreak(account)) {
+    refusal = LineBreakInFieldMessage(caption) + messages::kAccountLineBreakAdvice;
+  } else if (std::string missing = MissingAccountFieldsMessage(account); !missing.empty()) {
+    refusal = missing + messages::kNothingUploaded;
   }
   if (!refusal.empty()) {
     AppendOutput(QString::fromUtf8(messages::kNoticeHeading) + QString::fromStdString(refusal));
@@ -283,39 +289,29 @@ std::optional<Settings> MainWindow::AccountForCommand() {
 }
 
 void MainWindow::SaveSettings() {
-  struct Field {
-    QLineEdit* edit;
-    const char* caption;
-    Text* into;
-  };
-  Settings settings;
-  const Field fields[] = {{idField_, "ID", &settings.accessKey},
-                          {secretField_, "Secret", &settings.secretKey},
-                          {bucketField_, "Bucket", &settings.bucket},
-                          {siteField_, "Site", &settings.site}};
-  for (const Field& f : fields) {
-    std::optional<Text> text = QStringToText(f.edit->text());
-    if (text && text->find_first_of("\r\n") != Text::npos) {
-      // The file is one line, and a field read back with a line break could not
-      // be used.
-      if (environment_.warn) {
-        environment_.warn(QString::fromUtf8("提示"),
-                          QString::fromUtf8("设置未保存：%1 中含有换行符，原来的设置文件保持不变。")
-                              .arg(QString::fromUtf8(f.caption)));
-      }
-      return;
+  const char* unusable = nullptr;
+  const Settings settings = TypedAccount(&unusable);
+  // Fields after an unusable one are left empty, so a line break is named only
+  // when it comes first, as the fields are read.
+  if (const char* caption = FieldWithLineBreak(settings)) {
+    // The file is one line, and a field read back with a line break could not
+    // be used.
+    if (environment_.warn) {
+      environment_.warn(QString::fromUtf8("提示"),
+                        QString::fromUtf8("设置未保存：%1 中含有换行符，原来的设置文件保持不变。")
+                            .arg(QString::fromUtf8(caption)));
     }
-    if (!text) {
-      if (environment_.warn) {
-        environment_.warn(
-            QString::fromUtf8("提示"),
-            QString::fromUtf8("设置未保存：%1 中含有无法保存的字符（只能保存简体中文编码"
-                              "GBK 中的字符），原来的设置文件保持不变。")
-                .arg(QString::fromUtf8(f.caption)));
-      }
-      return;
+    return;
+  }
+  if (unusable != nullptr) {
+    if (environment_.warn) {
+      environment_.warn(
+          QString::fromUtf8("提示"),
+          QString::fromUtf8("设置未保存：%1 中含有无法保存的字符（只能保存简体中文编码"
+                            "GBK 中的字符），原来的设置文件保持不变。")
+              .arg(QString::fromUtf8(unusable)));
     }
-    *f.into = *text;
+    return;
   }
   WriteSettings(settings);
 }

@@ -130,6 +130,10 @@ class MainWindow : public QMainWindow {
   void ApplyServiceEnvironment();
   // The four fields for a command, or nothing after the notice refusing them
   // was put in the output box.
+  // The four account fields as typed, in code page 936. `*unusable` names the
+  // first field code page 936 cannot hold (null when none); the fields after it
+  // are left empty.
+  Settings TypedAccount(const char** unusable) const;
   std::optional<Settings> AccountForCommand();
   void SaveSettings();
   // Replaces the settings file with `settings`; warns when it cannot be written.
