@@ -141,7 +141,7 @@ TEST(CliTest, HelpAndVersionPrintOnStandardOutput) {
         "\n  slice PICTURE COUNT OUTDIR [--columns]\n",
         "\n  resize PICTURE WIDTH HEIGHT OUT [--nearest]\n",
         "\n  publish PICTURE [--parts N] [--width W] [--height H] [--dry-run] [--overwrite] "
-        "[--fusion-host HOST]\n"}) {
+        "[--fusion-host HOST] [--links FORMAT]\n"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
 }
