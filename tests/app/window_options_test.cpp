@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
@@ -141,6 +144,39 @@ TEST_F(WindowOptionsTest, AGrowingWindowGivesTheRoomToThePictureAndOutputBoxes) 
   window->resize(window->minimumSize());
   QCoreApplication::processEvents();
   EXPECT_EQ(Places(*window), placed);
+  window->close();
+}
+
+// Every caption fits its control at the smallest size. The layout is in
+// device-independent pixels, so this holds at any scaling as long as the text
+// does: the test also runs with QT_SCALE_FACTOR 1.25 and 2 (tests/app/CMakeLists.txt).
+TEST_F(WindowOptionsTest, CaptionsFitTheirControls) {
+  auto window = Start();
+  Show(*window);
+  int checked = 0;
+  for (QWidget* w :
+       window->centralWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    const std::string name = w->objectName().toStdString();
+    if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                label->contentsRect().width())
+          << name;
+      ++checked;
+    } else if (auto* push = qobject_cast<QPushButton*>(w)) {
+      // The caption with a little of the bevel on either side.
+      EXPECT_LE(push->fontMetrics().horizontalAdvance(push->text()) + 8, push->width()) << name;
+      ++checked;
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      // The style's own size for the box or circle and the caption.
+      EXPECT_LE(button->sizeHint().width(), button->width()) << name;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 14);
+  for (QAction* menu : window->menuBar()->actions()) {
+    EXPECT_TRUE(window->menuBar()->actionGeometry(menu).right() < window->width())
+        << menu->text().toStdString();
+  }
   window->close();
 }
 
