@@ -1,0 +1,194 @@
+// The streaming resize against the whole-picture path it replaced: the picture
+// decoded whole into a DibBitmap, scaled by the Resampler and written as one BMP.
+// Every result must be the same file, byte for byte, whether it is made in
+// memory or written to disk as the rows come.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "crafted_pictures.h"
+#include "imaging/dib_bitmap.h"
+#include "imaging/image_object.h"
+#include "imaging/resampler.h"
+#include "imaging/resize_pipeline.h"
+#include "imaging/row_scaler.h"
+#include "test_pictures.h"
+
+namespace tessellon {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Varied colours, with transparency where `alpha` asks for it, so that every
+// sample's weight shows in the averages.
+std::uint32_t Noise(int x, int y, bool alpha) {
+  std::uint32_t v =
+      static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
+  v ^= v >> 13;
+  v *= 0x5bd1e995u;
+  v ^= v >> 15;
+  return alpha ? v : (v | 0xFF000000u);
+}
+
+Bytes Encode(int width, int height, int format, bool alpha = false) {
+  ImageObject image;
+  image.Adopt(testing::MakePicture(width, height, [alpha](int x, int y) {
+    // Smooth fields under the noise, so that a JPEG keeps most of it.
+    return (Noise(x / 3, y / 3, alpha) & 0xFFC0C0C0u) | 0x00202020u;
+  }));
+  return image.EncodeToBytes(format);
+}
+
+// The result as the whole-picture path made it.
+std::optional<Bytes> WholePictureResize(const Bytes& picture, int width, int height, int method) {
+  DibBitmap bitmap;
+  if (!bitmap.LoadFromPictureBytes(picture.data(), picture.size())) return std::nullopt;
+  Resampler resampler;
+  PixelArray source, result;
+  if (!resampler.ReadPixels(bitmap, source)) return std::nullopt;
+  const bool scaled =
+      method == kResizeNearest
+          ? resampler.ScaleNearest(source, bitmap.Width(), bitmap.Height(), width, height, result)
+          : resampler.ScaleAverage(source, bitmap.Width(), bitmap.Height(), width, height, result);
+  if (!scaled || !resampler.WritePixels(bitmap, result, width, height)) return std::nullopt;
+  return bitmap.TakeBmp();
+}
+
+Bytes ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class StreamingResize : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::path(TESSELLON_BINARY_DIR) /
+              (std::string("streaming-resize-") +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  // The names in the folder, to see that nothing was left behind.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(StreamingResize, GivesTheWholePicturePathsResultByteForByte) {
+  // 37 x 700: tall enough that a JPEG is decoded on its own thread in bands.
+  const Bytes jpeg = Encode(37, 700, kEncodeJpeg);
+  struct Picture {
+    const char* name;
+    Bytes bytes;
+  } pictures[] = {
+      {"JPEG, streamed", jpeg},
+      {"JPEG shown mirrored, streamed", testing::WithExifOrientation(jpeg, 2)},
+      {"JPEG shown turned, decoded whole", testing::WithExifOrientation(jpeg, 6)},
+      {"PNG with alpha", Encode(37, 700, kEncodePng, true)},
+      {"GIF", Encode(37, 700, kEncodeGif)},
+  };
+  struct Size {
+    int width, height;
+  } sizes[] = {{37, 700},  {12, 100}, {20, 233}, {36, 699}, {18, 350},
+               {80, 1500}, {1, 1},    {1, 700},  {37, 1},   {700, 37}};
+  for (const Picture& picture : pictures) {
+    for (const Size& size : sizes) {
+      for (int method : {kResizeNearest, kResizeAverage}) {
+        // The turned picture is 700 x 37; its sizes are the same list.
+        SCOPED_TRACE(std::string(picture.name) + " to " + std::to_string(size.width) + " x " +
+                     std::to_string(size.height) + (method == kResizeNearest ? " nearest" : ""));
+        std::optional<Bytes> expected =
+            WholePictureResize(picture.bytes, size.width, size.height, method);
+        ASSERT_TRUE(expected.has_value());
+        std::optional<Bytes> inMemory =
+            ResizePictureChecked(picture.bytes, size.width, size.height, method);
+        ASSERT_TRUE(inMemory.has_value());
+        EXPECT_TRUE(*inMemory == *expected);
+        const fs::path file = folder_ / "result.bmp";
+        ASSERT_TRUE(ResizePictureToFile(picture.bytes, size.width, size.height, method, file));
+        EXPECT_TRUE(ReadAll(file) == *expected);
+      }
+    }
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{"result.bmp"});
+}
+
+TEST_F(StreamingResize, ATallPictureComesOutWhole) {
+  const Bytes jpeg = Encode(64, 20000, kEncodeJpeg);
+  std::optional<Bytes> expected = WholePictureResize(jpeg, 30, 9999, kResizeAverage);
+  ASSERT_TRUE(expected.has_value());
+  ASSERT_TRUE(ResizePictureToFile(jpeg, 30, 9999, kResizeAverage, folder_ / "tall.bmp"));
+  EXPECT_TRUE(ReadAll(folder_ / "tall.bmp") == *expected);
+}
+
+// The damage of a JPEG cut short shows only when the rows past the cut are read,
+// after the first result rows have been written.
+TEST_F(StreamingResize, ACutShortJpegLeavesNoFileAndKeepsAnEarlierOne) {
+  const Bytes jpeg = Encode(40, 3000, kEncodeJpeg);
+  const Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 2 / 3));
+  for (int method : {kResizeNearest, kResizeAverage}) {
+    ResizeFailure failure = ResizeFailure::kNoMemory;
+    EXPECT_FALSE(ResizePictureToFile(cut, 20, 1500, method, folder_ / "new.bmp", &failure));
+    EXPECT_EQ(failure, ResizeFailure::kDamaged);
+    EXPECT_FALSE(ResizePictureChecked(cut, 20, 1500, method, &failure).has_value());
+    EXPECT_EQ(failure, ResizeFailure::kDamaged);
+  }
+  EXPECT_TRUE(Names().empty());
+
+  const Bytes earlier = {'o', 'l', 'd'};
+  std::ofstream(folder_ / "old.bmp", std::ios::binary).write("old", 3);
+  EXPECT_FALSE(ResizePictureToFile(cut, 20, 1500, kResizeAverage, folder_ / "old.bmp"));
+  EXPECT_EQ(ReadAll(folder_ / "old.bmp"), earlier);
+  EXPECT_EQ(Names(), std::vector<std::string>{"old.bmp"});
+}
+
+TEST_F(StreamingResize, AFileThatCannotBeWrittenIsToldApart) {
+  ResizeFailure failure = ResizeFailure::kNoMemory;
+  EXPECT_FALSE(ResizePictureToFile(Encode(8, 8, kEncodePng), 4, 4, kResizeAverage,
+                                   folder_ / "missing" / "out.bmp", &failure));
+  EXPECT_EQ(failure, ResizeFailure::kWriteFailed);
+  // A picture that does not decode is refused before any file is made.
+  EXPECT_FALSE(ResizePictureToFile(Bytes{'n', 'o'}, 4, 4, kResizeAverage,
+                                   folder_ / "missing" / "out.bmp", &failure));
+  EXPECT_EQ(failure, ResizeFailure::kNotAPicture);
+  EXPECT_TRUE(Names().empty());
+}
+
+// Averages of up to 2^23 samples are divided by a multiplication, larger ones by
+// a division with 64-bit sums: both sides of that line, with sums one short of
+// a multiple of the sample count, where a rounded reciprocal would be off by one.
+TEST(RowScaler, AveragesOfManySamplesMatchTheResampler) {
+  for (int width : {(1 << 23) - 1, 1 << 23}) {
+    SCOPED_TRACE(width);
+    PixelArray source(static_cast<std::size_t>(width), 0x00FEFFFF);
+    source[0] = 0x00FDFEFE;
+    Resampler resampler;
+    PixelArray expected;
+    ASSERT_TRUE(resampler.ScaleAverage(source, width, 1, 1, 1, expected));
+    std::uint8_t out[3] = {};
+    RowScaler scaler;
+    ASSERT_TRUE(scaler.Start(
+        width, 1, 1, 1, true, [&](int) { return out; }, [](int) { return true; }));
+    ASSERT_TRUE(scaler.PushRow(reinterpret_cast<const std::uint32_t*>(source.data())));
+    ASSERT_TRUE(scaler.Finished());
+    const auto value = static_cast<std::uint32_t>(expected[0]);
+    EXPECT_EQ(out[0], value & 0xFF);
+    EXPECT_EQ(out[1], (value >> 8) & 0xFF);
+    EXPECT_EQ(out[2], (value >> 16) & 0xFF);
+    EXPECT_EQ(out[0], 0xFE);  // (255 x w - 1) / w, truncated
+  }
+}
+
+}  // namespace
+}  // namespace tessellon
