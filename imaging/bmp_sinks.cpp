@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kHeaderBytes = 54;
 // The file sink gathers about this many bytes of rows before it writes.
-constexpr std::size_t kBandBytes = std::size_t{1} << 20;
+constexpr std::size_t kBandBytes = std::size_t{256} << 10;
 
 void Put16(std::uint8_t* at, std::uint32_t v) {
   at[0] = static_cast<std::uint8_t>(v);

@@ -8,11 +8,13 @@ namespace tessellon {
 
 namespace {
 
-// Averages of up to this many samples are divided by a multiplication: for a
-// sum n below 256 x d, (n x (2^55 / d + 1)) >> 55 is n / d truncated whenever
-// d^2 < 2^47, and the product stays below 2^64. Their sums also fit 32 bits.
-constexpr std::int64_t kMaxNarrowSamples = std::int64_t{1} << 23;
-constexpr int kReciprocalShift = 55;
+// Averages of up to this many samples keep their three channel sums in one
+// 64-bit word (each below 255 x 8224 < 2^21) and are divided by a
+// multiplication: for a sum n below 256 x d, (n x (2^35 / d + 1)) >> 35 is n / d
+// truncated, since the error, below n / 2^35, stays below 1 / d while
+// n x d < 2^35. Larger ones keep 64-bit sums per channel and divide.
+constexpr std::int64_t kMaxPackedSamples = 8224;
+constexpr int kReciprocalShift = 35;
 
 // Replaces `table` by `count` zeros; false when memory runs out.
 template <typename T>
@@ -45,7 +47,7 @@ bool RowScaler::Start(int sourceWidth, int sourceHeight, int newWidth, int newHe
   xw_ = xr_ / 1000;
   yw_ = yr_ / 1000;
   samples_ = (xw_ + 1) * (yw_ + 1);
-  wideSums_ = samples_ > kMaxNarrowSamples;
+  wideSums_ = samples_ > kMaxPackedSamples;
   reciprocal_ = wideSums_ ? 0 : (std::uint64_t{1} << kReciprocalShift) / samples_ + 1;
   sourceRow_ = 0;
   next_ = 1;
@@ -56,19 +58,13 @@ bool RowScaler::Start(int sourceWidth, int sourceHeight, int newWidth, int newHe
     firstColumn_[x - 1] = static_cast<std::int32_t>(xr_ * (x - 1) / 1000);
     rightColumn_[x - 1] = static_cast<std::int32_t>(std::max<std::int64_t>(1, xr_ * x / 1000) - 1);
   }
-  if (average) {
-    if (wideSums_ ? !Allocate(sums64_, columns * 3) : !Allocate(sums32_, columns * 3)) {
-      return false;
-    }
-  }
+  if (average && !Allocate(sums_, wideSums_ ? columns * 3 : columns)) return false;
   return true;
 }
 
 bool RowScaler::PushRow(const std::uint32_t* row) {
   if (Finished()) return true;
-  const bool made = !average_   ? PushNearest(row)
-                    : wideSums_ ? PushAveraged<std::uint64_t>(row)
-                                : PushAveraged<std::uint32_t>(row);
+  const bool made = !average_ ? PushNearest(row) : PushAveraged(row);
   ++sourceRow_;
   return made;
 }
@@ -92,15 +88,82 @@ bool RowScaler::PushNearest(const std::uint32_t* row) {
   return true;
 }
 
-template <typename Sum>
-bool RowScaler::PushAveraged(const std::uint32_t* row) {
-  std::vector<Sum>& sumsTable = [this]() -> std::vector<Sum>& {
-    if constexpr (sizeof(Sum) == 4) {
-      return sums32_;
+namespace {
+
+// A pixel's three channels spread over one 64-bit word, 21 bits apart, so that
+// the sums of up to kMaxPackedSamples pixels add up in one addition each.
+inline std::uint64_t Spread(std::uint32_t p) {
+  return (p & 0xFFu) | (std::uint64_t{p & 0xFF00u} << 13) | (std::uint64_t{p & 0xFF0000u} << 26);
+}
+constexpr std::uint64_t kLane = (std::uint64_t{1} << 21) - 1;
+
+// The sums of one source row over each result column's block (its whole
+// columns, then its right column), times `weight`, added to `sums` unless
+// `first`; or, when `out` is given, the result row's averages written there.
+// kWhole is the number of whole columns when it is known to be 1, else 0.
+template <int kWhole>
+void AveragePacked(const std::uint32_t* row, int newWidth, const std::int32_t* firstColumn,
+                   const std::int32_t* rightColumn, std::int64_t xw, std::uint64_t weight,
+                   bool first, std::uint64_t* sums, std::uint8_t* out, std::uint64_t reciprocal) {
+  for (int x = 0; x < newWidth; ++x) {
+    std::uint64_t s = 0;
+    const std::uint32_t* p = row + firstColumn[x];
+    if constexpr (kWhole == 1) {
+      s = Spread(p[0]);
     } else {
-      return sums64_;
+      for (std::int64_t k = 0; k < xw; ++k) s += Spread(p[k]);
     }
-  }();
+    s = (s + Spread(row[rightColumn[x]])) * weight;
+    if (!first) s += sums[x];
+    if (out == nullptr) {
+      sums[x] = s;
+      continue;
+    }
+    out[0] = static_cast<std::uint8_t>(((s & kLane) * reciprocal) >> kReciprocalShift);
+    out[1] = static_cast<std::uint8_t>((((s >> 21) & kLane) * reciprocal) >> kReciprocalShift);
+    out[2] = static_cast<std::uint8_t>(((s >> 42) * reciprocal) >> kReciprocalShift);
+    out += 3;
+  }
+}
+
+// The same with a 64-bit sum for each channel, divided exactly.
+void AverageWide(const std::uint32_t* row, int newWidth, const std::int32_t* firstColumn,
+                 const std::int32_t* rightColumn, std::int64_t xw, std::uint64_t weight, bool first,
+                 std::uint64_t* sums, std::uint8_t* out, std::uint64_t samples) {
+  for (int x = 0; x < newWidth; ++x, sums += 3) {
+    std::uint64_t s0 = 0, s1 = 0, s2 = 0;
+    auto add = [&](std::uint32_t v) {
+      s0 += v & 0xFF;
+      s1 += (v >> 8) & 0xFF;
+      s2 += (v >> 16) & 0xFF;
+    };
+    const std::uint32_t* p = row + firstColumn[x];
+    for (std::int64_t k = 0; k < xw; ++k) add(p[k]);
+    add(row[rightColumn[x]]);
+    s0 *= weight;
+    s1 *= weight;
+    s2 *= weight;
+    if (!first) {
+      s0 += sums[0];
+      s1 += sums[1];
+      s2 += sums[2];
+    }
+    if (out == nullptr) {
+      sums[0] = s0;
+      sums[1] = s1;
+      sums[2] = s2;
+      continue;
+    }
+    out[0] = static_cast<std::uint8_t>(s0 / samples);
+    out[1] = static_cast<std::uint8_t>(s1 / samples);
+    out[2] = static_cast<std::uint8_t>(s2 / samples);
+    out += 3;
+  }
+}
+
+}  // namespace
+
+bool RowScaler::PushAveraged(const std::uint32_t* row) {
   // Result row y samples the source rows r0 + 1 ... r0 + yw and then its bottom
   // row rb (counted from 1), r0 = yr (y - 1) / 1000, rb = max(1, yr y / 1000);
   // rb is r0 + yw or the row after it, so the rows of one result row follow each
@@ -110,55 +173,20 @@ bool RowScaler::PushAveraged(const std::uint32_t* row) {
   while (next_ <= newHeight_) {
     const std::int64_t r0 = yr_ * (next_ - 1) / 1000;
     const std::int64_t bottom = std::max<std::int64_t>(1, yr_ * next_ / 1000) - 1;
-    const Sum weight = static_cast<Sum>((sourceRow_ >= r0 && sourceRow_ < r0 + yw_ ? 1 : 0) +
-                                        (sourceRow_ == bottom ? 1 : 0));
+    const std::uint64_t weight =
+        (sourceRow_ >= r0 && sourceRow_ < r0 + yw_ ? 1 : 0) + (sourceRow_ == bottom ? 1 : 0);
     if (weight == 0) return true;  // a row no result row samples
     const bool completes = sourceRow_ == bottom;
-    const bool first = rowsIn_ == 0;
-    Sum* sums = sumsTable.data();
-    const std::int32_t* firstColumn = firstColumn_.data();
-    const std::int32_t* rightColumn = rightColumn_.data();
-    const std::int64_t xw = xw_;
     std::uint8_t* out = completes ? rowAt_(static_cast<int>(next_ - 1)) : nullptr;
-    const std::uint64_t reciprocal = reciprocal_;
-    const std::uint64_t samples = static_cast<std::uint64_t>(samples_);
-    for (int x = 0; x < newWidth_; ++x, sums += 3) {
-      // The block's whole columns, then its right column, of this row.
-      Sum s0 = 0, s1 = 0, s2 = 0;
-      const std::uint32_t* p = row + firstColumn[x];
-      for (std::int64_t k = 0; k < xw; ++k) {
-        s0 += p[k] & 0xFF;
-        s1 += (p[k] >> 8) & 0xFF;
-        s2 += (p[k] >> 16) & 0xFF;
-      }
-      const std::uint32_t right = row[rightColumn[x]];
-      s0 += right & 0xFF;
-      s1 += (right >> 8) & 0xFF;
-      s2 += (right >> 16) & 0xFF;
-      s0 *= weight;
-      s1 *= weight;
-      s2 *= weight;
-      if (!first) {
-        s0 += sums[0];
-        s1 += sums[1];
-        s2 += sums[2];
-      }
-      if (out == nullptr) {
-        sums[0] = s0;
-        sums[1] = s1;
-        sums[2] = s2;
-        continue;
-      }
-      if constexpr (sizeof(Sum) == 4) {
-        out[0] = static_cast<std::uint8_t>((s0 * reciprocal) >> kReciprocalShift);
-        out[1] = static_cast<std::uint8_t>((s1 * reciprocal) >> kReciprocalShift);
-        out[2] = static_cast<std::uint8_t>((s2 * reciprocal) >> kReciprocalShift);
-      } else {
-        out[0] = static_cast<std::uint8_t>(s0 / samples);
-        out[1] = static_cast<std::uint8_t>(s1 / samples);
-        out[2] = static_cast<std::uint8_t>(s2 / samples);
-      }
-      out += 3;
+    if (wideSums_) {
+      AverageWide(row, newWidth_, firstColumn_.data(), rightColumn_.data(), xw_, weight,
+                  rowsIn_ == 0, sums_.data(), out, static_cast<std::uint64_t>(samples_));
+    } else if (xw_ == 1) {
+      AveragePacked<1>(row, newWidth_, firstColumn_.data(), rightColumn_.data(), xw_, weight,
+                       rowsIn_ == 0, sums_.data(), out, reciprocal_);
+    } else {
+      AveragePacked<0>(row, newWidth_, firstColumn_.data(), rightColumn_.data(), xw_, weight,
+                       rowsIn_ == 0, sums_.data(), out, reciprocal_);
     }
     if (!completes) {
       ++rowsIn_;

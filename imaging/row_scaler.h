@@ -50,7 +50,6 @@ class RowScaler {
   bool Finished() const { return next_ > newHeight_; }
 
  private:
-  template <typename Sum>
   bool PushAveraged(const std::uint32_t* row);
   bool PushNearest(const std::uint32_t* row);
 
@@ -58,14 +57,14 @@ class RowScaler {
   bool average_ = true;
   std::int64_t xr_ = 0, yr_ = 0, xw_ = 0, yw_ = 0;
   std::int64_t samples_ = 1;
-  std::uint64_t reciprocal_ = 0;  // 2^55 / samples + 1, or 0 to divide
-  bool wideSums_ = false;         // sums past 32 bits: 64-bit sums
+  std::uint64_t reciprocal_ = 0;  // for dividing packed sums by samples_
+  bool wideSums_ = false;         // a 64-bit sum per channel rather than packed
   std::int64_t sourceRow_ = 0;    // zero-based index of the next source row
   std::int64_t next_ = 1;         // the result row being made, counted from 1
   std::vector<std::int32_t> firstColumn_, rightColumn_;
-  std::int64_t rowsIn_ = 0;            // source rows summed into the result row being made
-  std::vector<std::uint32_t> sums32_;  // per result column, three channels each
-  std::vector<std::uint64_t> sums64_;
+  std::int64_t rowsIn_ = 0;  // source rows summed into the result row being made
+  // The sums of the result row being made: one packed word per column, or three.
+  std::vector<std::uint64_t> sums_;
   RowAddress rowAt_;
   RowDone rowDone_;
 };

@@ -165,11 +165,12 @@ TEST_F(StreamingResize, AFileThatCannotBeWrittenIsToldApart) {
   EXPECT_TRUE(Names().empty());
 }
 
-// Averages of up to 2^23 samples are divided by a multiplication, larger ones by
-// a division with 64-bit sums: both sides of that line, with sums one short of
-// a multiple of the sample count, where a rounded reciprocal would be off by one.
+// Averages of up to 8224 samples keep packed sums divided by a multiplication,
+// larger ones 64-bit sums divided exactly: both sides of that line, with sums one
+// short of a multiple of the sample count, where a rounded reciprocal would be
+// off by one.
 TEST(RowScaler, AveragesOfManySamplesMatchTheResampler) {
-  for (int width : {(1 << 23) - 1, 1 << 23}) {
+  for (int width : {8223, 8224}) {
     SCOPED_TRACE(width);
     PixelArray source(static_cast<std::size_t>(width), 0x00FEFFFF);
     source[0] = 0x00FDFEFE;
