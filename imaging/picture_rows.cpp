@@ -3,20 +3,22 @@
 namespace tessellon {
 
 bool PictureRows::Open(const std::uint8_t* data, std::size_t size, DecodeFailure* why) {
-  streaming_ = false;
+  streaming_ = Streaming::kNone;
   whole_ = ArgbPixels();
   width_ = height_ = nextRow_ = 0;
   if (data == nullptr) return Fail(why, DecodeFailure::kNotAPicture);
-  if (SniffPictureFormat(data, size) == PictureFormat::kJpeg) {
+  const PictureFormat format = SniffPictureFormat(data, size);
+  if (format == PictureFormat::kJpeg || format == PictureFormat::kPng) {
     DecodeFailure streamed = DecodeFailure::kNone;
-    if (jpeg_.Open(data, size, &streamed)) {
-      streaming_ = true;
-      width_ = jpeg_.Width();
-      height_ = jpeg_.Height();
+    const bool jpeg = format == PictureFormat::kJpeg;
+    if (jpeg ? jpeg_.Open(data, size, &streamed) : png_.Open(data, size, &streamed)) {
+      streaming_ = jpeg ? Streaming::kJpeg : Streaming::kPng;
+      width_ = jpeg ? jpeg_.Width() : png_.Width();
+      height_ = jpeg ? jpeg_.Height() : png_.Height();
       return true;
     }
-    // Only what DecodeJpeg reads instead (CMYK, a turned picture) is decoded
-    // again; a damaged file fails once.
+    // Only what the whole-picture decoder reads instead (a CMYK or turned JPEG,
+    // an interlaced PNG) is decoded again; a damaged file fails once.
     if (streamed != DecodeFailure::kNotAPicture) return Fail(why, streamed);
   }
   if (!DecodePicture(data, size, whole_, why)) return false;
@@ -27,17 +29,20 @@ bool PictureRows::Open(const std::uint8_t* data, std::size_t size, DecodeFailure
 
 bool PictureRows::Read(std::uint32_t* rows, int count, DecodeFailure* why) {
   if (count < 0 || count > height_ - nextRow_) return Fail(why, DecodeFailure::kNotAPicture);
-  if (streaming_) {
+  const std::size_t n = static_cast<std::size_t>(width_) * static_cast<std::size_t>(count);
+  if (streaming_ == Streaming::kJpeg) {
     // A JPEG has no alpha: its rows are already as shown over white.
     if (!jpeg_.ReadRows(rows, count, why)) return false;
+  } else if (streaming_ == Streaming::kPng) {
+    if (!png_.ReadRows(rows, count, why)) return false;
+    for (std::size_t i = 0; i < n; ++i) rows[i] = FlattenOnWhite(rows[i]);
   } else {
-    const std::size_t n = static_cast<std::size_t>(width_) * static_cast<std::size_t>(count);
     const std::uint32_t* from = whole_.Row(nextRow_);
     for (std::size_t i = 0; i < n; ++i) rows[i] = FlattenOnWhite(from[i]);
   }
   nextRow_ += count;
   // The whole picture is let go with its last row.
-  if (!streaming_ && nextRow_ == height_) whole_ = ArgbPixels();
+  if (streaming_ == Streaming::kNone && nextRow_ == height_) whole_ = ArgbPixels();
   return true;
 }
 

@@ -1,9 +1,10 @@
 // PictureRows: the rows of an encoded picture, top row first, for the streaming
 // resize.
 //
-// A JPEG that JpegRowReader reads (not CMYK, orientation 1 or 2) is decoded a few
-// rows at a time as they are asked for, so a long picture is never held whole.
-// Every other picture (other formats, a CMYK JPEG, one shown turned) is decoded
+// A JPEG that JpegRowReader reads (not CMYK, orientation 1 or 2) and a PNG that
+// PngRowReader reads (not interlaced) are decoded a few rows at a time as they
+// are asked for, so a long picture is never held whole. Every other picture
+// (other formats, a CMYK JPEG, one shown turned, an interlaced PNG) is decoded
 // whole as DecodePicture decodes it and its rows handed out from memory. Either
 // way a row is what DibBitmap::LoadFromPictureBytes would hold: ARGB pixels with
 // any alpha laid over white (FlattenOnWhite), so the top byte means nothing.
@@ -37,7 +38,7 @@ class PictureRows {
   int Width() const { return width_; }
   int Height() const { return height_; }
   // True when the rows are decoded as they are read rather than held whole.
-  bool Streams() const { return streaming_; }
+  bool Streams() const { return streaming_ != Streaming::kNone; }
 
   // The next `count` rows into `rows` (count x Width() pixels). False when the
   // rows are not there (asked past the last row) or do not decode (a streamed
@@ -46,9 +47,11 @@ class PictureRows {
   bool Read(std::uint32_t* rows, int count, DecodeFailure* why);
 
  private:
+  enum class Streaming { kNone, kJpeg, kPng };
   JpegRowReader jpeg_;
+  PngRowReader png_;
   ArgbPixels whole_;
-  bool streaming_ = false;
+  Streaming streaming_ = Streaming::kNone;
   int width_ = 0;
   int height_ = 0;
   int nextRow_ = 0;

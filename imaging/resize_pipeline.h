@@ -2,11 +2,11 @@
 // the requested size out.
 //
 // The picture (BMP, GIF, JPEG, PNG or TIFF) streams through: its rows are decoded
-// a band at a time (PictureRows: a JPEG as it is read, other pictures from their
-// whole decoded pixels), scaled as they come by a RowScaler with the Resampler's
-// sampling, and every result row goes to a ResizeSink as soon as it is made, so
-// memory does not grow with the picture's height. A streamed JPEG is decoded on
-// a thread of its own while the calling thread scales and writes. The result is
+// a band at a time (PictureRows: a JPEG or PNG as it is read, other pictures
+// from their whole decoded pixels), scaled as they come by a RowScaler with the
+// Resampler's sampling, and every result row goes to a ResizeSink as soon as it
+// is made, so memory does not grow with the picture's height. A streamed picture
+// is decoded on a thread of its own while the calling thread scales and writes. The result is
 // a BMP file as DibBitmap writes it (54-byte headers, no colour table, rows
 // bottom row first). An alpha channel is dropped by laying the picture over
 // white, so fully transparent pixels come out white. Stateless; any thread.

@@ -4,6 +4,7 @@
 // memory or written to disk as the rows come.
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,52 @@ Bytes Encode(int width, int height, int format, bool alpha = false) {
     return (Noise(x / 3, y / 3, alpha) & 0xFFC0C0C0u) | 0x00202020u;
   }));
   return image.EncodeToBytes(format);
+}
+
+// An interlaced (Adam7) 8-bit RGB PNG of `picture`, which the row reader leaves
+// to the whole-picture decoder.
+Bytes InterlacedPng(const ArgbPixels& picture) {
+  Bytes filtered;  // each pass's rows, filter type 0
+  const int passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                            {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  for (const auto& pass : passes) {
+    for (int y = pass[1]; y < picture.height; y += pass[3]) {
+      if (pass[0] >= picture.width) break;
+      filtered.push_back(0);
+      for (int x = pass[0]; x < picture.width; x += pass[2]) {
+        const std::uint32_t c = picture.Row(y)[x];
+        filtered.insert(filtered.end(),
+                        {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                         static_cast<std::uint8_t>(c)});
+      }
+    }
+  }
+  uLongf packedSize = compressBound(filtered.size());
+  Bytes packed(packedSize);
+  compress(packed.data(), &packedSize, filtered.data(), filtered.size());
+  packed.resize(packedSize);
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&png](const char* type, const Bytes& data) {
+    const std::uint32_t n = static_cast<std::uint32_t>(data.size());
+    png.insert(png.end(), {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+                           static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+    const std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, png.data() + start, static_cast<uInt>(png.size() - start));
+    png.insert(png.end(),
+               {static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
+                static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)});
+  };
+  const auto w = static_cast<std::uint32_t>(picture.width);
+  const auto h = static_cast<std::uint32_t>(picture.height);
+  chunk("IHDR", {static_cast<std::uint8_t>(w >> 24), static_cast<std::uint8_t>(w >> 16),
+                 static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(w),
+                 static_cast<std::uint8_t>(h >> 24), static_cast<std::uint8_t>(h >> 16),
+                 static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h), 8, 2, 0, 0, 1});
+  chunk("IDAT", packed);
+  chunk("IEND", {});
+  return png;
 }
 
 // The result as the whole-picture path made it.
@@ -95,7 +142,10 @@ TEST_F(StreamingResize, GivesTheWholePicturePathsResultByteForByte) {
       {"JPEG, streamed", jpeg},
       {"JPEG shown mirrored, streamed", testing::WithExifOrientation(jpeg, 2)},
       {"JPEG shown turned, decoded whole", testing::WithExifOrientation(jpeg, 6)},
-      {"PNG with alpha", Encode(37, 700, kEncodePng, true)},
+      {"PNG with alpha, streamed", Encode(37, 700, kEncodePng, true)},
+      {"interlaced PNG, decoded whole",
+       InterlacedPng(
+           testing::MakePicture(37, 700, [](int x, int y) { return Noise(x, y, false); }))},
       {"GIF", Encode(37, 700, kEncodeGif)},
   };
   struct Size {
@@ -134,11 +184,15 @@ TEST_F(StreamingResize, ATallPictureComesOutWhole) {
 
 // The damage of a JPEG cut short shows only when the rows past the cut are read,
 // after the first result rows have been written.
-TEST_F(StreamingResize, ACutShortJpegLeavesNoFileAndKeepsAnEarlierOne) {
+TEST_F(StreamingResize, ACutShortPictureLeavesNoFileAndKeepsAnEarlierOne) {
   const Bytes jpeg = Encode(40, 3000, kEncodeJpeg);
   const Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 2 / 3));
+  const Bytes png = Encode(40, 3000, kEncodePng);
+  const Bytes cutPng(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() * 2 / 3));
   for (int method : {kResizeNearest, kResizeAverage}) {
     ResizeFailure failure = ResizeFailure::kNoMemory;
+    EXPECT_FALSE(ResizePictureToFile(cutPng, 20, 1500, method, folder_ / "new.bmp", &failure));
+    EXPECT_EQ(failure, ResizeFailure::kDamaged);
     EXPECT_FALSE(ResizePictureToFile(cut, 20, 1500, method, folder_ / "new.bmp", &failure));
     EXPECT_EQ(failure, ResizeFailure::kDamaged);
     EXPECT_FALSE(ResizePictureChecked(cut, 20, 1500, method, &failure).has_value());
