@@ -100,7 +100,8 @@ constexpr std::uint64_t kLane = (std::uint64_t{1} << 21) - 1;
 // The sums of one source row over each result column's block (its whole
 // columns, then its right column), times `weight`, added to `sums` unless
 // `first`; or, when `out` is given, the result row's averages written there.
-// kWhole is the number of whole columns when it is known to be 1, else 0.
+// kWhole is the number of whole columns when it is known to be 1 or 2 (the
+// usual reductions up to a third), else 0.
 template <int kWhole>
 void AveragePacked(const std::uint32_t* row, int newWidth, const std::int32_t* firstColumn,
                    const std::int32_t* rightColumn, std::int64_t xw, std::uint64_t weight,
@@ -110,6 +111,8 @@ void AveragePacked(const std::uint32_t* row, int newWidth, const std::int32_t* f
     const std::uint32_t* p = row + firstColumn[x];
     if constexpr (kWhole == 1) {
       s = Spread(p[0]);
+    } else if constexpr (kWhole == 2) {
+      s = Spread(p[0]) + Spread(p[1]);
     } else {
       for (std::int64_t k = 0; k < xw; ++k) s += Spread(p[k]);
     }
@@ -183,6 +186,9 @@ bool RowScaler::PushAveraged(const std::uint32_t* row) {
                   rowsIn_ == 0, sums_.data(), out, static_cast<std::uint64_t>(samples_));
     } else if (xw_ == 1) {
       AveragePacked<1>(row, newWidth_, firstColumn_.data(), rightColumn_.data(), xw_, weight,
+                       rowsIn_ == 0, sums_.data(), out, reciprocal_);
+    } else if (xw_ == 2) {
+      AveragePacked<2>(row, newWidth_, firstColumn_.data(), rightColumn_.data(), xw_, weight,
                        rowsIn_ == 0, sums_.data(), out, reciprocal_);
     } else {
       AveragePacked<0>(row, newWidth_, firstColumn_.data(), rightColumn_.data(), xw_, weight,

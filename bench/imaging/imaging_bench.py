@@ -17,7 +17,7 @@ which holds the whole picture). Medians of the time and the largest peak
 resident memory are reported, for the 790 x 20000 picture and a 1500 x 60000 one
 (--no-huge leaves the latter out).
 
-  /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR   (Debian python3 with python3-pil) [--runs N] [--variants] [--no-huge]
+  /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR   (Debian python3 with python3-pil) [--runs N] [--variants] [--no-huge] [--resize-only]
 """
 
 import argparse
@@ -82,19 +82,29 @@ def make_picture(path, width=790, height=20000):
     im.save(path, quality=90)
 
 
+def make_picture_apart(path, width, height):
+    """make_picture in a process of its own: a child started from this one counts
+    this one's peak memory in its own (Linux carries it over exec), so this
+    process must never hold a picture."""
+    subprocess.run([sys.executable, os.path.abspath(__file__), "--make", path, str(width),
+                    str(height)], check=True)
+
+
 def whole_process(command):
     """Wall seconds and peak resident KB of one run of `command`, start-up included."""
+    program = shutil.which(command[0]) or command[0]
+    quiet = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+             (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
     start = time.perf_counter()
-    child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(child.pid, 0)
+    pid = os.posix_spawn(program, command, os.environ, file_actions=quiet)
+    _, status, usage = os.wait4(pid, 0)
     seconds = time.perf_counter() - start
     if status != 0:
-        sys.exit("failed: %s\n%s" % (" ".join(command), child.stderr.read().decode()))
-    child.stderr.close()
+        sys.exit("failed (status %d): %s" % (status, " ".join(command)))
     return seconds, usage.ru_maxrss
 
 
-def compare_resize(label, picture, width, height, runs, cli, out_dir):
+def compare_resize(label, picture, source_width, width, height, runs, cli, out_dir):
     """The resize as whole processes, the contenders taking turns run by run."""
     contenders = [("tessellon", [cli, "resize", picture, str(width), str(height),
                                  os.path.join(out_dir, "ours.bmp")]),
@@ -102,9 +112,7 @@ def compare_resize(label, picture, width, height, runs, cli, out_dir):
                               os.path.join(out_dir, "pillow.bmp")])]
     vips = shutil.which("vips")
     if vips:
-        from PIL import Image
-        with Image.open(picture) as im:
-            scale = width / im.size[0]
+        scale = width / source_width
         contenders.append(("libvips", [vips, "resize", picture, os.path.join(out_dir, "vips.ppm"),
                                        "%.9f" % scale]))
     times = {name: [] for name, _ in contenders}
@@ -138,25 +146,28 @@ def best_of(runs, command):
 
 
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--make":
+        make_picture(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+        return
     parser = argparse.ArgumentParser()
     parser.add_argument("build_dir")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--variants", action="store_true", help="also time the PNG choices")
     parser.add_argument("--no-huge", action="store_true", help="leave out the 1500 x 60000 resize")
+    parser.add_argument("--resize-only", action="store_true", help="leave out the slicing")
     args = parser.parse_args()
     worker = os.path.join(args.build_dir, "bench", "tessellon-imaging-bench")
     cli = os.path.join(args.build_dir, "tessellon-cli")
 
     with tempfile.TemporaryDirectory() as tmp:
         picture = os.path.join(tmp, "long.jpg")
-        make_picture(picture)
+        make_picture_apart(picture, 790, 20000)
         print("picture: 790 x 20000 JPEG, %d bytes" % os.path.getsize(picture))
         ours_dir, theirs_dir = os.path.join(tmp, "ours"), os.path.join(tmp, "theirs")
         os.mkdir(ours_dir)
         os.mkdir(theirs_dir)
 
-        rows = []
-        for name, ours_cmd, theirs_cmd in [
+        for name, ours_cmd, theirs_cmd in [] if args.resize_only else [
             ("slice 41 PNG, 1 thread", [worker, "slice", picture, "41", ours_dir, "1"], None),
             ("slice 41 PNG", [worker, "slice", picture, "41", ours_dir],
              [sys.executable, "-c", PILLOW_SLICE, picture, "41", theirs_dir]),
@@ -176,13 +187,13 @@ def main():
                   ("", ours["seconds"] / theirs["seconds"], ours["bytes"] / theirs["bytes"],
                    ours["peak_kb"] / theirs["peak_kb"]))
 
-        compare_resize("resize 790 x 20000 to 750 x 18987", picture, 750, 18987, args.runs + 2,
+        compare_resize("resize 790 x 20000 to 750 x 18987", picture, 790, 750, 18987, args.runs + 2,
                        cli, tmp)
         if not args.no_huge:
             huge = os.path.join(tmp, "huge.jpg")
-            make_picture(huge, 1500, 60000)
+            make_picture_apart(huge, 1500, 60000)
             print("picture: 1500 x 60000 JPEG, %d bytes" % os.path.getsize(huge))
-            compare_resize("resize 1500 x 60000 to 750 x 30000", huge, 750, 30000, args.runs,
+            compare_resize("resize 1500 x 60000 to 750 x 30000", huge, 1500, 750, 30000, args.runs,
                            cli, tmp)
 
         if args.variants:
