@@ -17,6 +17,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "imaging/picture_codecs.h"
@@ -87,11 +88,10 @@ bool ImageDataFits(const PngReadJob& job, png_uint_32 width, png_uint_32 height)
   return ImageDataBytes(job.data, job.size) * 1032 >= rowBytes * height;
 }
 
-// Returns true when the picture was read into job.picture (or, for a header-only
-// job, its size into job.width and job.height). Only trivially destructible locals
-// here, because libpng may longjmp back into this frame.
-bool ReadPng(PngReadJob& job) {
-  if (setjmp(png_jmpbuf(job.png))) return false;
+// Reads the header and, unless the job is header-only, sets up the transforms
+// to 32-bit BGRA rows (job.width, job.height). Call it below a setjmp on
+// job.png: it owns nothing, so a libpng error may jump past it.
+bool ReadHeaderAndSetUp(PngReadJob& job) {
   png_set_read_fn(job.png, &job, ReadFromMemory);
   // libpng's own side limit is left to the bound of picture_limits.h, so that a
   // picture too large is told from a broken one.
@@ -121,18 +121,51 @@ bool ReadPng(PngReadJob& job) {
   png_set_add_alpha(job.png, 0xFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(job.png);
   png_read_update_info(job.png, job.info);
-  if (png_get_rowbytes(job.png, job.info) != static_cast<png_size_t>(width) * 4) return false;
+  return png_get_rowbytes(job.png, job.info) == static_cast<png_size_t>(width) * 4;
+}
 
-  if (!AllocateArgb(job.picture, width, height)) {
+// Returns true when the picture was read into job.picture (or, for a header-only
+// job, its size into job.width and job.height). Only trivially destructible locals
+// here, because libpng may longjmp back into this frame.
+bool ReadPng(PngReadJob& job) {
+  if (setjmp(png_jmpbuf(job.png))) return false;
+  if (!ReadHeaderAndSetUp(job)) return false;
+  if (job.headerOnly) return true;
+  if (!AllocateArgb(job.picture, job.width, job.height)) {
     job.failure = DecodeFailure::kNoMemory;
     return false;
   }
-  job.rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) {
+  job.rows.resize(job.height);
+  for (png_uint_32 y = 0; y < job.height; ++y) {
     job.rows[y] = reinterpret_cast<png_bytep>(job.picture.Row(static_cast<int>(y)));
   }
   job.readingPixels = true;
   png_read_image(job.png, job.rows.data());
+  return !job.warnedOnPixels;
+}
+
+// Prepares reading row by row; an interlaced file, whose rows come in passes
+// over the whole picture, is refused (kNotAPicture) for DecodePng to read.
+bool OpenRows(PngReadJob& job) {
+  if (setjmp(png_jmpbuf(job.png))) return false;
+  if (!ReadHeaderAndSetUp(job)) return false;
+  if (png_get_interlace_type(job.png, job.info) != PNG_INTERLACE_NONE) {
+    job.failure = DecodeFailure::kNotAPicture;
+    return false;
+  }
+  job.readingPixels = true;
+  return true;
+}
+
+// The next `count` rows, read as png_read_image reads them, so that damage is
+// found the same way (the last row also reads the end of the image data).
+bool ReadSomeRows(PngReadJob& job, std::uint32_t* rows, int count) {
+  if (setjmp(png_jmpbuf(job.png))) return false;
+  for (int i = 0; i < count; ++i) {
+    png_read_row(job.png,
+                 reinterpret_cast<png_bytep>(rows + static_cast<std::size_t>(i) * job.width),
+                 nullptr);
+  }
   return !job.warnedOnPixels;
 }
 
@@ -154,6 +187,36 @@ bool StartJob(PngReadJob& job, const std::uint8_t* data, std::size_t size) {
 }
 
 }  // namespace
+
+struct PngRowReader::Job : PngReadJob {};
+
+PngRowReader::PngRowReader() = default;
+PngRowReader::~PngRowReader() = default;
+
+bool PngRowReader::Open(const std::uint8_t* data, std::size_t size, DecodeFailure* why) {
+  job_.reset();
+  width_ = height_ = 0;
+  auto job = std::make_unique<Job>();
+  if (!StartJob(*job, data, size) || !OpenRows(*job)) return Fail(why, job->failure);
+  width_ = static_cast<int>(job->width);
+  height_ = static_cast<int>(job->height);
+  rowsLeft_ = height_;
+  job_ = std::move(job);
+  return true;
+}
+
+bool PngRowReader::ReadRows(std::uint32_t* rows, int count, DecodeFailure* why) {
+  if (job_ == nullptr || count < 0 || count > rowsLeft_) {
+    return Fail(why, DecodeFailure::kNotAPicture);
+  }
+  if (!ReadSomeRows(*job_, rows, count)) {
+    const DecodeFailure failure = job_->failure;
+    job_.reset();
+    return Fail(why, failure);
+  }
+  rowsLeft_ -= count;
+  return true;
+}
 
 bool DecodePng(const std::uint8_t* data, std::size_t size, ArgbPixels& out, DecodeFailure* why) {
   out = ArgbPixels();

@@ -124,6 +124,35 @@ class JpegRowReader {
   int height_ = 0;
 };
 
+// Reads a PNG row by row, as JpegRowReader reads a JPEG (the resize streams
+// through it). Interlaced files, whose rows come in passes over the whole
+// picture, are refused here; DecodePng reads them. Rows are DecodePng's.
+class PngRowReader {
+ public:
+  PngRowReader();
+  ~PngRowReader();
+  PngRowReader(const PngRowReader&) = delete;
+  PngRowReader& operator=(const PngRowReader&) = delete;
+
+  // Reads the header and prepares decoding; `data` must outlive the reader. False
+  // for a broken or interlaced file or a size above the bound; `why` as for
+  // DecodePng, kNotAPicture for an interlaced file.
+  bool Open(const std::uint8_t* data, std::size_t size, DecodeFailure* why = nullptr);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The next `count` rows as ARGB pixels into `rows` (count x Width() values).
+  // False when fewer rows are left, or on damage (found at the latest with the
+  // last row); the reader is then finished and `why` says why.
+  bool ReadRows(std::uint32_t* rows, int count, DecodeFailure* why = nullptr);
+
+ private:
+  struct Job;
+  std::unique_ptr<Job> job_;
+  int width_ = 0;
+  int height_ = 0;
+  int rowsLeft_ = 0;
+};
+
 // BMP: 32 bits per pixel with a version 4 header whose bit fields keep alpha,
 // bottom row first.
 Bytes EncodeBmp32(const ArgbPixels& picture);

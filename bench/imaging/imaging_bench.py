@@ -5,20 +5,31 @@ Makes a photo-like 790 x 20000 JPEG (a long product page), then times, from the
 encoded file to the encoded results written out:
   slice   41 PNG strips (Pillow: crop and save each strip, its default PNG settings,
           as the RGB it decodes and, on a second line, as RGBA like ours)
-  resize  to 750 wide, height in proportion, by box averaging, saved as BMP
-Each workload runs in its own process, several times; the best time and the peak
-resident memory of the process are kept. Ratios are tessellon / Pillow.
+Each of these runs in its own worker process, several times; the best time and
+the peak resident memory of the process are kept. Ratios are tessellon / Pillow.
 
-  /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR   (Debian python3 with python3-pil) [--runs N] [--variants]
+Then the resize to 750 wide (height in proportion) is timed as whole processes,
+start-up included, taking turns in one run: `tessellon-cli resize` (box average,
+24-bit BMP), Pillow (BOX filter, saved as BMP) and, when Debian's libvips-tools
+is installed, `vips resize` (its default kernel, saved as PPM: an uncompressed
+file it writes as it goes, as we write our BMP; its BMP goes through ImageMagick,
+which holds the whole picture). Medians of the time and the largest peak
+resident memory are reported, for the 790 x 20000 picture and a 1500 x 60000 one
+(--no-huge leaves the latter out).
+
+  /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR   (Debian python3 with python3-pil) [--runs N] [--variants] [--no-huge] [--resize-only]
 """
 
 import argparse
 import os
 import random
 import re
+import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 PILLOW_SLICE = r"""
 import os, sys, time
@@ -43,14 +54,11 @@ print("seconds=%.4f bytes=%d peak_kb=%s" % (seconds, total, peak))
 PILLOW_RESIZE = r"""
 import os, sys, time
 from PIL import Image
+Image.MAX_IMAGE_PIXELS = None
 src, width, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-start = time.perf_counter()
 im = Image.open(src); im.load()
 w, h = im.size
 im.resize((width, h * width // w), Image.BOX).save(out)
-seconds = time.perf_counter() - start
-peak = [l for l in open("/proc/self/status") if l.startswith("VmHWM")][0].split()[1]
-print("seconds=%.4f bytes=%d peak_kb=%s" % (seconds, os.path.getsize(out), peak))
 """
 
 
@@ -74,6 +82,55 @@ def make_picture(path, width=790, height=20000):
     im.save(path, quality=90)
 
 
+def make_picture_apart(path, width, height):
+    """make_picture in a process of its own: a child started from this one counts
+    this one's peak memory in its own (Linux carries it over exec), so this
+    process must never hold a picture."""
+    subprocess.run([sys.executable, os.path.abspath(__file__), "--make", path, str(width),
+                    str(height)], check=True)
+
+
+def whole_process(command):
+    """Wall seconds and peak resident KB of one run of `command`, start-up included."""
+    program = shutil.which(command[0]) or command[0]
+    quiet = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+             (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
+    start = time.perf_counter()
+    pid = os.posix_spawn(program, command, os.environ, file_actions=quiet)
+    _, status, usage = os.wait4(pid, 0)
+    seconds = time.perf_counter() - start
+    if status != 0:
+        sys.exit("failed (status %d): %s" % (status, " ".join(command)))
+    return seconds, usage.ru_maxrss
+
+
+def compare_resize(label, picture, source_width, width, height, runs, cli, out_dir):
+    """The resize as whole processes, the contenders taking turns run by run."""
+    contenders = [("tessellon", [cli, "resize", picture, str(width), str(height),
+                                 os.path.join(out_dir, "ours.bmp")]),
+                  ("Pillow", [sys.executable, "-c", PILLOW_RESIZE, picture, str(width),
+                              os.path.join(out_dir, "pillow.bmp")])]
+    vips = shutil.which("vips")
+    if vips:
+        scale = width / source_width
+        contenders.append(("libvips", [vips, "resize", picture, os.path.join(out_dir, "vips.ppm"),
+                                       "%.9f" % scale]))
+    times = {name: [] for name, _ in contenders}
+    peaks = {name: 0 for name, _ in contenders}
+    for _ in range(runs + 1):  # the first round warms the caches and is not counted
+        for name, command in contenders:
+            seconds, peak = whole_process(command)
+            times[name].append(seconds)
+            peaks[name] = max(peaks[name], peak)
+    median = {name: statistics.median(t[1:]) for name, t in times.items()}
+    print("%s, %d runs each (median wall s, peak MB):" % (label, runs))
+    for name, _ in contenders:
+        print("  %-9s %.3f s  %4d MB" % (name, median[name], peaks[name] // 1024))
+    ours = median["tessellon"]
+    print("  time ratio to Pillow %.2f" % (ours / median["Pillow"]) +
+          (", to libvips %.2f" % (ours / median["libvips"]) if vips else " (no vips on PATH)"))
+
+
 def parse(line):
     return {k: float(v) for k, v in re.findall(r"(\w+)=([0-9.]+)", line)}
 
@@ -89,30 +146,33 @@ def best_of(runs, command):
 
 
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--make":
+        make_picture(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+        return
     parser = argparse.ArgumentParser()
     parser.add_argument("build_dir")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--variants", action="store_true", help="also time the PNG choices")
+    parser.add_argument("--no-huge", action="store_true", help="leave out the 1500 x 60000 resize")
+    parser.add_argument("--resize-only", action="store_true", help="leave out the slicing")
     args = parser.parse_args()
     worker = os.path.join(args.build_dir, "bench", "tessellon-imaging-bench")
+    cli = os.path.join(args.build_dir, "tessellon-cli")
 
     with tempfile.TemporaryDirectory() as tmp:
         picture = os.path.join(tmp, "long.jpg")
-        make_picture(picture)
+        make_picture_apart(picture, 790, 20000)
         print("picture: 790 x 20000 JPEG, %d bytes" % os.path.getsize(picture))
         ours_dir, theirs_dir = os.path.join(tmp, "ours"), os.path.join(tmp, "theirs")
         os.mkdir(ours_dir)
         os.mkdir(theirs_dir)
 
-        rows = []
-        for name, ours_cmd, theirs_cmd in [
+        for name, ours_cmd, theirs_cmd in [] if args.resize_only else [
             ("slice 41 PNG, 1 thread", [worker, "slice", picture, "41", ours_dir, "1"], None),
             ("slice 41 PNG", [worker, "slice", picture, "41", ours_dir],
              [sys.executable, "-c", PILLOW_SLICE, picture, "41", theirs_dir]),
             ("slice 41 PNG, Pillow RGBA", [worker, "slice", picture, "41", ours_dir],
              [sys.executable, "-c", PILLOW_SLICE, picture, "41", theirs_dir, "rgba"]),
-            ("resize 750 wide, BMP", [worker, "resize", picture, "750", "18987", os.path.join(ours_dir, "r.bmp")],
-             [sys.executable, "-c", PILLOW_RESIZE, picture, "750", os.path.join(theirs_dir, "r.bmp")]),
         ]:
             ours = best_of(args.runs, ours_cmd)
             if theirs_cmd is None:
@@ -126,6 +186,15 @@ def main():
             print("%-24s ratios: time %.2f, bytes %.3f, peak memory %.2f" %
                   ("", ours["seconds"] / theirs["seconds"], ours["bytes"] / theirs["bytes"],
                    ours["peak_kb"] / theirs["peak_kb"]))
+
+        compare_resize("resize 790 x 20000 to 750 x 18987", picture, 790, 750, 18987, args.runs + 2,
+                       cli, tmp)
+        if not args.no_huge:
+            huge = os.path.join(tmp, "huge.jpg")
+            make_picture_apart(huge, 1500, 60000)
+            print("picture: 1500 x 60000 JPEG, %d bytes" % os.path.getsize(huge))
+            compare_resize("resize 1500 x 60000 to 750 x 30000", huge, 1500, 750, 30000, args.runs,
+                           cli, tmp)
 
         if args.variants:
             out = subprocess.run([worker, "png-variants", picture, "41"], check=True,

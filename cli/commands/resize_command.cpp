@@ -1,7 +1,7 @@
 // resize PICTURE WIDTH HEIGHT OUT [--nearest]: writes the picture resized to
 // WIDTH x HEIGHT as a 24-bit BMP file, averaging unless --nearest is given.
 
-#include <optional>
+#include <filesystem>
 
 #include "cli/commands/commands.h"
 #include "cli/commands/picture_file.h"
@@ -22,19 +22,26 @@ int RunResizeCommand(CliContext& context, const ParsedArguments& args) {
   }
   Bytes picture;
   if (!ReadPictureFile(context, "resize", source, picture)) return kExitFailure;
+  // The result is written as its rows are made, never held whole: a long
+  // picture's BMP runs to tens of megabytes.
   ResizeFailure failure = ResizeFailure::kNotAPicture;
-  std::optional<Bytes> bmp = ResizePictureChecked(
-      picture, width, height, nearest ? kResizeNearest : kResizeAverage, &failure);
-  if (!bmp) {
-    if (failure == ResizeFailure::kDamaged) return ReportDamagedPicture(context, "resize", source);
-    if (failure == ResizeFailure::kNoMemory) {
-      context.err << "tessellon-cli resize: 缩放失败，内存不足\n";
-    } else {
-      context.err << "tessellon-cli resize: " << source << " 不是可以识别的图片\n";
+  if (!ResizePictureToFile(picture, width, height, nearest ? kResizeNearest : kResizeAverage,
+                           std::filesystem::path(target), &failure)) {
+    switch (failure) {
+      case ResizeFailure::kDamaged:
+        return ReportDamagedPicture(context, "resize", source);
+      case ResizeFailure::kNoMemory:
+        context.err << "tessellon-cli resize: 缩放失败，内存不足\n";
+        break;
+      case ResizeFailure::kWriteFailed:
+        context.err << "tessellon-cli resize: 无法写入文件 " << target << "\n";
+        break;
+      default:
+        context.err << "tessellon-cli resize: " << source << " 不是可以识别的图片\n";
+        break;
     }
     return kExitFailure;
   }
-  if (!WritePictureFile(context, "resize", target, *bmp)) return kExitFailure;
   context.out << target << "\n";
   return kExitSuccess;
 }

@@ -92,6 +92,9 @@ TEST_F(ImagingCli, Resize) {
   EXPECT_EQ(Run({"resize", P("name.txt"), "15", "5", P("bad.bmp")}), 1);
   EXPECT_NE(err_.str().find("不是可以识别的图片"), std::string::npos);
   EXPECT_FALSE(fs::exists(folder_ / "bad.bmp"));
+
+  EXPECT_EQ(Run({"resize", P("picture.png"), "15", "5", P("missing/out.bmp")}), 1);
+  EXPECT_NE(err_.str().find("无法写入文件"), std::string::npos) << err_.str();
 }
 
 // A JPEG cut short keeps its header: measuring decodes it to find the damage, as
@@ -102,11 +105,15 @@ TEST_F(ImagingCli, DamagedPicturesAreRefusedByEveryCommand) {
   image.Adopt(testing::MakePicture(40, 120, testing::Distinct));
   const Bytes jpeg = image.EncodeToBytes(kEncodeJpeg);
   Write(folder_ / "cut.jpg", Bytes(jpeg.begin(), jpeg.end() - 200));
+  // A long one is resized as it is read: its damage shows after rows were written.
+  image.Adopt(testing::MakePicture(40, 2000, testing::Distinct));
+  const Bytes tall = image.EncodeToBytes(kEncodeJpeg);
+  Write(folder_ / "tall-cut.jpg", Bytes(tall.begin(), tall.begin() + 2 * tall.size() / 3));
   Bytes gif = {'G', 'I',  'F',  '8',  '9',  'a',  0xF8, 0x2A, 0xE0, 0x2E, 0x80, 0,    0,    0, 0,
                0,   255,  255,  255,  0x2C, 0,    0,    0,    0,    0xF8, 0x2A, 0xE0, 0x2E, 0, 2,
                10,  0x84, 0x8F, 0xA9, 0xCB, 0xED, 0x0F, 0xA3, 0x9C, 0xB4, 0xDA, 0,    0x3B};
   Write(folder_ / "bomb.gif", gif);
-  for (const char* name : {"cut.jpg", "bomb.gif"}) {
+  for (const char* name : {"cut.jpg", "tall-cut.jpg", "bomb.gif"}) {
     SCOPED_TRACE(name);
     const std::vector<std::vector<std::string>> commands = {
         {"measure", P(name)},
@@ -121,7 +128,11 @@ TEST_F(ImagingCli, DamagedPicturesAreRefusedByEveryCommand) {
     }
   }
   EXPECT_FALSE(fs::exists(folder_ / "strips"));
-  EXPECT_FALSE(fs::exists(folder_ / "small.bmp"));
+  // Nor any part of the resized file under another name.
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    EXPECT_EQ(entry.path().filename().string().find("small.bmp"), std::string::npos)
+        << entry.path();
+  }
 }
 
 }  // namespace
