@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "app/strip_pipeline.h"
 #include "app/working_folder.h"
 #include "codec/encoding.h"
+#include "imaging/picture_codecs.h"
 #include "imaging/picture_slicing.h"
 #include "storage/account_failure.h"
 #include "storage/upload_host_choice.h"
@@ -350,20 +353,38 @@ class StripsAtOnce {
     limits.jobs = jobs;
     limits.heldStrips = job.heldStrips;
     limits.encoders = job.encoders;
+    // A JPEG's rows are read as the strips need them, so damage near its end
+    // would show only after earlier strips were sent. Its rows are read once
+    // more meanwhile, a row at a time, and no strip is sent before that check
+    // has found the picture whole: a damaged picture sends nothing.
+    std::thread check;
+    if (plan_.direction == kSliceRows &&
+        SniffPictureFormat(picture.data.data(), picture.data.size()) == PictureFormat::kJpeg) {
+      try {
+        check = std::thread([this, &picture] { SetChecked(CheckPictureDecodes(picture.data)); });
+      } catch (...) {
+        SetChecked(CheckPictureDecodes(picture.data));
+      }
+    } else {
+      SetChecked(DecodeFailure::kNone);
+    }
     const PipelineResult result = RunStripPipeline(
         picture.data, rectangles, plan_.direction, limits,
         [this](int worker, int index, const Bytes& strip) { return Send(worker, index, strip); },
         [this] { return publisher_.Cancelled(); },
         [this](const PipelineState& state) { Tick(state, false); });
+    if (check.joinable()) check.join();
     outcome.peakHeldStrips = result.state.peakHeld;
     Tick(result.state, true);
 
-    if (!result.sliced && !publisher_.Cancelled() && !accountStop_) {
+    const bool damaged =
+        checked_ == DecodeFailure::kDamaged || result.why == DecodeFailure::kDamaged;
+    if ((!result.sliced || damaged) && !publisher_.Cancelled() && !accountStop_) {
       std::vector<std::string> unsent;
       for (std::size_t i = 0; i < plan_.items.size(); ++i) {
         if (!board_.begun[i]) unsent.push_back(AnsiToUtf8(plan_.items[i].key));
       }
-      outcome.damaged = result.why == DecodeFailure::kDamaged;
+      outcome.damaged = damaged;
       if (unsent.size() == plan_.items.size()) {
         // Nothing was sent: the picture's own notice, as when it is cut first.
         outcome.failed = 0;
@@ -389,7 +410,8 @@ class StripsAtOnce {
   bool Send(int worker, int index, const Bytes& strip) {
     const std::size_t at = static_cast<std::size_t>(index);
     const PublishItem& item = plan_.items[at];
-    if (publisher_.Cancelled()) return false;  // not taken up: named as unsent
+    if (WaitForCheck() != DecodeFailure::kNone) return false;  // damaged: nothing is sent
+    if (publisher_.Cancelled()) return false;                  // not taken up: named as unsent
     const std::string shownKey = AnsiToUtf8(item.key);
     {
       std::lock_guard<std::mutex> lock(board_.mutex);
@@ -420,6 +442,19 @@ class StripsAtOnce {
     std::lock_guard<std::mutex> lock(board_.mutex);
     board_.ended[at] = std::move(attempt);
     return goOn;
+  }
+
+  // The outcome of the check that the picture decodes whole.
+  void SetChecked(DecodeFailure failure) {
+    std::lock_guard<std::mutex> lock(checkMutex_);
+    checked_ = failure;
+    checkDone_ = true;
+    checkEnded_.notify_all();
+  }
+  DecodeFailure WaitForCheck() {
+    std::unique_lock<std::mutex> lock(checkMutex_);
+    checkEnded_.wait(lock, [this] { return checkDone_; });
+    return checked_;
   }
 
   static bool IsAccountStop(const StripAttempt& attempt) {
@@ -507,6 +542,10 @@ class StripsAtOnce {
   std::size_t next_ = 0;              // the first strip not yet shown
   bool accountStop_ = false;          // the account was refused: the job ends
   PublishProgress lastShown_;
+  std::mutex checkMutex_;
+  std::condition_variable checkEnded_;
+  bool checkDone_ = false;
+  DecodeFailure checked_ = DecodeFailure::kNone;  // the check's finding, once done
 };
 
 }  // namespace

@@ -19,9 +19,10 @@
 // order the uploads end in; at most `heldStrips` encoded strips are held at a
 // time. A failed strip does not stop the others; an account failure starts no
 // further strip, and the strips not sent are counted and named in its notice.
-// A picture found damaged part way through starts no further strip either;
-// the strips sent before keep their lines, one notice names the rest. With
-// one job the strips are cut first and sent one after the other.
+// A damaged picture sends nothing: a JPEG, whose rows are read as the strips
+// need them, is checked row by row meanwhile, and no strip goes out before the
+// check has found it whole. With one job the strips are cut first and sent one
+// after the other.
 //
 // Publishing again: the same content under a key the bucket holds counts as
 // stored. Other content under such a key is refused with its own notice

@@ -38,6 +38,7 @@
 
 class QCheckBox;
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -61,6 +62,8 @@ struct WindowEnvironment {
   // The hosts and certificate file the environment chose (main reads them with
   // ReadServiceEnvironment); empty parts leave the client's own.
   ServiceEnvironment service;
+  // Strips an upload sends at once (see PublishJob).
+  int publishJobs = kDefaultPublishJobs;
 };
 
 class MainWindow : public QMainWindow {
@@ -114,6 +117,8 @@ class MainWindow : public QMainWindow {
   // Asks a running upload to stop; its results are shown when it has ended.
   // Nothing happens when no upload runs.
   void StopUpload();
+  // Shows the whole upload's progress in the status bar's progress bar.
+  void ShowJobProgress(const PublishProgress& progress);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -187,6 +192,8 @@ class MainWindow : public QMainWindow {
   QLabel* statusCaption_ = nullptr;
   QLabel* statusMessage_ = nullptr;
   QLabel* statusRegion_ = nullptr;
+  // The whole upload's progress, in bytes and strips; hidden when idle.
+  QProgressBar* jobProgress_ = nullptr;
 };
 
 }  // namespace tessellon

@@ -91,7 +91,8 @@ TEST_F(PublishCommandTest, PartsAndSizesOverrideWhatADropWouldDo) {
 
 TEST_F(PublishCommandTest, FailuresExitWithOne) {
   ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":2,"times":4,"action":"drop"})"));
-  Outcome run = Run({Picture("banner.png", 640, 1200)});
+  // One strip at a time: the planned failures meet the second strip alone.
+  Outcome run = Run({Picture("banner.png", 640, 1200), "--jobs", "1"});
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_NE(run.out.find("*上传失败：banner_2.png，"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("1 张图片上传失败"), std::string::npos) << run.err;
@@ -113,7 +114,7 @@ TEST_F(PublishCommandTest, FailuresExitWithOne) {
 TEST_F(PublishCommandTest, AnAccountFailureEndsTheJobWithOneNotice) {
   ASSERT_TRUE(emulator_->PlanFailure(
       R"({"kind":"mkblk","nth":2,"action":"status","status":401,"body":"{\"error\":\"expired token\"}"})"));
-  Outcome run = Run({Picture("banner.png", 640, 1200)});
+  Outcome run = Run({Picture("banner.png", 640, 1200), "--jobs", "1"});
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_NE(run.out.find("*上传中止：上传凭证已过期（expired token），请检查电脑的时钟是否准确。"
                          "banner_2.png 没有保存，其余 1 张图片没有上传。"),
