@@ -525,11 +525,13 @@ class StripsAtOnce {
     publisher_.Skip(item);
   }
 
-  // Strips after `i` that the account's refusal left unsent or refused too.
+  // The strips other than `i` that the account's refusal left unsent or
+  // refused too (strips before it included: the encoders hand strips over in
+  // any order).
   int NotSentAfter(std::size_t i) const {
     int count = 0;
-    for (std::size_t j = i + 1; j < board_.ended.size(); ++j) {
-      count += !board_.ended[j] || IsAccountStop(*board_.ended[j]);
+    for (std::size_t j = 0; j < board_.ended.size(); ++j) {
+      count += j != i && (!board_.ended[j] || IsAccountStop(*board_.ended[j]));
     }
     return count;
   }

@@ -66,12 +66,22 @@ class PublishCommandTest : public testing::EmulatorTest {
 };
 
 TEST_F(PublishCommandTest, ProposedCountSlicesAndUploads) {
-  Outcome run = Run({Picture("banner.png", 640, 1200)});
-  EXPECT_EQ(run.status, kExitSuccess) << run.err;
-  EXPECT_EQ(run.out, Line("banner_1.png", "width=\"700\"") + Line("banner_2.png", "width=\"700\"") +
-                         Line("banner_3.png", "width=\"700\""));
-  EXPECT_TRUE(Stored("banner_3.png"));
-  EXPECT_TRUE(fs::is_empty(dir_.path() / "tmp"));  // its working folder is gone
+  // One upload at a time, the default several, or the most: the same lines.
+  for (std::vector<std::string> jobs :
+       std::vector<std::vector<std::string>>{{}, {"--jobs", "1"}, {"--jobs", "16"}}) {
+    SCOPED_TRACE(jobs.empty() ? "default" : jobs[1]);
+    emulator_->ClearLog(true);
+    std::vector<std::string> args = {Picture("banner.png", 640, 1200)};
+    args.insert(args.end(), jobs.begin(), jobs.end());
+    Outcome run = Run(args);
+    EXPECT_EQ(run.status, kExitSuccess) << run.err;
+    EXPECT_EQ(run.out, Line("banner_1.png", "width=\"700\"") +
+                           Line("banner_2.png", "width=\"700\"") +
+                           Line("banner_3.png", "width=\"700\""));
+    EXPECT_EQ(run.err, "");  // no progress line off a terminal
+    EXPECT_TRUE(Stored("banner_3.png"));
+    EXPECT_TRUE(fs::is_empty(dir_.path() / "tmp"));  // its working folder is gone
+  }
 }
 
 TEST_F(PublishCommandTest, PartsAndSizesOverrideWhatADropWouldDo) {
@@ -235,6 +245,10 @@ TEST_F(PublishCommandTest, UsageErrorsExitWithTwo) {
                                              {"a.png", "--width", "0"},
                                              {"a.png", "--width", "x"},
                                              {"a.png", "--parts"},
+                                             {"a.png", "--jobs"},
+                                             {"a.png", "--jobs", "0"},
+                                             {"a.png", "--jobs", "17"},
+                                             {"a.png", "--jobs", "2.5"},
                                              {"a.png", "--bogus"}}) {
     Outcome run = Run(args);
     EXPECT_EQ(run.status, kExitUsage) << run.err;
