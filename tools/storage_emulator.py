@@ -19,9 +19,26 @@ Usage:
                       [--tls-cert FILE --tls-key FILE]
                       [--region NAME[=PORT] ...] [--bucket-region BUCKET=NAME ...]
                       [--region-names-bucket] [--region-ttl SECONDS]
+                      [--latency-ms MS] [--read-rate BYTES_PER_SECOND]
 It binds 127.0.0.1, prints "port N" on standard output once it accepts
 connections (and writes N to --port-file when given), and runs until it is
 terminated.
+
+A simulated link (a shop's connection to the service), off by default:
+  --latency-ms MS      one-way latency. Every answer of a service request (the
+                       upload, management, listing, refresh and site endpoints
+                       and the region query) waits one round trip, 2 x MS,
+                       before it goes out, and a new connection waits one more
+                       round trip, for its TCP handshake, before its first
+                       request is read. The control endpoints answer at once.
+  --read-rate BYTES_PER_SECOND
+                       the link's rate: every request body byte read, on every
+                       connection and listener, takes its turn in one token
+                       bucket (a burst of 64 KiB), so connections at once share
+                       the rate as they would share one link.
+Connections are numbered from 1 in the order they are accepted, over every
+listener; each log entry names its connection, and GET /_emulator/connections
+tells how many were accepted since start (a reset keeps the count).
 
 Regions: the port above is the upload host of region "z0". Each --region
 starts one more listener, on PORT or a free port, as the upload host of region
@@ -147,8 +164,8 @@ Control endpoints (never logged, never failed):
                            [[name, value], ...] (names with their case, in
                            order), "body_length", "body_b64" (bodies up to
                            65536 bytes), "status", "injected" (the failure
-                           applied, or null)}. "status" is 0 for a dropped
-                           connection.
+                           applied, or null), "connection" (its connection's
+                           number)}. "status" is 0 for a dropped connection.
   POST /_emulator/reset    forgets the log and every planned failure; with the
                            body {"objects": true} also every object and block.
   POST /_emulator/fail     plans a failure. Body: {"kind": "mkblk" | "bput" |
@@ -178,6 +195,8 @@ Control endpoints (never logged, never failed):
                            Answers 200 {"ok": true}, or 400 for a bad plan.
   GET  /_emulator/objects  JSON {key: {"fsize", "hash", "mimeType"}}.
   GET  /_emulator/regions  JSON {region name: "127.0.0.1:PORT"}.
+  GET  /_emulator/connections
+                           JSON {"opened": n}: connections accepted since start.
   GET  /_emulator/refreshes
                            JSON {"requests": [[link, ...], ...] (the links of
                            every refresh taken, in order), "urlSurplusDay": n}.
@@ -216,6 +235,9 @@ SINGLE_HEADERS = ("Host", "Content-Length", "Content-Type", "Authorization")
 REFRESH_PATH = b"/v2/tune/refresh"
 REFRESH_BATCH_LIMIT = 60
 REFRESH_QUOTA_DAY = 500
+# How much of a request body the simulated link takes in one go, and how much
+# it lets through at once after being idle.
+LINK_CHUNK = 65536
 
 
 class ServiceError(Exception):
@@ -304,6 +326,35 @@ def parse_int(text, what):
     return int(text)
 
 
+class Link:
+    """The simulated link between the clients and the service: a delay per
+    answer and per new connection, and one token bucket that every request body
+    byte read, on any thread, passes through. Safe to use from every thread."""
+
+    def __init__(self, latency_ms=0, read_rate=0):
+        self.round_trip = 2 * latency_ms / 1000.0
+        self.rate = read_rate  # bytes per second; 0 is unlimited
+        self.lock = threading.Lock()
+        self.free_at = 0.0  # when the bytes given their turn so far have passed
+
+    def wait_round_trip(self):
+        if self.round_trip > 0:
+            time.sleep(self.round_trip)
+
+    def pass_bytes(self, count):
+        """Returns once `count` more bytes may be read at the link's rate."""
+        if not self.rate or count <= 0:
+            return
+        with self.lock:
+            now = time.monotonic()
+            # An idle link has a full bucket: LINK_CHUNK bytes go at once.
+            start = max(self.free_at, now - LINK_CHUNK / self.rate)
+            self.free_at = start + count / self.rate
+            wait = self.free_at - now
+        if wait > 0:
+            time.sleep(wait)
+
+
 class Emulator:
     """The service's state: accounts, objects, blocks in progress, the request
     log and the planned failures. Every method runs under one lock."""
@@ -321,6 +372,8 @@ class Emulator:
         self.bucket_regions = {}   # bucket -> region name (z0 when missing)
         self.region_names_bucket = False
         self.region_ttl = 86400
+        self.link = Link()
+        self.connections = 0  # accepted so far, over every listener
         self.reset_refreshes()
 
     # --- authentication -------------------------------------------------
@@ -662,6 +715,11 @@ class Handler(BaseHTTPRequestHandler):
     # A failed handshake leaves nothing to serve: no streams are made, and the
     # socket (detached by the failed wrap) is closed with its TLS object.
     def setup(self):
+        emulator = self.server.emulator
+        with emulator.lock:
+            emulator.connections += 1
+            self.connection_number = emulator.connections
+        emulator.link.wait_round_trip()  # the TCP handshake
         if self.server.tls is not None:
             self.open_tls()
         if not self.handshake_failed:
@@ -722,6 +780,7 @@ class Handler(BaseHTTPRequestHandler):
     def send_reply(self, status, body, content_type="application/json"):
         if isinstance(body, (dict, list)):
             body = json.dumps(body, ensure_ascii=False, separators=(",", ":")).encode("utf-8")
+        self.answer_over_link()
         self.record(status)
         self.send_response(status, "Emulated")
         self.send_header("Content-Type", content_type)
@@ -746,10 +805,24 @@ class Handler(BaseHTTPRequestHandler):
                 raise ServiceError(400, "Content-Length is missing")
             return b""
         length = parse_int(length.strip(), "Content-Length")
-        data = self.rfile.read(length)
-        if len(data) != length:
+        link = self.server.emulator.link
+        pieces, left = [], length
+        while left > 0:
+            link.pass_bytes(min(left, LINK_CHUNK))
+            piece = self.rfile.read(min(left, LINK_CHUNK))
+            if not piece:
+                break
+            pieces.append(piece)
+            left -= len(piece)
+        if left:
             raise ServiceError(400, "body shorter than Content-Length")
-        return data
+        return b"".join(pieces)
+
+    def answer_over_link(self):
+        """The simulated link's round trip before a service request's answer;
+        control requests (not pending for the log) answer at once."""
+        if getattr(self, "pending", None) is not None:
+            self.server.emulator.link.wait_round_trip()
 
     def raw_path(self):
         return self.path.encode("latin-1")
@@ -847,6 +920,7 @@ class Handler(BaseHTTPRequestHandler):
     def send_redirect(self, plan):
         """A redirect answer: the plan's status and Location, no body."""
         status = int(plan.get("status", 307))
+        self.answer_over_link()
         self.record(status)
         self.send_response(status, "Emulated")
         self.send_header("Location", plan["location"])
@@ -864,7 +938,8 @@ class Handler(BaseHTTPRequestHandler):
                  "kind": pending["kind"],
                  "headers": [[n, v] for n, v in self.headers.items()],
                  "body_length": len(body), "status": status,
-                 "injected": pending["injected"]}
+                 "injected": pending["injected"],
+                 "connection": self.connection_number}
         if len(body) <= LOG_BODY_LIMIT:
             entry["body_b64"] = base64.b64encode(body).decode("ascii")
         with emulator.lock:
@@ -955,6 +1030,8 @@ class Handler(BaseHTTPRequestHandler):
                     self.send_reply(200, {"ok": True})
                 elif path == b"/_emulator/regions" and self.command == "GET":
                     self.send_reply(200, emulator.region_hosts)
+                elif path == b"/_emulator/connections" and self.command == "GET":
+                    self.send_reply(200, {"opened": emulator.connections})
                 elif path == b"/_emulator/fail" and self.command == "POST":
                     try:
                         plan = json.loads(body)
@@ -1106,7 +1183,15 @@ def main():
     parser.add_argument("--region-names-bucket", action="store_true",
                         help='"incorrect region" answers end with ", bucket is: B"')
     parser.add_argument("--region-ttl", type=int, default=86400)
+    parser.add_argument("--latency-ms", type=float, default=0,
+                        help="one-way latency of the simulated link")
+    parser.add_argument("--read-rate", type=int, default=0,
+                        help="bytes per second the simulated link carries to the service")
     args = parser.parse_args()
+    if args.latency_ms < 0:
+        parser.error("--latency-ms takes a number of milliseconds, 0 or more")
+    if args.read_rate < 0:
+        parser.error("--read-rate takes bytes per second, 0 (unlimited) or more")
     if bool(args.tls_cert) != bool(args.tls_key):
         parser.error("--tls-cert and --tls-key go together")
     accounts = {}
@@ -1135,6 +1220,7 @@ def main():
     emulator.region_hosts[HOME_REGION] = "127.0.0.1:%d" % port
     emulator.region_names_bucket = args.region_names_bucket
     emulator.region_ttl = args.region_ttl
+    emulator.link = Link(args.latency_ms, args.read_rate)
     for pairing in args.bucket_region:
         bucket, sep, name = pairing.partition("=")
         if not sep or not bucket or not name:

@@ -18,6 +18,7 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 import urllib.parse
@@ -445,6 +446,134 @@ class EmulatorTest(unittest.TestCase):
         _, log = self.json_request("GET", "/_emulator/log")
         self.assertEqual([(e["kind"], e["status"], e["injected"]) for e in log],
                          [("mkblk", 307, "redirect")])
+
+
+    def test_connections_are_numbered(self):
+        opened = self.json_request("GET", "/_emulator/connections")[1]["opened"]
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+        try:
+            for _ in range(2):  # two requests on one kept-alive connection
+                conn.request("POST", "/mkblk/1", b"a", self.up(upload_token()))
+                response = conn.getresponse()
+                self.assertEqual(response.status, 200, response.read())
+                response.read()
+        finally:
+            conn.close()
+        self.assertEqual(self.mkblk(b"a")[0], 200)  # and one on a connection of its own
+        _, log = self.json_request("GET", "/_emulator/log")
+        numbers = [e["connection"] for e in log]
+        self.assertEqual(numbers[0], numbers[1])
+        self.assertGreater(numbers[2], numbers[1])
+        # Every connection counts, the control requests' too: the one that read
+        # the count first, the two above, the log's, and this one.
+        self.assertEqual(self.json_request("GET", "/_emulator/connections"),
+                         (200, {"opened": opened + 4}))
+
+
+def start_emulator(*options):
+    """An emulator with the test account and `options`; its process and port."""
+    proc = subprocess.Popen(
+        [sys.executable, EMULATOR, "--access-key", AK, "--secret-key", SK,
+         "--bucket", BUCKET, "--port", "0"] + list(options), stdout=subprocess.PIPE, text=True)
+    line = proc.stdout.readline()
+    assert line.startswith("port "), line
+    return proc, int(line.split()[1])
+
+
+def stop_emulator(proc):
+    proc.terminate()
+    proc.wait(10)
+    proc.stdout.close()
+
+
+class LinkEmulatorTest(unittest.TestCase):
+    """The simulated link of --latency-ms and --read-rate. Only lower bounds of
+    time are checked: a loaded machine may always be slower."""
+
+    def post_mkblk(self, conn, size):
+        conn.request("POST", "/mkblk/%d" % size, b"\x07" * size,
+                     {"Authorization": "UpToken " + upload_token()})
+        response = conn.getresponse()
+        self.assertEqual(response.status, 200, response.read())
+        response.read()
+
+    def test_latency_delays_answers_and_new_connections(self):
+        proc, port = start_emulator("--latency-ms", "50")
+        try:
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+            try:
+                start = time.monotonic()
+                self.post_mkblk(conn, 1)
+                first = time.monotonic() - start
+                for _ in range(2):
+                    self.post_mkblk(conn, 1)
+                total = time.monotonic() - start
+            finally:
+                conn.close()
+            # The handshake's round trip and the answer's, then one per answer.
+            self.assertGreaterEqual(first, 0.195)
+            self.assertGreaterEqual(total, 0.395)
+            # The site answers over the link too.
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+            try:
+                start = time.monotonic()
+                conn.request("GET", "/missing")
+                conn.getresponse().read()
+                self.assertGreaterEqual(time.monotonic() - start, 0.195)
+            finally:
+                conn.close()
+        finally:
+            stop_emulator(proc)
+
+    def test_read_rate_is_shared_by_every_connection(self):
+        proc, port = start_emulator("--read-rate", "2000000")
+        try:
+            conn = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+            try:
+                start = time.monotonic()
+                self.post_mkblk(conn, 1000000)
+                self.assertGreaterEqual(time.monotonic() - start, 0.45)
+            finally:
+                conn.close()
+
+            # Four connections at once get the rate of one link between them.
+            failures = []
+
+            def send():
+                c = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+                try:
+                    self.post_mkblk(c, 250000)
+                except Exception as e:  # reported on the test's thread
+                    failures.append(e)
+                finally:
+                    c.close()
+
+            threads = [threading.Thread(target=send) for _ in range(4)]
+            start = time.monotonic()
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            self.assertEqual(failures, [])
+            self.assertGreaterEqual(time.monotonic() - start, 0.45)
+            status = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+            try:
+                status.request("GET", "/_emulator/log")
+                log = json.loads(status.getresponse().read())
+            finally:
+                status.close()
+            self.assertEqual([e["status"] for e in log], [200] * 5)
+        finally:
+            stop_emulator(proc)
+
+    def test_bad_link_options_are_refused(self):
+        for options in (["--latency-ms", "-1"], ["--read-rate", "-5"], ["--read-rate", "fast"]):
+            with self.subTest(options):
+                run = subprocess.run(
+                    [sys.executable, EMULATOR, "--access-key", AK, "--secret-key", SK,
+                     "--bucket", BUCKET, "--port", "0"] + options,
+                    capture_output=True, text=True, timeout=30)
+                self.assertEqual(run.returncode, 2, run.stderr)
 
 
 class TlsEmulatorTest(unittest.TestCase):
