@@ -25,6 +25,7 @@
 #include "app/link_format.h"
 #include "app/working_picture.h"
 #include "codec/text.h"
+#include "imaging/strip_format.h"
 #include "imaging/strip_layout.h"
 
 namespace tessellon {
@@ -48,6 +49,10 @@ struct PublishPlan {
   // (the links replaced are then refreshed on the CDN); off, such an item is
   // refused. Chosen by the caller after the plan is made.
   bool overwrite = false;
+  // The format the pictures are encoded in; none chosen: strips are PNG files
+  // under keys with the picture's own extension, and a whole picture goes up
+  // as the file it is.
+  std::optional<StripFormat> format;
   std::string notice;              // why nothing goes up (UTF-8); empty when items do
   std::vector<PublishItem> items;  // in upload order; empty when there is a notice
 };
@@ -67,9 +72,12 @@ std::optional<Text> SiteAddressForLinks(const Text& site);
 // sign, digits) and cuts the picture into that many strips, the last taking the
 // rows left over. A count below 2 or above the picture's height gives no items
 // and the notice messages::kBadSliceCount. Each item's line is written in
-// `format`; keys and links do not depend on it.
+// `format`; keys and links do not depend on it. With a `stripFormat` chosen,
+// keys and links take its extension (NAME_3.webp, NAME.jpg) instead of the
+// picture's, and the plan carries it.
 PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sliceCountText,
-                            const Text& site, LinkFormat format = LinkFormat::kHtml);
+                            const Text& site, LinkFormat format = LinkFormat::kHtml,
+                            const std::optional<StripFormat>& stripFormat = std::nullopt);
 
 }  // namespace tessellon
 

@@ -320,7 +320,11 @@ void MainWindow::BuildMenus() {
       SaveWindowOptions();
     });
   }
+  stripFormatMenu_ = new StripFormatMenu(options, this);
+  stripFormatMenu_->changed = [this] { SaveWindowOptions(); };
 }
+
+std::optional<StripFormat> MainWindow::stripFormat() const { return stripFormatMenu_->format(); }
 
 void MainWindow::SetLinkFormat(LinkFormat format) {
   linkFormat_ = format;
@@ -378,6 +382,7 @@ void MainWindow::LoadWindowOptions() {
   // A name the program does not know keeps the default.
   const QString links = options.value(QString::fromUtf8(kLinkFormatOption)).toString();
   SetLinkFormat(LinkFormatFromName(links.toStdString()).value_or(LinkFormat::kHtml));
+  stripFormatMenu_->Load(options);
   RestoreWindowPlace();
 }
 
@@ -386,6 +391,7 @@ void MainWindow::SaveWindowOptions() {
   options.setValue(QString::fromUtf8(kOverwriteOption), overwriteBox_->isChecked());
   options.setValue(QString::fromUtf8(kLinkFormatOption),
                    QString::fromUtf8(LinkFormatName(linkFormat_)));
+  stripFormatMenu_->Save(options);
   options.sync();
 }
 
@@ -743,8 +749,8 @@ void MainWindow::OnUploadClicked() {
 
   // The worker gets copies of everything it reads; the window may change
   // meanwhile only in ways that do not touch them.
-  PublishPlan plan =
-      MakePublishPlan(picture_, sliceCountField_->text().toStdString(), siteAddress_, linkFormat_);
+  PublishPlan plan = MakePublishPlan(picture_, sliceCountField_->text().toStdString(), siteAddress_,
+                                     linkFormat_, stripFormat());
   plan.overwrite = overwriteBox_->isChecked();
   uploadThread_ =
       std::thread([this, onGuiThread, observer, picture = picture_, plan = std::move(plan),
@@ -786,6 +792,8 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
   } else if (outcome.copyOutput) {
     QGuiApplication::clipboard()->setText(outputBox_->toPlainText());
   }
+  // After the copy: what is pasted holds the lines alone.
+  if (!outcome.sizeSummary.empty()) AppendOutput(QString::fromStdString(outcome.sizeSummary));
   uploadButton_->setText(QString::fromUtf8(kUploadCaption));
   SetCommandsEnabled(true);
 }

@@ -3,6 +3,9 @@
 // what the output box would show. It works in a temporary folder of its own.
 // With --dry-run it prints the publish plan instead and sends nothing.
 // --links chooses the format of the printed lines (html, markdown or url).
+// --format (with --quality, --lossless) encodes the pictures in PNG, JPEG or
+// WebP, under keys with that extension; the size of the strips, and how it
+// compares with PNG, is told on standard error once they are made.
 // With --overwrite a picture whose key holds other content replaces it, and
 // the replaced links are refreshed on the CDN through --fusion-host (else
 // TESSELLON_FUSION_HOST, else the service's own refresh host); the refresh's answer is printed and
@@ -29,6 +32,7 @@
 #include "cli/commands/command_support.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/picture_file.h"
+#include "cli/commands/strip_format_options.h"
 #include "platform/temporary_folder.h"
 
 namespace tessellon {
@@ -70,6 +74,9 @@ int Publish(CliContext& context, const ParsedArguments& args) {
     if (!named) return UsageError(context, "--links 只能是 html、markdown 或 url");
     linkFormat = *named;
   }
+  std::optional<StripFormat> stripFormat;
+  int formatStatus = kExitSuccess;
+  if (!ReadStripFormatOptions(context, args, stripFormat, formatStatus)) return formatStatus;
   // The refresh host: the option, else the environment's, else the service's.
   Text refreshHost = kDefaultRefreshHost;
   const bool hostOption = args.Has("--fusion-host");
@@ -118,7 +125,8 @@ int Publish(CliContext& context, const ParsedArguments& args) {
   }
   if (!parts.empty()) sliceCount = parts;
 
-  PublishPlan plan = MakePublishPlan(picture, sliceCount, context.settings.site, linkFormat);
+  PublishPlan plan =
+      MakePublishPlan(picture, sliceCount, context.settings.site, linkFormat, stripFormat);
   plan.overwrite = args.Has("--overwrite");
   if (args.Has("--dry-run")) {
     // The plan as the upload would carry it out; nothing is cut or sent.
@@ -148,6 +156,7 @@ int Publish(CliContext& context, const ParsedArguments& args) {
     const bool allStored = outcome.failed == 0 && !outcome.cancelled && !outcome.damaged;
     context.err << "\n" << JobTime(outcome.seconds, allStored) << "\n";
   }
+  if (!outcome.sizeSummary.empty()) context.err << ConsoleText(outcome.sizeSummary);
   if (outcome.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (outcome.cancelled) {
     context.err << "tessellon-cli publish: 已取消\n";
