@@ -4,8 +4,9 @@
 // With --dry-run it prints the publish plan instead and sends nothing.
 // --links chooses the format of the printed lines (html, markdown or url).
 // --format (with --quality, --lossless) encodes the pictures in PNG, JPEG or
-// WebP, under keys with that extension; the size of the strips, and how it
-// compares with PNG, is told on standard error once they are made.
+// WebP, under keys with that extension. The size of the strips, and how it
+// compares with PNG, is told on standard error once they are made, when a
+// format was chosen or standard error is a terminal.
 // With --overwrite a picture whose key holds other content replaces it, and
 // the replaced links are refreshed on the CDN through --fusion-host (else
 // TESSELLON_FUSION_HOST, else the service's own refresh host); the refresh's answer is printed and
@@ -156,7 +157,10 @@ int Publish(CliContext& context, const ParsedArguments& args) {
     const bool allStored = outcome.failed == 0 && !outcome.cancelled && !outcome.damaged;
     context.err << "\n" << JobTime(outcome.seconds, allStored) << "\n";
   }
-  if (!outcome.sizeSummary.empty()) context.err << ConsoleText(outcome.sizeSummary);
+  // Scripts that publish as before see standard error as before.
+  if (!outcome.sizeSummary.empty() && (progressShown || plan.format)) {
+    context.err << ConsoleText(outcome.sizeSummary);
+  }
   if (outcome.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (outcome.cancelled) {
     context.err << "tessellon-cli publish: 已取消\n";
