@@ -792,8 +792,11 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
   } else if (outcome.copyOutput) {
     QGuiApplication::clipboard()->setText(outputBox_->toPlainText());
   }
-  // After the copy: what is pasted holds the lines alone.
-  if (!outcome.sizeSummary.empty()) AppendOutput(QString::fromStdString(outcome.sizeSummary));
+  // With a format chosen, the strips' size follows the lines: after the copy,
+  // so that what is pasted holds the lines alone.
+  if (!outcome.sizeSummary.empty() && stripFormat()) {
+    AppendOutput(QString::fromStdString(outcome.sizeSummary));
+  }
   uploadButton_->setText(QString::fromUtf8(kUploadCaption));
   SetCommandsEnabled(true);
 }

@@ -157,10 +157,11 @@ TEST_F(PublishFormatsTest, PicturesLongerThanTheFormatHoldsAreRefusedByThePlan) 
   EXPECT_EQ(plan.items[2].link, site_ + "/long_3.webp");
   EXPECT_EQ(plan.format, webp);
   // JPEG holds it whole.
-  EXPECT_EQ(MakePublishPlan(picture, "1", site_, LinkFormat::kHtml, StripFormat{StripEncoding::kJpeg})
-                .items.front()
-                .key,
-            "long.jpg");
+  EXPECT_EQ(
+      MakePublishPlan(picture, "1", site_, LinkFormat::kHtml, StripFormat{StripEncoding::kJpeg})
+          .items.front()
+          .key,
+      "long.jpg");
 }
 
 }  // namespace

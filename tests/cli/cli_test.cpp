@@ -52,11 +52,14 @@ TEST(CliTest, UsageErrorsExitWithTwoAndTheUsageLine) {
   const std::string global =
       "用法: tessellon-cli [--config FILE] [--upload-host HOST] [--rs-host HOST] [--rsf-host "
       "HOST] [--uc-host HOST] [--ca-file FILE] [--version] COMMAND [ARGS]\n";
-  const std::string slice = "用法: tessellon-cli slice PICTURE COUNT OUTDIR [--columns]\n";
+  const std::string slice =
+      "用法: tessellon-cli slice PICTURE COUNT OUTDIR [--columns] [--format FORMAT] [--quality Q] "
+      "[--lossless]\n";
   const std::string resize = "用法: tessellon-cli resize PICTURE WIDTH HEIGHT OUT [--nearest]\n";
   const std::string publish =
       "用法: tessellon-cli publish PICTURE [--parts N] [--width W] [--height H] [--dry-run] "
-      "[--overwrite] [--fusion-host HOST] [--links FORMAT] [--jobs N]\n";
+      "[--overwrite] [--fusion-host HOST] [--links FORMAT] [--jobs N] [--format FORMAT] "
+      "[--quality Q] [--lossless]\n";
   const std::string token = "用法: tessellon-cli token [KEY] [--deadline SECONDS]\n";
   struct Case {
     std::vector<std::string> args;
@@ -138,10 +141,11 @@ TEST(CliTest, HelpAndVersionPrintOnStandardOutput) {
        {"\n  config\n", "\n  token [KEY] [--deadline SECONDS]\n", "\n  upload FILE KEY [--form]\n",
         "\n  delete KEY\n", "\n  list [--prefix P] [--marker M] [--limit N] [--delimiter D]\n",
         "\n  access-token PATH [BODY]\n", "\n  measure PICTURE\n",
-        "\n  slice PICTURE COUNT OUTDIR [--columns]\n",
+        "\n  slice PICTURE COUNT OUTDIR [--columns] [--format FORMAT] [--quality Q] [--lossless]\n",
         "\n  resize PICTURE WIDTH HEIGHT OUT [--nearest]\n",
         "\n  publish PICTURE [--parts N] [--width W] [--height H] [--dry-run] [--overwrite] "
-        "[--fusion-host HOST] [--links FORMAT] [--jobs N]\n"}) {
+        "[--fusion-host HOST] [--links FORMAT] [--jobs N] [--format FORMAT] [--quality Q] "
+        "[--lossless]\n"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
 }

@@ -215,8 +215,7 @@ TEST_F(PublishCommandTest, LinksChoosesTheFormatOfTheLines) {
 // the strips' size is told on standard error, apart from the lines.
 TEST_F(PublishCommandTest, FormatChoosesTheKeysAndTheSizeIsTold) {
   const std::string picture = Picture("banner.png", 640, 1200);
-  Outcome run =
-      Run({picture, "--parts", "2", "--links", "url", "--format", "webp", "--dry-run"});
+  Outcome run = Run({picture, "--parts", "2", "--links", "url", "--format", "webp", "--dry-run"});
   EXPECT_EQ(run.status, kExitSuccess) << run.err;
   const std::string lines = site_ + "/banner_1.webp\n" + site_ + "/banner_2.webp\n";
   EXPECT_EQ(run.out, "banner_1.webp\t0\t600\nbanner_2.webp\t600\t600\n" + lines);
