@@ -166,7 +166,7 @@ for i in range(count):
     out = io.BytesIO()
     im.crop((0, i * step, w, bottom)).save(out, options[0], **options[1])
     total += out.tell()
-print("seconds=%.4f bytes=%d" % (time.perf_counter() - start, total))
+print("seconds=%.4f bytes=%d peak_kb=0" % (time.perf_counter() - start, total))
 """
 
 
