@@ -28,11 +28,14 @@ namespace tessellon {
 // How far a cut may move, in hundredths of the equal strip length.
 inline constexpr int kCutWindowPercent = 15;
 
-// A row (column) is quiet enough to cut at when its score is at most this many
-// per pixel across it: the channels of neighbouring pixels differ by about one
-// level, as a flat background does even after JPEG compression, while a row of
-// text or of a photo scores tens per pixel.
-inline constexpr std::uint64_t kQuietScorePerPixel = 6;
+// A row (column) may take a cut only when its score is at most this many per
+// pixel across it (and at most half its window's median). Measured on pictures
+// drawn in the tests: a plain background scores 0 to 2 per pixel, and in a JPEG
+// the background rows that share 8 x 8 blocks with a line of text 35 to 50
+// (compression ringing, invisible, and the only gap a tight window may hold);
+// rows through text score 130 to 300, a noisy photo 95 to 110 (46 to 78 once
+// JPEG has smoothed it, which the median test then keeps in place).
+inline constexpr std::uint64_t kQuietScorePerPixel = 48;
 
 // The `count` strips of the picture `profile` was computed from, cut along
 // `direction` with the cuts moved as described above. When `maxLength` is above
