@@ -173,7 +173,8 @@ TEST(SmartCuts, CountForMaxLengthIsTheFewestStripsThatFit) {
   const Case cases[] = {
       {20000, 500, 40},
       {20000, 499, 42},
-      {19999, 500, 40},
+      // 40 strips of 19999 rows would leave the last one 538 high.
+      {19999, 500, 42},
       // 41 equal strips of 20001 rows leave the last one 521 high.
       {20001, 500, 42},
       {1000, 1000, 1},
