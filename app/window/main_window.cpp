@@ -320,6 +320,23 @@ void MainWindow::BuildMenus() {
       SaveWindowOptions();
     });
   }
+  cutOptions_ = new CutOptionsMenu(options, this);
+  cutOptions_->changed = [this] {
+    ShowCutCount();
+    SaveWindowOptions();
+  };
+}
+
+void MainWindow::ShowCutCount() {
+  const std::int32_t maxHeight = cutOptions_->choice().maxHeight;
+  sliceCountField_->setReadOnly(maxHeight > 0);
+  sliceCountField_->setToolTip(maxHeight > 0 ? QString::fromUtf8("按最大高度 %1 像素算出的条数，"
+                                                                 "在“选项 - 最大高度”中改")
+                                                   .arg(maxHeight)
+                                             : QString());
+  if (maxHeight > 0 && picture_.height > 0) {
+    sliceCountField_->setText(QString::number(CountForMaxHeight(picture_, maxHeight)));
+  }
 }
 
 void MainWindow::SetLinkFormat(LinkFormat format) {
@@ -378,6 +395,8 @@ void MainWindow::LoadWindowOptions() {
   // A name the program does not know keeps the default.
   const QString links = options.value(QString::fromUtf8(kLinkFormatOption)).toString();
   SetLinkFormat(LinkFormatFromName(links.toStdString()).value_or(LinkFormat::kHtml));
+  cutOptions_->Load(options);
+  ShowCutCount();
   RestoreWindowPlace();
 }
 
@@ -386,6 +405,7 @@ void MainWindow::SaveWindowOptions() {
   options.setValue(QString::fromUtf8(kOverwriteOption), overwriteBox_->isChecked());
   options.setValue(QString::fromUtf8(kLinkFormatOption),
                    QString::fromUtf8(LinkFormatName(linkFormat_)));
+  cutOptions_->Save(options);
   options.sync();
 }
 
@@ -586,6 +606,7 @@ void MainWindow::TakeDroppedPicture(DropOutcome outcome) {
     picture_ = std::move(*outcome.picture);
     ShowPicture();
     sliceCountField_->setText(QString::fromStdString(outcome.sliceCount));
+    ShowCutCount();
   }
   AppendOutput(QString::fromStdString(outcome.output));
   if (!outcome.status.empty()) ShowStatus(QString::fromStdString(outcome.status));
@@ -679,6 +700,7 @@ void MainWindow::OnResizeClicked() {
   if (outcome.resized) ShowPicture();
   if (!outcome.sliceCount.empty())
     sliceCountField_->setText(QString::fromStdString(outcome.sliceCount));
+  ShowCutCount();
 }
 
 void MainWindow::SetCommandsEnabled(bool enabled) {
@@ -743,8 +765,8 @@ void MainWindow::OnUploadClicked() {
 
   // The worker gets copies of everything it reads; the window may change
   // meanwhile only in ways that do not touch them.
-  PublishPlan plan =
-      MakePublishPlan(picture_, sliceCountField_->text().toStdString(), siteAddress_, linkFormat_);
+  PublishPlan plan = MakePublishPlan(picture_, sliceCountField_->text().toStdString(), siteAddress_,
+                                     linkFormat_, cutOptions_->choice());
   plan.overwrite = overwriteBox_->isChecked();
   uploadThread_ =
       std::thread([this, onGuiThread, observer, picture = picture_, plan = std::move(plan),

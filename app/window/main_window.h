@@ -44,6 +44,7 @@
 #include "app/publish_command.h"
 #include "app/service_environment.h"
 #include "app/settings_file.h"
+#include "app/window/cut_options_menu.h"
 #include "app/window/growing_layout.h"
 #include "app/working_picture.h"
 #include "codec/text.h"
@@ -146,6 +147,9 @@ class MainWindow : public QMainWindow {
   // The link format the next upload writes its lines in; choosing one from the
   // menu keeps it with the window options.
   LinkFormat linkFormat() const { return linkFormat_; }
+  // Where the next upload cuts (智能切割, 最大高度 in the 选项 menu), kept with
+  // the window options.
+  const CutChoice& cutChoice() const { return cutOptions_->choice(); }
 
   // True while an upload runs on its worker thread.
   bool IsUploading() const { return uploadThread_.joinable(); }
@@ -169,6 +173,9 @@ class MainWindow : public QMainWindow {
   void BuildSecretToggle();
   // Chooses the link format and checks its menu entry.
   void SetLinkFormat(LinkFormat format);
+  // With a largest strip height chosen, the slice-count field shows the count
+  // it gives and cannot be typed in; without, it is the user's again.
+  void ShowCutCount();
   void LoadSettings();
   // The window options of their own file: read at start-up, written when
   // changed.
@@ -246,6 +253,7 @@ class MainWindow : public QMainWindow {
   QAction* pasteAction_ = nullptr;
   QAction* secretToggle_ = nullptr;
   std::vector<std::pair<LinkFormat, QAction*>> linkFormatActions_;
+  CutOptionsMenu* cutOptions_ = nullptr;  // owned by the 选项 menu
   LinkFormat linkFormat_ = LinkFormat::kHtml;
   GrowingLayout layout_;
 };

@@ -3,6 +3,8 @@
 // what the output box would show. It works in a temporary folder of its own.
 // With --dry-run it prints the publish plan instead and sends nothing.
 // --links chooses the format of the printed lines (html, markdown or url).
+// --cuts smart moves each cut to a quiet row near it; --max-height N takes the
+// fewest strips no higher than N instead of --parts or the count a drop gives.
 // With --overwrite a picture whose key holds other content replaces it, and
 // the replaced links are refreshed on the CDN through --fusion-host (else
 // TESSELLON_FUSION_HOST, else the service's own refresh host); the refresh's answer is printed and
@@ -64,6 +66,16 @@ int Publish(CliContext& context, const ParsedArguments& args) {
   const std::string& width = args.Text("--width");
   const std::string& height = args.Text("--height");
   if (!height.empty() && width.empty()) return UsageError(context, "--height 要和 --width 一起用");
+  CutChoice cuts;
+  if (args.Has("--cuts")) {
+    std::optional<CutMode> mode = CutModeFromName(args.Text("--cuts"));
+    if (!mode) return UsageError(context, "--cuts 只能是 equal 或 smart");
+    cuts.mode = *mode;
+  }
+  if (args.Has("--max-height")) {
+    if (!parts.empty()) return UsageError(context, "--max-height 和 --parts 只能给一个");
+    cuts.maxHeight = static_cast<std::int32_t>(args.Number("--max-height"));
+  }
   LinkFormat linkFormat = LinkFormat::kHtml;
   if (args.Has("--links")) {
     std::optional<LinkFormat> named = LinkFormatFromName(args.Text("--links"));
@@ -118,7 +130,7 @@ int Publish(CliContext& context, const ParsedArguments& args) {
   }
   if (!parts.empty()) sliceCount = parts;
 
-  PublishPlan plan = MakePublishPlan(picture, sliceCount, context.settings.site, linkFormat);
+  PublishPlan plan = MakePublishPlan(picture, sliceCount, context.settings.site, linkFormat, cuts);
   plan.overwrite = args.Has("--overwrite");
   if (args.Has("--dry-run")) {
     // The plan as the upload would carry it out; nothing is cut or sent.
