@@ -23,6 +23,11 @@ inline constexpr char kDamagedOnDrop[] =
     "\r\n========= 操作信息 ===========\r\n*图片文件不完整或已损坏，不能使用：";
 inline constexpr char kFileTooLarge[] =
     "\r\n========= 操作信息 ===========\r\n*文件太大（超过1GB），不能作为图片加载：";
+// Pasting: a copied picture that could not be kept as a file, and a clipboard
+// holding neither a picture nor a file.
+inline constexpr char kPasteWriteFailed[] =
+    "\r\n========= 操作信息 ===========\r\n*无法把粘贴的图片写入临时文件夹，图片没有加载：";
+inline constexpr char kNothingToPaste[] = "剪贴板里没有图片或图片文件";
 
 inline constexpr char kPictureMissingCaption[] = "提示";
 inline constexpr char kPictureMissing[] = "图片不存在，请检查图片地址";

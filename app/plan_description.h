@@ -14,9 +14,9 @@ namespace tessellon {
 
 // The plan as UTF-8 lines, each ending in "\n". First one line per item, in
 // upload order: its key, its first row and its height in rows (first column and
-// width in columns for strips side by side), separated by tabs. Then the HTML
-// lines the upload prints once every item is stored, as `publish` prints them.
-// A plan with a notice gives the notice instead, as `publish` prints it.
+// width in columns for strips side by side), separated by tabs. Then the lines
+// (in the plan's link format) the upload prints once every item is stored, as `publish` prints
+// them. A plan with a notice gives the notice instead, as `publish` prints it.
 std::string DescribePlan(const PublishPlan& plan);
 
 }  // namespace tessellon

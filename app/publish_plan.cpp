@@ -21,6 +21,19 @@ bool StartsWithNoCase(const Text& text, const char* prefix) {
   return true;
 }
 
+// The line of an item with `link`: `htmlLine` in the HTML format.
+Text LineIn(LinkFormat format, const Text& link, Text htmlLine) {
+  switch (format) {
+    case LinkFormat::kMarkdown:
+      return MarkdownLine(link);
+    case LinkFormat::kUrl:
+      return UrlLine(link);
+    case LinkFormat::kHtml:
+      break;
+  }
+  return htmlLine;
+}
+
 }  // namespace
 
 std::optional<Text> SiteAddressForLinks(const Text& site) {
@@ -52,7 +65,7 @@ std::optional<Text> SiteAddressForLinks(const Text& site) {
 }
 
 PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sliceCountText,
-                            const Text& siteText) {
+                            const Text& siteText, LinkFormat format) {
   PublishPlan plan;
   plan.width = picture.width;
   plan.height = picture.height;
@@ -68,11 +81,14 @@ PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sl
   if (sliceCountText == "1") {
     // The file goes up as it is, even one that measured 0 x 0.
     plan.whole = true;
+    Text link = WholePictureLink(site, name, extension);
+    Text line =
+        LineIn(format, link, WholePictureLine(site, name, extension, plan.width, plan.height));
     plan.items.push_back({0,
                           {0, 0, plan.width, plan.height},
                           WholePictureKey(name, extension),
-                          WholePictureLink(site, name, extension),
-                          WholePictureLine(site, name, extension, plan.width, plan.height)});
+                          std::move(link),
+                          std::move(line)});
     return plan;
   }
 
@@ -86,9 +102,10 @@ PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sl
   }
   plan.items.reserve(strips.size());
   for (int i = 1; i <= count; ++i) {
-    plan.items.push_back({i, strips[i - 1], StripKey(name, i, extension),
-                          StripLink(site, name, i, extension),
-                          StripLine(site, name, i, extension, plan.width)});
+    Text link = StripLink(site, name, i, extension);
+    Text line = LineIn(format, link, StripLine(site, name, i, extension, plan.width));
+    plan.items.push_back(
+        {i, strips[i - 1], StripKey(name, i, extension), std::move(link), std::move(line)});
   }
   return plan;
 }

@@ -4,7 +4,8 @@
 // MakePublishPlan turns the working picture, the slice-count field as typed and
 // the site into the picture's size and, for each item to upload (the whole
 // picture, or each strip in order), the rectangle of the picture it holds, its
-// key, its link and the HTML line written once it is stored. The window and
+// key, its link and the line written once it is stored (in the link format
+// chosen: an HTML img line unless told otherwise). The window and
 // `tessellon-cli publish` make a plan and hand it to PublishPicture, which cuts
 // and uploads exactly what it says; `publish --dry-run` prints it through
 // DescribePlan, and a preview of the cuts draws its rectangles.
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "app/link_format.h"
 #include "app/working_picture.h"
 #include "codec/text.h"
 #include "imaging/strip_layout.h"
@@ -33,7 +35,7 @@ struct PublishItem {
   StripRect source;  // the part of the working picture it holds
   Text key;          // the key it is stored under (code page 936)
   Text link;         // its address on the site
-  Text line;         // the HTML line written once it is stored, ending in "\r\n"
+  Text line;         // the line written once it is stored, ending in "\r\n"
   bool operator==(const PublishItem&) const = default;
 };
 
@@ -64,9 +66,10 @@ std::optional<Text> SiteAddressForLinks(const Text& site);
 // sends the whole picture; any other text is read as typed (leading blanks, a
 // sign, digits) and cuts the picture into that many strips, the last taking the
 // rows left over. A count below 2 or above the picture's height gives no items
-// and the notice messages::kBadSliceCount.
+// and the notice messages::kBadSliceCount. Each item's line is written in
+// `format`; keys and links do not depend on it.
 PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sliceCountText,
-                            const Text& site);
+                            const Text& site, LinkFormat format = LinkFormat::kHtml);
 
 }  // namespace tessellon
 

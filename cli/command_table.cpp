@@ -80,11 +80,13 @@ const std::vector<CliCommand>& CliCommands() {
             {"--dry-run"},
             {"--overwrite"},
             {"--fusion-host", "HOST", kNonEmptyText},
+            {"--links", "FORMAT", kNonEmptyText},
         }},
        "窗口的整个流程：量尺寸、按需改尺寸、切图、上传，输出 img 代码；--height 要和 --width "
        "一起用；--dry-run 只列出会上传的文件和 img 代码，不上传；--overwrite 替换内容不同的同名"
        "文件，并在 CDN（--fusion-host，默认 "
-       "fusion.qiniuapi.com）刷新它们的链接；全部上传成功才返回 0",
+       "fusion.qiniuapi.com）刷新它们的链接；--links 选择输出的格式：html（img 代码，默认）、"
+       "markdown 或 url（只有网址）；全部上传成功才返回 0",
        RunPublishCommand},
   };
   return commands;

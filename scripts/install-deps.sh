@@ -22,6 +22,8 @@ packages=(
   xvfb xauth fonts-noto-cjk
   # the img lines rendered in a real browser
   chromium
+  # the install check: the desktop entry's validator; the Debian package's dependencies
+  desktop-file-utils dpkg-dev file
 )
 
 missing=()

@@ -1,10 +1,13 @@
 // tessellon: prepares long pictures for web pages and publishes them on the
 // storage service. One window; a second copy shows a notice and ends.
 // "tessellon --help" and "tessellon --version" print and end before either.
+// "tessellon PICTURE" opens the window with the picture taken as a drop, so a
+// file manager's "Open with" works.
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <cstring>
 
@@ -30,13 +33,19 @@ bool AsksForInformation(int argc, char** argv) {
 
 // Checks the command line; --help and --version print to standard output and
 // end the program, an unknown option is reported and ends it with status 1.
-void ProcessCommandLine(const QCoreApplication& application) {
+// Returns the pictures named on it.
+QStringList ProcessCommandLine(const QCoreApplication& application) {
   QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QStringLiteral("把长图切成条并上传到七牛云存储，输出网页用的 img 代码。"));
+  parser.setApplicationDescription(QStringLiteral(
+      "把长图切成条并上传到七牛云存储，输出网页用的 img 代码（也可选 Markdown 或网址）。"));
   parser.addHelpOption();
   parser.addVersionOption();
+  parser.addPositionalArgument(
+      QStringLiteral("PICTURE"),
+      QStringLiteral("启动后加载的图片，和拖入窗口一样（给出多张时只加载第一张）。"),
+      QStringLiteral("[PICTURE]"));
   parser.process(application);
+  return parser.positionalArguments();
 }
 
 }  // namespace
@@ -49,7 +58,7 @@ int main(int argc, char** argv) {
     ProcessCommandLine(information);  // prints and ends the program
   }
   QApplication application(argc, argv);
-  ProcessCommandLine(application);
+  const QStringList pictures = ProcessCommandLine(application);
   tessellon::QiniuClient client;
 
   tessellon::WindowEnvironment environment;
@@ -65,10 +74,14 @@ int main(int argc, char** argv) {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
     box.exec();
   };
+  environment.chooseFile = [](const QString& caption, const QString& filter) {
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, QString(), filter);
+  };
 
   tessellon::MainWindow window(client, std::move(environment));
   if (!window.OnWindowCreated()) return 0;
   window.show();
+  window.OpenFromCommandLine(pictures);
   application.exec();
   return 0;
 }

@@ -1,30 +1,44 @@
 #include "app/window/main_window.h"
 
+#include <QAction>
+#include <QActionGroup>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
 
 #include "app/account_fields.h"
 #include "app/command_messages.h"
 #include "app/drop_command.h"
+#include "app/pasted_picture.h"
 #include "app/publish_plan.h"
 #include "app/resize_command.h"
 #include "app/settings_file.h"
 #include "app/trusted_certificates.h"
+#include "app/window/eye_icon.h"
 #include "app/window/qt_text.h"
 #include "app/working_folder.h"
 #include "codec/encoding.h"
@@ -32,8 +46,9 @@
 namespace tessellon {
 namespace {
 
-// The window's client area, status bar included. With the thin frame and title
-// bar a window manager adds, the outer size comes close to 308 x 616.
+// The window's smallest client area below the menu bar, status bar included.
+// With the thin frame and title bar a window manager adds, the outer size comes
+// close to 308 x 616 plus the menu bar.
 constexpr int kClientWidth = 302;
 constexpr int kClientHeight = 592;
 constexpr int kStatusCaptionWidth = 50;
@@ -44,10 +59,32 @@ constexpr char kStopCaption[] = "取消";
 constexpr char kOptionsOrganisation[] = "Tessellon";
 constexpr char kOptionsApplication[] = "tessellon";
 constexpr char kOverwriteOption[] = "publish/overwrite";
+constexpr char kLinkFormatOption[] = "publish/links";
+constexpr char kSizeOption[] = "window/size";
+constexpr char kPlaceOption[] = "window/place";
+constexpr char kMaximizedOption[] = "window/maximized";
+// What "打开…" offers: the formats the program reads, in either case, then any
+// file (a drop takes any file too).
+constexpr char kOpenCaption[] = "打开图片";
+constexpr char kOpenFilter[] =
+    "图片 (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.PNG *.JPG *.JPEG *.GIF *.BMP *.TIF "
+    "*.TIFF);;所有文件 (*)";
+constexpr char kShowSecret[] = "显示密钥";
+constexpr char kHideSecret[] = "隐藏密钥";
 
 QSettings WindowOptionsFile() {
   return QSettings(QSettings::IniFormat, QSettings::UserScope,
                    QString::fromUtf8(kOptionsOrganisation), QString::fromUtf8(kOptionsApplication));
+}
+
+// The local files among `data`'s links (none for null).
+std::vector<std::filesystem::path> LocalFiles(const QMimeData* data) {
+  std::vector<std::filesystem::path> files;
+  if (data == nullptr) return files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
+  }
+  return files;
 }
 
 template <typename Widget>
@@ -170,9 +207,122 @@ void MainWindow::BuildControls() {
   connect(copyButton_, &QPushButton::clicked, this, &MainWindow::OnCopyClicked);
   connect(overwriteBox_, &QCheckBox::toggled, this, &MainWindow::SaveWindowOptions);
 
+  // How each control follows a growing window: the two boxes take the extra
+  // room, the controls between and under them keep to their edges.
+  using V = GrowingLayout::Vertical;
+  using H = GrowingLayout::Horizontal;
+  const struct {
+    const char* name;
+    V vertical;
+    H horizontal;
+  } growth[] = {
+      {"标签4", V::kTop, H::kLeft},
+      {"编辑框_id", V::kTop, H::kWiden},
+      {"标签5", V::kTop, H::kLeft},
+      {"编辑框_sec", V::kTop, H::kWiden},
+      {"Bucket", V::kTop, H::kLeft},
+      {"编辑框_Bucket", V::kTop, H::kWiden},
+      {"标签7", V::kTop, H::kLeft},
+      {"编辑框_site", V::kTop, H::kWiden},
+      {"图片框_原图", V::kUpperBox, H::kWiden},
+      {"标签1", V::kBelowUpperBox, H::kLeft},
+      {"编辑框_宽度", V::kBelowUpperBox, H::kLeft},
+      {"标签2", V::kBelowUpperBox, H::kLeft},
+      {"编辑框_高度", V::kBelowUpperBox, H::kLeft},
+      {"按钮_改尺寸", V::kBelowUpperBox, H::kLeft},
+      {"按钮_上传", V::kBelowUpperBox, H::kRight},
+      {"单选框1", V::kBelowUpperBox, H::kLeft},
+      {"单选框2", V::kBelowUpperBox, H::kLeft},
+      {"标签3", V::kBelowUpperBox, H::kRight},
+      {"编辑框_切图数量", V::kBelowUpperBox, H::kRight},
+      {"编辑框_输出框", V::kLowerBox, H::kWiden},
+      {"按钮_复制", V::kBottom, H::kLeft},
+      {"按钮_清空", V::kBottom, H::kRight},
+      {"选择框_覆盖同名", V::kBottom, H::kCentre},
+  };
+  for (const auto& g : growth) {
+    layout_.Add(client->findChild<QWidget*>(QString::fromUtf8(g.name)), g.vertical, g.horizontal);
+  }
+
+  BuildSecretToggle();
+  BuildMenus();
+
   setAcceptDrops(true);
-  setFixedSize(kClientWidth, kClientHeight);
+  // The layout above is the smallest the window gets; the menu bar comes on top.
+  bar->setSizeGripEnabled(true);
+  setMinimumSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  resize(minimumSize());
   move(50, 50);
+}
+
+void MainWindow::BuildSecretToggle() {
+  secretField_->setEchoMode(QLineEdit::Password);
+  const QColor colour = secretField_->palette().color(QPalette::Text);
+  secretToggle_ = secretField_->addAction(EyeIcon(false, colour), QLineEdit::TrailingPosition);
+  secretToggle_->setObjectName("secretToggle");
+  secretToggle_->setCheckable(true);
+  secretToggle_->setToolTip(QString::fromUtf8(kShowSecret));
+  connect(secretToggle_, &QAction::toggled, this, [this, colour](bool shown) {
+    secretField_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    secretToggle_->setIcon(EyeIcon(shown, colour));
+    secretToggle_->setToolTip(QString::fromUtf8(shown ? kHideSecret : kShowSecret));
+  });
+}
+
+void MainWindow::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("menuBar");
+  QMenu* file = bar->addMenu(QString::fromUtf8("文件"));
+  openAction_ = file->addAction(QString::fromUtf8("打开…"), this, &MainWindow::OnOpenTriggered);
+  openAction_->setObjectName("openAction");
+  openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  // A line edit with the focus takes the paste keys for its own text first
+  // (its ShortcutOverride), so this paste only acts elsewhere in the window.
+  pasteAction_ = file->addAction(QString::fromUtf8("粘贴"), this, &MainWindow::OnPasteTriggered);
+  pasteAction_->setObjectName("pasteAction");
+  pasteAction_->setShortcuts(QKeySequence::Paste);
+  file->addSeparator();
+  QAction* quit = file->addAction(QString::fromUtf8("退出"), this, &QWidget::close);
+  quit->setObjectName("quitAction");
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  QMenu* options = bar->addMenu(QString::fromUtf8("选项"));
+  QMenu* links = options->addMenu(QString::fromUtf8("链接格式"));
+  auto* group = new QActionGroup(this);
+  group->setExclusive(true);
+  const struct {
+    LinkFormat format;
+    const char* caption;
+  } formats[] = {{LinkFormat::kHtml, "HTML 代码"},
+                 {LinkFormat::kMarkdown, "Markdown"},
+                 {LinkFormat::kUrl, "网址"}};
+  for (const auto& f : formats) {
+    QAction* action = links->addAction(QString::fromUtf8(f.caption));
+    action->setObjectName(QStringLiteral("linkFormat_") +
+                          QString::fromUtf8(LinkFormatName(f.format)));
+    action->setCheckable(true);
+    action->setChecked(f.format == linkFormat_);
+    group->addAction(action);
+    linkFormatActions_.emplace_back(f.format, action);
+    connect(action, &QAction::triggered, this, [this, format = f.format] {
+      SetLinkFormat(format);
+      SaveWindowOptions();
+    });
+  }
+}
+
+void MainWindow::SetLinkFormat(LinkFormat format) {
+  linkFormat_ = format;
+  for (const auto& [f, action] : linkFormatActions_) action->setChecked(f == format);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // The main window's own layout has placed the menu bar, the client area and
+  // the status bar by now.
+  const QWidget* client = centralWidget();
+  const int clientHeight = statusBar()->geometry().bottom() + 1 - client->y();
+  layout_.Apply(QSize(client->width() - kClientWidth, clientHeight - kClientHeight));
 }
 
 bool MainWindow::OnWindowCreated() {
@@ -208,15 +358,56 @@ void MainWindow::LoadSettings() {
 }
 
 void MainWindow::LoadWindowOptions() {
-  // Setting the box from the file must not write the file back.
-  const QSignalBlocker quiet(overwriteBox_);
-  overwriteBox_->setChecked(
-      WindowOptionsFile().value(QString::fromUtf8(kOverwriteOption), false).toBool());
+  QSettings options = WindowOptionsFile();
+  {
+    // Setting the box from the file must not write the file back.
+    const QSignalBlocker quiet(overwriteBox_);
+    overwriteBox_->setChecked(options.value(QString::fromUtf8(kOverwriteOption), false).toBool());
+  }
+  // A name the program does not know keeps the default.
+  const QString links = options.value(QString::fromUtf8(kLinkFormatOption)).toString();
+  SetLinkFormat(LinkFormatFromName(links.toStdString()).value_or(LinkFormat::kHtml));
+  RestoreWindowPlace();
 }
 
 void MainWindow::SaveWindowOptions() {
   QSettings options = WindowOptionsFile();
   options.setValue(QString::fromUtf8(kOverwriteOption), overwriteBox_->isChecked());
+  options.setValue(QString::fromUtf8(kLinkFormatOption),
+                   QString::fromUtf8(LinkFormatName(linkFormat_)));
+  options.sync();
+}
+
+void MainWindow::RestoreWindowPlace() {
+  QSettings options = WindowOptionsFile();
+  const QSize size = options.value(QString::fromUtf8(kSizeOption)).toSize();
+  if (size.isValid()) resize(size.expandedTo(minimumSize()));
+  const QVariant place = options.value(QString::fromUtf8(kPlaceOption));
+  if (place.canConvert<QPoint>()) {
+    // Only onto a screen that is still there: a place on a screen unplugged
+    // since would leave the window out of sight.
+    const QPoint at = place.toPoint();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      if (screen->availableGeometry().contains(at)) {
+        move(at);
+        break;
+      }
+    }
+  }
+  if (options.value(QString::fromUtf8(kMaximizedOption), false).toBool()) {
+    setWindowState(windowState() | Qt::WindowMaximized);
+  }
+}
+
+void MainWindow::SaveWindowPlace() {
+  QSettings options = WindowOptionsFile();
+  const bool maximized = isMaximized();
+  options.setValue(QString::fromUtf8(kMaximizedOption), maximized);
+  // A maximised or minimised window keeps the size and place it had before.
+  if (!maximized && !isMinimized()) {
+    options.setValue(QString::fromUtf8(kSizeOption), size());
+    options.setValue(QString::fromUtf8(kPlaceOption), pos());
+  }
   options.sync();
 }
 
@@ -334,6 +525,7 @@ void MainWindow::OnWindowDestroying() {
   if (shutDown_) return;
   shutDown_ = true;
   setAcceptDrops(false);
+  SaveWindowPlace();
   ResetTempFolder();
   SaveSettings();
 }
@@ -364,10 +556,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-  std::vector<std::filesystem::path> files;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
-  }
+  std::vector<std::filesystem::path> files = LocalFiles(event->mimeData());
   if (files.empty() || IsUploading()) {
     event->ignore();
     return;
@@ -378,7 +567,10 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 void MainWindow::OnFileDropped(const std::vector<std::filesystem::path>& files) {
   if (IsUploading()) return;
-  DropOutcome outcome = DropPicture(files, environment_.paths.workingFolder);
+  TakeDroppedPicture(DropPicture(files, environment_.paths.workingFolder));
+}
+
+void MainWindow::TakeDroppedPicture(DropOutcome outcome) {
   if (outcome.picture) {
     picture_ = std::move(*outcome.picture);
     ShowPicture();
@@ -386,6 +578,55 @@ void MainWindow::OnFileDropped(const std::vector<std::filesystem::path>& files) 
   }
   AppendOutput(QString::fromStdString(outcome.output));
   if (!outcome.status.empty()) ShowStatus(QString::fromStdString(outcome.status));
+}
+
+void MainWindow::OnOpenTriggered() {
+  if (IsUploading() || !environment_.chooseFile) return;
+  const QString file =
+      environment_.chooseFile(QString::fromUtf8(kOpenCaption), QString::fromUtf8(kOpenFilter));
+  if (!file.isEmpty()) OnFileDropped({std::filesystem::path(file.toStdString())});
+}
+
+void MainWindow::OnPasteTriggered() {
+  if (IsUploading()) return;
+  const QMimeData* data = environment_.clipboardContents ? environment_.clipboardContents()
+                                                         : QGuiApplication::clipboard()->mimeData();
+  // A copied file is taken as its drop; links to other places are no picture.
+  const std::vector<std::filesystem::path> files = LocalFiles(data);
+  if (!files.empty()) {
+    OnFileDropped(files);
+    return;
+  }
+  QByteArray png;
+  if (data != nullptr && data->hasImage()) {
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    QBuffer buffer(&png);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+      png.clear();
+    }
+  }
+  if (png.isEmpty()) {
+    ShowStatus(QString::fromUtf8(messages::kNothingToPaste));
+    return;
+  }
+  const QString name = QString::fromUtf8("粘贴-") +
+                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                       QStringLiteral(".png");
+  TakeDroppedPicture(DropPastedPicture(Bytes(png.begin(), png.end()),
+                                       std::filesystem::path(name.toStdString()),
+                                       environment_.paths.workingFolder));
+}
+
+void MainWindow::OpenFromCommandLine(const QStringList& files) {
+  std::vector<std::filesystem::path> paths;
+  for (const QString& file : files) {
+    // A file manager may hand over a link to the file instead of its name.
+    const QUrl url(file);
+    const QString local = url.isLocalFile() ? url.toLocalFile() : file;
+    paths.emplace_back(QFileInfo(local).absoluteFilePath().toStdString());
+  }
+  if (paths.empty()) return;
+  QTimer::singleShot(0, this, [this, paths] { OnFileDropped(paths); });
 }
 
 void MainWindow::ShowPicture() {
@@ -412,6 +653,8 @@ void MainWindow::OnResizeClicked() {
   ResizeOutcome outcome =
       ResizeWorkingPicture(picture_, mode, widthField_->text().toStdString(),
                            heightField_->text().toStdString(), environment_.paths.workingFolder);
+  // A pasted picture's file went with the working folder's emptying.
+  KeepPastedFile(picture_, environment_.paths.workingFolder);
   AppendOutput(QString::fromStdString(outcome.output));
   if (outcome.pictureMissing) {
     if (environment_.notify) {
@@ -436,6 +679,8 @@ void MainWindow::SetCommandsEnabled(bool enabled) {
   proportionalRadio_->setEnabled(enabled);
   freeRadio_->setEnabled(enabled);
   overwriteBox_->setEnabled(enabled);
+  openAction_->setEnabled(enabled);
+  pasteAction_->setEnabled(enabled);
 }
 
 void MainWindow::OnUploadClicked() {
@@ -482,7 +727,7 @@ void MainWindow::OnUploadClicked() {
   // The worker gets copies of everything it reads; the window may change
   // meanwhile only in ways that do not touch them.
   PublishPlan plan =
-      MakePublishPlan(picture_, sliceCountField_->text().toStdString(), siteAddress_);
+      MakePublishPlan(picture_, sliceCountField_->text().toStdString(), siteAddress_, linkFormat_);
   plan.overwrite = overwriteBox_->isChecked();
   uploadThread_ =
       std::thread([this, onGuiThread, observer, picture = picture_, plan = std::move(plan),

@@ -1,11 +1,22 @@
 // The program's one window: the account fields, the picture box, the size and
-// slice-count fields with their buttons, the output box and the status bar.
+// slice-count fields with their buttons, the output box and the status bar,
+// under a menu bar with the ways in (open, paste) and the link format.
+//
+// The controls' layout is the window's smallest size; a larger window gives the
+// extra room to the picture box and the output box (GrowingLayout). The Secret
+// field shows dots until its eye toggle is pressed.
+//
+// A picture comes in by a drop, by "打开…" (a file dialog), by a paste (a copied
+// file, taken like a drop of it, or a copied picture, kept as a PNG in the
+// working folder named after the time) and from the command line. Each is the
+// drop's command on that file.
 //
 // The check box "覆盖同名" chooses whether a publish replaces other content
 // stored under its keys. It starts off and, like every window option apart
-// from the four account fields, is remembered in a file of its own (QSettings,
-// organisation "Tessellon", application "tessellon", INI format in the user's
-// configuration folder), never in the account's settings file.
+// from the four account fields (the link format, the window's size and place),
+// is remembered in a file of its own (QSettings, organisation "Tessellon",
+// application "tessellon", INI format in the user's configuration folder),
+// never in the account's settings file.
 //
 // The window only reads its fields and shows results; the work lives in the app
 // library. It runs on the GUI thread.
@@ -19,6 +30,7 @@
 #define TESSELLON_APP_WINDOW_MAIN_WINDOW_H_
 
 #include <QMainWindow>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -27,18 +39,23 @@
 #include <vector>
 
 #include "app/app_paths.h"
+#include "app/drop_command.h"
+#include "app/link_format.h"
 #include "app/publish_command.h"
 #include "app/service_environment.h"
 #include "app/settings_file.h"
+#include "app/window/growing_layout.h"
 #include "app/working_picture.h"
 #include "codec/text.h"
 #include "platform/single_instance.h"
 #include "storage/cdn_refresh.h"
 #include "storage/qiniu_client.h"
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -58,6 +75,12 @@ struct WindowEnvironment {
   std::function<void(const QString&, const QString&)> warn;
   // Shows a plain box with an OK button and no icon (caption, text).
   std::function<void(const QString&, const QString&)> notify;
+  // Asks for a file to open (caption, name filter) and returns its path, or the
+  // empty text when the choice was cancelled.
+  std::function<QString(const QString&, const QString&)> chooseFile;
+  // What the clipboard holds (null when nothing); when empty, the
+  // application's clipboard is read.
+  std::function<const QMimeData*()> clipboardContents;
   // The hosts and certificate file the environment chose (main reads them with
   // ReadServiceEnvironment); empty parts leave the client's own.
   ServiceEnvironment service;
@@ -106,6 +129,20 @@ class MainWindow : public QMainWindow {
   void OnUploadClicked();
   void OnClearClicked();
   void OnCopyClicked();
+  // The ways in besides the drop. Open asks environment.chooseFile for a
+  // picture and drops it. Paste drops the local files the clipboard names, or
+  // else writes the picture it holds to the working folder as
+  // "粘贴-YYYYMMDD-HHMMSS.png" (local time) and drops that; with neither, the
+  // status bar says so. Both do nothing while an upload runs.
+  void OnOpenTriggered();
+  void OnPasteTriggered();
+  // Drops the pictures named on the command line once the event loop runs (a
+  // relative name is taken from the current folder). Nothing for an empty list.
+  void OpenFromCommandLine(const QStringList& files);
+
+  // The link format the next upload writes its lines in; choosing one from the
+  // menu keeps it with the window options.
+  LinkFormat linkFormat() const { return linkFormat_; }
 
   // True while an upload runs on its worker thread.
   bool IsUploading() const { return uploadThread_.joinable(); }
@@ -117,16 +154,25 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildControls();
+  void BuildMenus();
+  void BuildSecretToggle();
+  // Chooses the link format and checks its menu entry.
+  void SetLinkFormat(LinkFormat format);
   void LoadSettings();
   // The window options of their own file: read at start-up, written when
   // changed.
   void LoadWindowOptions();
   void SaveWindowOptions();
+  // The window's size and place: restored before it is shown, saved as it
+  // closes.
+  void RestoreWindowPlace();
+  void SaveWindowPlace();
   void ApplyServiceEnvironment();
   // The four fields for a command, or nothing after the notice refusing them
   // was put in the output box.
@@ -140,6 +186,8 @@ class MainWindow : public QMainWindow {
   void WriteSettings(const Settings& settings);
   void ResetTempFolder();
   void ShowPicture();
+  // Shows what a drop (or another way in) gave and takes its picture.
+  void TakeDroppedPicture(DropOutcome outcome);
   void SetCommandsEnabled(bool enabled);
   void FinishUpload(const PublishOutcome& outcome);
 
@@ -187,6 +235,12 @@ class MainWindow : public QMainWindow {
   QLabel* statusCaption_ = nullptr;
   QLabel* statusMessage_ = nullptr;
   QLabel* statusRegion_ = nullptr;
+  QAction* openAction_ = nullptr;
+  QAction* pasteAction_ = nullptr;
+  QAction* secretToggle_ = nullptr;
+  std::vector<std::pair<LinkFormat, QAction*>> linkFormatActions_;
+  LinkFormat linkFormat_ = LinkFormat::kHtml;
+  GrowingLayout layout_;
 };
 
 }  // namespace tessellon

@@ -2,6 +2,7 @@
 // picture as a drop does, resizes it when asked, cuts and uploads it, and prints
 // what the output box would show. It works in a temporary folder of its own.
 // With --dry-run it prints the publish plan instead and sends nothing.
+// --links chooses the format of the printed lines (html, markdown or url).
 // With --overwrite a picture whose key holds other content replaces it, and
 // the replaced links are refreshed on the CDN through --fusion-host (else
 // TESSELLON_FUSION_HOST, else the service's own refresh host); the refresh's answer is printed and
@@ -14,6 +15,7 @@
 
 #include "app/console_text.h"
 #include "app/drop_command.h"
+#include "app/link_format.h"
 #include "app/plan_description.h"
 #include "app/publish_plan.h"
 #include "app/resize_command.h"
@@ -34,6 +36,12 @@ int Publish(CliContext& context, const ParsedArguments& args) {
   const std::string& width = args.Text("--width");
   const std::string& height = args.Text("--height");
   if (!height.empty() && width.empty()) return UsageError(context, "--height 要和 --width 一起用");
+  LinkFormat linkFormat = LinkFormat::kHtml;
+  if (args.Has("--links")) {
+    std::optional<LinkFormat> named = LinkFormatFromName(args.Text("--links"));
+    if (!named) return UsageError(context, "--links 只能是 html、markdown 或 url");
+    linkFormat = *named;
+  }
   // The refresh host: the option, else the environment's, else the service's.
   Text refreshHost = kDefaultRefreshHost;
   const bool hostOption = args.Has("--fusion-host");
@@ -82,7 +90,7 @@ int Publish(CliContext& context, const ParsedArguments& args) {
   }
   if (!parts.empty()) sliceCount = parts;
 
-  PublishPlan plan = MakePublishPlan(picture, sliceCount, context.settings.site);
+  PublishPlan plan = MakePublishPlan(picture, sliceCount, context.settings.site, linkFormat);
   plan.overwrite = args.Has("--overwrite");
   if (args.Has("--dry-run")) {
     // The plan as the upload would carry it out; nothing is cut or sent.

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "app/command_messages.h"
+#include "app/console_text.h"
 #include "app/drop_command.h"
+#include "app/link_format.h"
 #include "app/plan_description.h"
 #include "app/resize_command.h"
+#include "codec/encoding.h"
 #include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
 
@@ -88,6 +91,56 @@ TEST(PublishPlanTest, ItemsKeysLinksAndLines) {
     EXPECT_EQ(plan.notice, "") << c.label;
     EXPECT_EQ(plan.items, c.items) << c.label;
   }
+}
+
+// The format changes the lines only: keys, links and rectangles stay those of
+// the HTML plan, for strips and for the whole picture alike.
+TEST(PublishPlanTest, LinesFollowTheLinkFormat) {
+  const std::string strip = "http://cdn.example.com/banner_2.png";
+  const std::string whole = "http://cdn.example.com/banner.png";
+  struct Case {
+    LinkFormat format;
+    std::string stripLine;
+    std::string wholeLine;
+  } cases[] = {
+      {LinkFormat::kHtml, "<img src=\"" + strip + "\" width=\"700" + Tail(),
+       "<img src=\"" + whole + "\" width=\"700" + Tail()},
+      {LinkFormat::kMarkdown, "![](" + strip + ")\r\n", "![](" + whole + ")\r\n"},
+      {LinkFormat::kUrl, strip + "\r\n", whole + "\r\n"},
+  };
+  const WorkingPicture picture = Picture("banner", 640, 1600);
+  const PublishPlan html = MakePublishPlan(picture, "3", kSite);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(LinkFormatName(c.format));
+    const PublishPlan strips = MakePublishPlan(picture, "3", kSite, c.format);
+    ASSERT_EQ(strips.items.size(), 3u);
+    EXPECT_EQ(strips.items[1].line, c.stripLine);
+    for (size_t i = 0; i < strips.items.size(); ++i) {
+      PublishItem item = strips.items[i];
+      item.line = html.items[i].line;
+      EXPECT_EQ(item, html.items[i]);
+    }
+    const PublishPlan one = MakePublishPlan(picture, "1", kSite, c.format);
+    ASSERT_EQ(one.items.size(), 1u);
+    EXPECT_EQ(one.items[0].line, c.wholeLine);
+    EXPECT_EQ(one.items[0].link, whole);
+    // The dry run shows the lines in the same format.
+    EXPECT_NE(DescribePlan(strips).find(ConsoleText(AnsiToUtf8(c.stripLine))), std::string::npos);
+  }
+  EXPECT_EQ(MakePublishPlan(picture, "abc", kSite, LinkFormat::kMarkdown).notice,
+            messages::kBadSliceCount);
+}
+
+TEST(LinkFormatTest, NamesAndMarkdownThatKeepsTheLinkWhole) {
+  for (LinkFormat format : {LinkFormat::kHtml, LinkFormat::kMarkdown, LinkFormat::kUrl}) {
+    EXPECT_EQ(LinkFormatFromName(LinkFormatName(format)), format);
+  }
+  for (const char* name : {"", "HTML", "md", "urls", "html "}) {
+    EXPECT_EQ(LinkFormatFromName(name), std::nullopt) << name;
+  }
+  // A site path with brackets must not end the destination early.
+  EXPECT_EQ(MarkdownLine("http://s.cn/a(1)/b<2>\\c.png"),
+            "![](http://s.cn/a\\(1\\)/b\\<2\\>\\\\c.png)\r\n");
 }
 
 TEST(PublishPlanTest, UnusableCountsGiveTheNoticeAndNoItems) {

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -136,6 +138,39 @@ TEST_F(WindowCommandsTest, WholePictureSetsTheLinkThatCopyCopies) {
   EXPECT_EQ(Status(), U("已经清空内容"));
   window_->OnCopyClicked();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), U(site_ + "/small.png"));
+}
+
+// The format chosen in the menu shapes the lines of strips and of a whole
+// picture alike; the copy button still copies the bare link.
+TEST_F(WindowCommandsTest, TheLinkFormatChosenShapesTheLines) {
+  window_->findChild<QAction*>("linkFormat_markdown")->trigger();
+  DropPicture("banner.png", 640, 1200);
+  Field("编辑框_切图数量")->setText("2");
+  Upload();
+  EXPECT_EQ(Output(), U("![](" + site_ + "/banner_1.png)\n![](" + site_ + "/banner_2.png)\n"));
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), Output());
+
+  window_->findChild<QAction*>("linkFormat_url")->trigger();
+  DropPicture("small.png", 300, 400);
+  Upload();
+  EXPECT_EQ(Output(), U(site_ + "/small.png\n"));
+  window_->OnCopyClicked();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), U(site_ + "/small.png"));
+  window_->findChild<QAction*>("linkFormat_html")->trigger();
+}
+
+// A pasted picture is uploaded whole from the file the paste kept.
+TEST_F(WindowCommandsTest, APastedPictureGoesUpWhole) {
+  QImage image(300, 400, QImage::Format_RGB32);
+  image.fill(qRgb(20, 120, 220));
+  QGuiApplication::clipboard()->setImage(image);
+  window_->OnPasteTriggered();
+  EXPECT_EQ(Field("编辑框_切图数量")->text(), "1");
+  Upload();
+  const QString output = Output();
+  ASSERT_TRUE(output.startsWith(U("<img src=\"" + site_ + "/%E7%B2%98%E8%B4%B4-")))
+      << output.toStdString();
+  EXPECT_TRUE(output.contains(U(".png\" width=\"300\" height=\"400\""))) << output.toStdString();
 }
 
 TEST_F(WindowCommandsTest, ResizeInTheModeChosen) {

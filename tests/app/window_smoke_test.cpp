@@ -11,6 +11,8 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSet>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
 
@@ -70,6 +72,10 @@ TEST(WindowSmokeTest, RealWindowPublishesALongPicture) {
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
+  // The window's options file goes to a folder of the run's own, never to the
+  // user's configuration folder.
+  QTemporaryDir options;
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, options.path());
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -56,7 +56,7 @@ TEST(CliTest, UsageErrorsExitWithTwoAndTheUsageLine) {
   const std::string resize = "用法: tessellon-cli resize PICTURE WIDTH HEIGHT OUT [--nearest]\n";
   const std::string publish =
       "用法: tessellon-cli publish PICTURE [--parts N] [--width W] [--height H] [--dry-run] "
-      "[--overwrite] [--fusion-host HOST]\n";
+      "[--overwrite] [--fusion-host HOST] [--links FORMAT]\n";
   const std::string token = "用法: tessellon-cli token [KEY] [--deadline SECONDS]\n";
   struct Case {
     std::vector<std::string> args;
@@ -82,6 +82,8 @@ TEST(CliTest, UsageErrorsExitWithTwoAndTheUsageLine) {
       {{"publish", "p.png", "--parts"}, "publish: --parts 需要一个值", publish},
       {{"publish", "p.png", "--width", "-3"}, "--width 必须是正整数", publish},
       {{"publish", "p.png", "--height", "10"}, "--height 要和 --width 一起用", publish},
+      {{"publish", "p.png", "--links", "HTML"}, "--links 只能是 html、markdown 或 url", publish},
+      {{"publish", "p.png", "--links", "bbcode"}, "--links 只能是 html、markdown 或 url", publish},
       {{"token", "--deadline", "9007199254740992"}, "不大于 9007199254740991", token},
       {{"list", "--limit", "1e3"},
        "--limit 必须是非负整数",
@@ -139,7 +141,7 @@ TEST(CliTest, HelpAndVersionPrintOnStandardOutput) {
         "\n  slice PICTURE COUNT OUTDIR [--columns]\n",
         "\n  resize PICTURE WIDTH HEIGHT OUT [--nearest]\n",
         "\n  publish PICTURE [--parts N] [--width W] [--height H] [--dry-run] [--overwrite] "
-        "[--fusion-host HOST]\n"}) {
+        "[--fusion-host HOST] [--links FORMAT]\n"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
 }

@@ -175,6 +175,31 @@ TEST_F(PublishCommandTest, DryRunPrintsThePlanAndSendsNothing) {
   EXPECT_TRUE(fs::is_empty(dir_.path() / "tmp"));
 }
 
+// --links changes the lines only: the same keys go up, and the upload prints
+// what the dry run shows.
+TEST_F(PublishCommandTest, LinksChoosesTheFormatOfTheLines) {
+  const std::string picture = Picture("banner.png", 640, 1200);
+  const std::string plan = "banner_1.png\t0\t600\nbanner_2.png\t600\t600\n";
+  struct Case {
+    const char* format;
+    std::string lines;
+  } cases[] = {
+      {"html", Line("banner_1.png", "width=\"700\"") + Line("banner_2.png", "width=\"700\"")},
+      {"markdown", "![](" + site_ + "/banner_1.png)\n![](" + site_ + "/banner_2.png)\n"},
+      {"url", site_ + "/banner_1.png\n" + site_ + "/banner_2.png\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    Outcome run = Run({picture, "--parts", "2", "--links", c.format, "--dry-run"});
+    EXPECT_EQ(run.status, kExitSuccess) << run.err;
+    EXPECT_EQ(run.out, plan + c.lines);
+    run = Run({picture, "--parts", "2", "--links", c.format});
+    EXPECT_EQ(run.status, kExitSuccess) << run.err;
+    EXPECT_EQ(run.out, c.lines);
+    EXPECT_TRUE(Stored("banner_2.png"));
+  }
+}
+
 TEST_F(PublishCommandTest, TheSiteIsTrimmedOrRefusedBeforeAnythingIsSent) {
   const testing::EmulatorAccount& a = emulator_->account();
   auto settings = [&](const std::string& site) {

@@ -1,0 +1,294 @@
+// The window on Qt's offscreen platform: how it grows past its smallest size,
+// what it remembers of its size and place and of the link format, and the
+// Secret field's hiding.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTest>
+
+#include "app/settings_file.h"
+#include "app/window/main_window.h"
+#include "platform/temporary_folder.h"
+#include "tests/support/file_text.h"
+
+namespace tessellon {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class WindowOptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The window options of this test alone.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QString::fromStdString(dir_.path() / "config"));
+    ASSERT_TRUE(SaveSettingsFile(dir_.path() / "qnconfig.ini", {"AK", "SK", "b", "http://s.cn"}));
+  }
+
+  std::unique_ptr<MainWindow> Start() {
+    WindowEnvironment env;
+    env.paths = {dir_.path() / "qnconfig.ini", dir_.path() / "temp"};
+    env.instanceLockFolder = dir_.path();
+    auto window = std::make_unique<MainWindow>(client_, env);
+    EXPECT_TRUE(window->OnWindowCreated());
+    return window;
+  }
+  static void Show(MainWindow& window) {
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  // Every named control of the client area, by name, with its geometry.
+  static QMap<QString, QRect> Places(MainWindow& window) {
+    QMap<QString, QRect> places;
+    for (QWidget* w :
+         window.centralWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      places.insert(w->objectName(), w->geometry());
+    }
+    return places;
+  }
+  QSettings Options() {
+    return QSettings(QString::fromStdString(dir_.path() / "config" / "Tessellon" / "tessellon.ini"),
+                     QSettings::IniFormat);
+  }
+
+  TemporaryFolder dir_;
+  QiniuClient client_;
+};
+
+// The controls' own layout is the smallest window; a larger one gives the
+// extra room to the picture box and the output box, and the rest keep their
+// sizes, their order and their edges, without overlapping.
+TEST_F(WindowOptionsTest, AGrowingWindowGivesTheRoomToThePictureAndOutputBoxes) {
+  auto window = Start();
+  const QMap<QString, QRect> placed = Places(*window);
+  ASSERT_EQ(placed.size(), 23);
+  Show(*window);
+  // The client area below the menu bar is 302 x 592, status bar included, and
+  // the controls are where they were placed.
+  auto clientSize = [&window] {
+    const QWidget* client = window->centralWidget();
+    return QSize(client->width(),
+                 window->statusBar()->geometry().bottom() + 1 - client->geometry().top());
+  };
+  EXPECT_EQ(window->size(), window->minimumSize());
+  EXPECT_EQ(clientSize(), QSize(302, 592));
+  EXPECT_EQ(Places(*window), placed);
+  EXPECT_TRUE(window->statusBar()->isSizeGripEnabled());
+  const int smallestClientHeight = window->centralWidget()->height();
+
+  window->resize(200, 300);  // below the smallest size: refused
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->size(), window->minimumSize());
+
+  window->resize(window->minimumSize() + QSize(100, 201));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clientSize(), QSize(402, 793));
+  const QMap<QString, QRect> grown = Places(*window);
+  const QRect client = window->centralWidget()->rect();
+  for (auto it = grown.begin(); it != grown.end(); ++it) {
+    const QString& name = it.key();
+    const QRect& r = it.value();
+    const QRect& was = placed[name];
+    EXPECT_TRUE(client.contains(r)) << name.toStdString();
+    QSize growth = r.size() - was.size();
+    if (name == U("图片框_原图")) {
+      EXPECT_EQ(growth, QSize(100, 100));
+    } else if (name == U("编辑框_输出框")) {
+      EXPECT_EQ(growth, QSize(100, 101));
+    } else if (name.startsWith(U("编辑框_")) && r.top() < 128) {  // the account fields
+      EXPECT_EQ(growth, QSize(100, 0)) << name.toStdString();
+    } else {
+      EXPECT_EQ(growth, QSize(0, 0)) << name.toStdString();
+    }
+    for (auto other = std::next(it); other != grown.end(); ++other) {
+      EXPECT_FALSE(r.intersects(other.value()))
+          << name.toStdString() << " " << other.key().toStdString();
+    }
+  }
+  // Top to bottom: the account rows, the picture, the size and count controls,
+  // the output box, the buttons under it.
+  const QRect picture = grown[U("图片框_原图")];
+  const QRect output = grown[U("编辑框_输出框")];
+  EXPECT_LT(grown[U("编辑框_site")].bottom(), picture.top());
+  for (const char* middle : {"编辑框_宽度", "编辑框_高度", "按钮_上传", "编辑框_切图数量"}) {
+    EXPECT_LT(picture.bottom(), grown[U(middle)].top()) << middle;
+    EXPECT_LT(grown[U(middle)].bottom(), output.top()) << middle;
+  }
+  for (const char* bottom : {"按钮_复制", "按钮_清空", "选择框_覆盖同名"}) {
+    EXPECT_LT(output.bottom(), grown[U(bottom)].top()) << bottom;
+    EXPECT_EQ(client.height() - grown[U(bottom)].bottom(),
+              smallestClientHeight - placed[U(bottom)].bottom())
+        << bottom;
+  }
+  // The buttons on the right keep to the right edge of the boxes.
+  for (const char* right : {"按钮_上传", "编辑框_切图数量", "按钮_清空"}) {
+    EXPECT_EQ(picture.right() - grown[U(right)].right(),
+              placed[U("图片框_原图")].right() - placed[U(right)].right())
+        << right;
+  }
+
+  // Back to the smallest size: every control where it was placed.
+  window->resize(window->minimumSize());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Places(*window), placed);
+  window->close();
+}
+
+// Every caption fits its control at the smallest size. The layout is in
+// device-independent pixels, so this holds at any scaling as long as the text
+// does: the test also runs with QT_SCALE_FACTOR 1.25 and 2 (tests/app/CMakeLists.txt).
+TEST_F(WindowOptionsTest, CaptionsFitTheirControls) {
+  auto window = Start();
+  Show(*window);
+  int checked = 0;
+  for (QWidget* w :
+       window->centralWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    const std::string name = w->objectName().toStdString();
+    if (auto* label = qobject_cast<QLabel*>(w); label && !label->text().isEmpty()) {
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                label->contentsRect().width())
+          << name;
+      ++checked;
+    } else if (auto* push = qobject_cast<QPushButton*>(w)) {
+      // The caption with a little of the bevel on either side.
+      EXPECT_LE(push->fontMetrics().horizontalAdvance(push->text()) + 8, push->width()) << name;
+      ++checked;
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+      // The style's own size for the box or circle and the caption.
+      EXPECT_LE(button->sizeHint().width(), button->width()) << name;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 14);
+  for (QAction* menu : window->menuBar()->actions()) {
+    EXPECT_TRUE(window->menuBar()->actionGeometry(menu).right() < window->width())
+        << menu->text().toStdString();
+  }
+  window->close();
+}
+
+TEST_F(WindowOptionsTest, SizeAndPlaceAreRememberedAcrossStarts) {
+  {
+    auto window = Start();
+    Show(*window);
+    window->resize(430, 700);
+    window->move(120, 40);
+    QCoreApplication::processEvents();
+    window->close();
+  }
+  EXPECT_EQ(FileText(dir_.path() / "qnconfig.ini"), "AK|SK|b|http://s.cn");  // not in there
+  {
+    auto window = Start();
+    EXPECT_EQ(window->size(), QSize(430, 700));
+    EXPECT_EQ(window->pos(), QPoint(120, 40));
+    Show(*window);
+    EXPECT_EQ(window->findChild<QPlainTextEdit*>(U("编辑框_输出框"))->width(), 287 + 128);
+    window->close();
+  }
+  // A size below the smallest is raised to it; a place on no screen is left
+  // for the usual one.
+  {
+    QSettings options = Options();
+    options.setValue("window/size", QSize(100, 100));
+    options.setValue("window/place", QPoint(-5000, -5000));
+  }
+  auto window = Start();
+  EXPECT_EQ(window->size(), window->minimumSize());
+  EXPECT_EQ(window->pos(), QPoint(50, 50));
+  window->close();
+}
+
+TEST_F(WindowOptionsTest, TheLinkFormatChosenIsKeptWithTheWindowOptions) {
+  struct Case {
+    const char* action;
+    LinkFormat format;
+  } cases[] = {{"linkFormat_markdown", LinkFormat::kMarkdown},
+               {"linkFormat_url", LinkFormat::kUrl},
+               {"linkFormat_html", LinkFormat::kHtml}};
+  {
+    auto window = Start();
+    EXPECT_EQ(window->linkFormat(), LinkFormat::kHtml);  // the default
+    EXPECT_TRUE(window->findChild<QAction*>("linkFormat_html")->isChecked());
+    window->close();
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    {
+      auto window = Start();
+      QAction* action = window->findChild<QAction*>(c.action);
+      ASSERT_NE(action, nullptr);
+      action->trigger();
+      EXPECT_EQ(window->linkFormat(), c.format);
+      EXPECT_EQ(Options().value("publish/links").toString().toStdString(),
+                LinkFormatName(c.format));  // written at once
+      window->close();
+    }
+    auto window = Start();
+    EXPECT_EQ(window->linkFormat(), c.format);
+    int checked = 0;
+    for (const char* name : {"linkFormat_html", "linkFormat_markdown", "linkFormat_url"}) {
+      checked += window->findChild<QAction*>(name)->isChecked() ? 1 : 0;
+    }
+    EXPECT_EQ(checked, 1);
+    EXPECT_TRUE(window->findChild<QAction*>(c.action)->isChecked());
+    window->close();
+  }
+  Options().setValue("publish/links", "bbcode");  // a name the program does not know
+  auto window = Start();
+  EXPECT_EQ(window->linkFormat(), LinkFormat::kHtml);
+  window->close();
+}
+
+// The Secret shows as dots until the eye in the field is pressed; what the
+// field holds, and what is saved, is the same either way.
+TEST_F(WindowOptionsTest, TheSecretIsHiddenUntilItsToggleShowsIt) {
+  auto window = Start();
+  auto* secret = window->findChild<QLineEdit*>(U("编辑框_sec"));
+  ASSERT_NE(secret, nullptr);
+  EXPECT_EQ(secret->text(), "SK");
+  EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(secret->displayText().indexOf("SK"), -1);
+  EXPECT_EQ(window->findChild<QLineEdit*>(U("编辑框_id"))->echoMode(), QLineEdit::Normal);
+
+  QAction* toggle = secret->findChild<QAction*>("secretToggle");
+  ASSERT_NE(toggle, nullptr);
+  ASSERT_TRUE(secret->actions().contains(toggle));  // inside the field
+  EXPECT_TRUE(toggle->isCheckable());
+  EXPECT_EQ(toggle->toolTip(), U("显示密钥"));
+  const QImage eye = toggle->icon().pixmap(16, 16).toImage();
+  int drawn = 0;
+  for (int y = 0; y < eye.height(); ++y) {
+    for (int x = 0; x < eye.width(); ++x) drawn += qAlpha(eye.pixel(x, y)) > 0 ? 1 : 0;
+  }
+  EXPECT_GT(drawn, 20);
+
+  toggle->trigger();
+  EXPECT_EQ(secret->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(secret->displayText(), "SK");
+  EXPECT_EQ(toggle->toolTip(), U("隐藏密钥"));
+  EXPECT_NE(toggle->icon().pixmap(16, 16).toImage(), eye);  // the eye struck through
+
+  secret->setText("SK2");
+  toggle->trigger();
+  EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(toggle->toolTip(), U("显示密钥"));
+  EXPECT_EQ(toggle->icon().pixmap(16, 16).toImage(), eye);
+  window->close();
+  EXPECT_EQ(FileText(dir_.path() / "qnconfig.ini"), "AK|SK2|b|http://s.cn");
+}
+
+}  // namespace
+}  // namespace tessellon

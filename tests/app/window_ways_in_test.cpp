@@ -1,0 +1,222 @@
+// The ways a picture comes into the window besides a drop, on Qt's offscreen
+// platform: the open dialog, a paste of a copied file or picture, the paste
+// key inside a text field, and the picture named on the command line.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTest>
+#include <QUrl>
+
+#include "app/file_io.h"
+#include "app/window/main_window.h"
+#include "platform/temporary_folder.h"
+#include "tests/app/picture_files.h"
+
+namespace tessellon {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MakePng;
+using testing::SizeOf;
+using testing::WritePicture;
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// What the output box shows once a picture of this size is taken.
+QString SizeShown(int width, int height) {
+  return U("\n========= 图片信息 ===========\n图片宽度:%1\n图片高度：%2").arg(width).arg(height);
+}
+
+class WindowWaysInTest : public ::testing::Test {
+ protected:
+  // `ownClipboard`: the window reads `clipboard_` instead of the application's.
+  void Start(bool ownClipboard) {
+    WindowEnvironment env;
+    env.paths = {dir_.path() / "qnconfig.ini", dir_.path() / "temp"};
+    env.instanceLockFolder = dir_.path();
+    env.chooseFile = [this](const QString& caption, const QString& filter) {
+      asked_.push_back(caption + "|" + filter);
+      return chosen_;
+    };
+    if (ownClipboard) env.clipboardContents = [this] { return clipboard_.get(); };
+    window_ = std::make_unique<MainWindow>(client_, env);
+    ASSERT_TRUE(window_->OnWindowCreated());
+  }
+  void TearDown() override {
+    if (window_) window_->close();
+  }
+
+  QString Output() {
+    return window_->findChild<QPlainTextEdit*>(U("编辑框_输出框"))->toPlainText();
+  }
+  QString Status() { return window_->statusBar()->findChild<QLabel*>("statusPanel1")->text(); }
+  QString SliceCount() { return window_->findChild<QLineEdit*>(U("编辑框_切图数量"))->text(); }
+  QString Picture(const char* name, int width, int height) {
+    return QString::fromStdString(WritePicture(dir_.path() / name, MakePng(width, height)));
+  }
+  std::vector<fs::path> WorkingFiles() {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(dir_.path() / "temp")) {
+      files.push_back(entry.path());
+    }
+    return files;
+  }
+
+  TemporaryFolder dir_;
+  QiniuClient client_;
+  std::unique_ptr<MainWindow> window_;
+  QString chosen_;
+  std::vector<QString> asked_;
+  std::unique_ptr<QMimeData> clipboard_;
+};
+
+TEST_F(WindowWaysInTest, OpenTakesTheChosenFileAsADropDoes) {
+  Start(false);
+  auto* open = window_->findChild<QAction*>("openAction");
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->shortcut(), QKeySequence(U("Ctrl+O")));
+  EXPECT_EQ(open->text(), U("打开…"));
+
+  open->trigger();  // cancelled: nothing changes
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0],
+            U("打开图片|图片 (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.PNG *.JPG *.JPEG "
+              "*.GIF *.BMP *.TIF *.TIFF);;所有文件 (*)"));
+  EXPECT_EQ(Output(), "");
+
+  chosen_ = Picture("banner.png", 640, 1600);
+  WritePicture(dir_.path() / "temp" / "old.png", MakePng(4, 4));
+  open->trigger();
+  EXPECT_EQ(Output(), SizeShown(640, 1600));
+  EXPECT_EQ(SliceCount(), "4");
+  EXPECT_FALSE(window_->findChild<QLabel*>(U("图片框_原图"))->pixmap().isNull());
+  EXPECT_TRUE(WorkingFiles().empty());  // emptied, as by a drop
+}
+
+TEST_F(WindowWaysInTest, PasteOfACopiedFileIsItsDrop) {
+  Start(true);
+  auto* paste = window_->findChild<QAction*>("pasteAction");
+  ASSERT_NE(paste, nullptr);
+  EXPECT_TRUE(paste->shortcuts().contains(QKeySequence(U("Ctrl+V"))));
+
+  // Nothing, text, or links to other places: no picture.
+  paste->trigger();
+  EXPECT_EQ(Status(), U("剪贴板里没有图片或图片文件"));
+  clipboard_ = std::make_unique<QMimeData>();
+  clipboard_->setText("just text");
+  clipboard_->setUrls({QUrl("https://example.com/a.png")});
+  window_->OnPasteTriggered();
+  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Status(), U("剪贴板里没有图片或图片文件"));
+
+  // Copied files in a file manager: the first is taken, with the notice a drop
+  // of several gives.
+  clipboard_ = std::make_unique<QMimeData>();
+  clipboard_->setUrls({QUrl::fromLocalFile(Picture("第一.png", 300, 400)),
+                       QUrl::fromLocalFile(Picture("second.png", 30, 40))});
+  window_->OnPasteTriggered();
+  EXPECT_EQ(Output(),
+            U("\n========= 操作信息 ===========\n*一次只能加载一张图片，已加载第一张：第一.png\n") +
+                SizeShown(300, 400));
+  EXPECT_EQ(Status(), U("图片高度小于500，无需切片"));
+}
+
+// A copied picture has no file: it is written to the working folder as a PNG
+// named after the time, then taken as a drop of that file, which stays there.
+TEST_F(WindowWaysInTest, PasteOfAPictureKeepsItAsAPngInTheWorkingFolder) {
+  Start(true);
+  QImage image(40, 1200, QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x * 6, y % 256, 90));
+  }
+  clipboard_ = std::make_unique<QMimeData>();
+  clipboard_->setImageData(image);
+  WritePicture(dir_.path() / "temp" / "old.png", MakePng(4, 4));
+  window_->OnPasteTriggered();
+
+  EXPECT_EQ(Output(), SizeShown(40, 1200));
+  EXPECT_EQ(SliceCount(), "3");
+  const std::vector<fs::path> files = WorkingFiles();
+  ASSERT_EQ(files.size(), 1u);  // the old file went, as with any drop
+  const QString name = QString::fromStdString(files[0].filename().string());
+  EXPECT_TRUE(QRegularExpression(U("^粘贴-\\d{8}-\\d{6}\\.png$")).match(name).hasMatch())
+      << name.toStdString();
+  const Bytes kept = ReadWholeFile(files[0]);
+  EXPECT_EQ(SizeOf(kept), "40x1200");
+  QImage back;
+  ASSERT_TRUE(back.loadFromData(kept.data(), static_cast<int>(kept.size())));
+  EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), image);  // PNG keeps every pixel
+
+  // A resize that is refused empties the working folder; the pasted file is
+  // put back, since the whole picture is uploaded from it.
+  window_->findChild<QLineEdit*>(U("编辑框_宽度"))->setText("0");
+  window_->OnResizeClicked();
+  EXPECT_TRUE(Output().contains(U("修改图片失败")));
+  EXPECT_EQ(ReadWholeFile(files[0]), kept);
+}
+
+// The paste key belongs to a text field that has the focus; elsewhere in the
+// window it pastes a picture.
+TEST_F(WindowWaysInTest, CtrlVPastesTextIntoAFocusedFieldAndAPictureElsewhere) {
+  Start(false);
+  window_->show();
+  QApplication::setActiveWindow(window_.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  auto* mime = new QMimeData;
+  mime->setText("copied-key");
+  mime->setUrls({QUrl::fromLocalFile(Picture("banner.png", 640, 1200))});
+  QGuiApplication::clipboard()->setMimeData(mime);
+
+  for (const char* name : {"编辑框_id", "编辑框_sec", "编辑框_切图数量"}) {
+    auto* field = window_->findChild<QLineEdit*>(U(name));
+    field->clear();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text(), "copied-key") << name;
+    EXPECT_EQ(Output(), "") << name;  // no picture taken
+  }
+
+  auto* button = window_->findChild<QPushButton*>(U("按钮_清空"));
+  button->setFocus();
+  QTest::keyClick(button, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Output(), SizeShown(640, 1200));
+  EXPECT_EQ(SliceCount(), "3");
+}
+
+TEST_F(WindowWaysInTest, ThePictureNamedOnTheCommandLineIsTakenOnceTheWindowRuns) {
+  Start(false);
+  Picture("长图.png", 640, 1600);
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir_.path())));
+  window_->OpenFromCommandLine({U("长图.png")});  // relative to the current folder
+  ASSERT_TRUE(QDir::setCurrent(before));
+  EXPECT_EQ(Output(), "");  // not before the event loop runs
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Output(), SizeShown(640, 1600));
+
+  window_->OnClearClicked();
+  window_->OpenFromCommandLine(
+      {QUrl::fromLocalFile(Picture("small.png", 300, 400)).toString()});  // as a link
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Output(), SizeShown(300, 400));
+
+  window_->OnClearClicked();
+  window_->OpenFromCommandLine({});
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Output(), "");
+}
+
+}  // namespace
+}  // namespace tessellon
