@@ -62,9 +62,15 @@ CutPreviewLayout LayOutCuts(const PublishPlan& plan, const PreviewRect& picture,
   const int lineFrom = std::max(0, axis.pictureSpan - kCutOverhang);
   const int lineTo =
       std::min(axis.boxBreadth - 1, axis.pictureSpan + axis.pictureBreadth - 1 + kCutOverhang);
+  // Cuts closer than the box can tell apart would hide the picture under a
+  // solid block of lines: one row of picture is kept between any two.
+  int lastDrawn = -2;
   for (std::size_t i = 1; i < plan.items.size(); ++i) {
     const StripRect& source = plan.items[i].source;
-    layout.cuts.push_back({along(rows ? source.y : source.x), lineFrom, lineTo});
+    const int position = along(rows ? source.y : source.x);
+    if (position <= lastDrawn + 1) continue;
+    lastDrawn = position;
+    layout.cuts.push_back({position, lineFrom, lineTo});
   }
 
   // Labels go in the margin after the picture, all in one column, or nowhere

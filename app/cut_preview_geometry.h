@@ -49,7 +49,7 @@ struct StripLabelPlace {
 };
 
 struct CutPreviewLayout {
-  std::vector<CutLine> cuts;            // one per cut, in the plan's order
+  std::vector<CutLine> cuts;            // the cuts drawn, in the plan's order
   std::vector<StripLabelPlace> labels;  // the labels that fit, in the plan's order
 };
 
@@ -68,7 +68,9 @@ struct LabelSize {
 // `boxHeight` preview. A cut at picture row (column) r is drawn on the preview
 // row (column) picture.y + r * picture.height / plan.height, rounded to the
 // nearest and kept inside the picture, across the picture and kCutOverhang
-// pixels past it each side (kept inside the box). Each strip's label (of
+// pixels past it each side (kept inside the box); a cut that would fall on
+// or next to the line drawn before it is left out, so the picture still shows
+// between lines when there are more cuts than rows to draw them on. Each strip's label (of
 // `labels[i]`'s size, for item i) is centred on its strip along the cuts and
 // placed in the free margin after the picture (right of it, or under it for
 // strips side by side), kCutOverhang + kLabelGap pixels past it. A label that

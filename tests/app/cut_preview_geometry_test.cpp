@@ -56,18 +56,26 @@ TEST(CutPreviewGeometryTest, CutsAreThePlansRowsMappedToTheBox) {
       {"2", {80}},                           // cut at 500
       {"3", {53, 107}},                      // 333, 666
       {"7", {23, 45, 68, 91, 114, 136}},     // 142, 284, ... 852
-      {"1000", {}},                          // every row a strip: checked below
+      {"1000", {}},                          // every row a strip: see below
   };
   for (const auto& c : cases) {
     const PublishPlan plan = Plan(100, 1000, c.count);
     const CutPreviewLayout layout = LayOutCuts(plan, picture, 285, 160, {});
-    ASSERT_EQ(layout.cuts.size(), plan.items.size() - 1) << c.count;
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      ASSERT_LT(i, layout.cuts.size()) << c.count;
       EXPECT_EQ(layout.cuts[i], (CutLine{c.rows[i], 128, 155})) << c.count << " cut " << i;
     }
-    for (const CutLine& cut : layout.cuts) {
-      EXPECT_GE(cut.position, 0);
-      EXPECT_LE(cut.position, 159);
+    if (!c.rows.empty()) {
+      EXPECT_EQ(layout.cuts.size(), c.rows.size());
+    }
+    // More cuts than rows: every line inside the picture, and a row of the
+    // picture left between any two.
+    for (std::size_t i = 0; i < layout.cuts.size(); ++i) {
+      EXPECT_GE(layout.cuts[i].position, 0);
+      EXPECT_LE(layout.cuts[i].position, 159);
+      if (i > 0) {
+        EXPECT_GE(layout.cuts[i].position, layout.cuts[i - 1].position + 2);
+      }
     }
   }
 }
