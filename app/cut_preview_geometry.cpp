@@ -44,15 +44,16 @@ PreviewRect FitPictureInBox(int pictureWidth, int pictureHeight, int boxWidth, i
 }
 
 CutPreviewLayout LayOutCuts(const PublishPlan& plan, const PreviewRect& picture, int boxWidth,
-                            int boxHeight, const std::vector<LabelSize>& labels) {
+                            int boxHeight, const std::vector<LabelSize>& labels, LabelSide side,
+                            LabelAnchor anchor) {
   CutPreviewLayout layout;
   if (!plan.notice.empty() || plan.whole || plan.items.size() < 2 || picture.width < 1 ||
       picture.height < 1 || plan.width < 1 || plan.height < 1) {
     return layout;
   }
   const bool rows = plan.direction != kSliceColumns;
-  const Axis axis = rows ? Axis{picture.y, picture.height, picture.x, picture.width,
-                                boxHeight,  boxWidth,       plan.height}
+  const Axis axis = rows ? Axis{picture.y, picture.height, picture.x,  picture.width,
+                                boxHeight, boxWidth,       plan.height}
                          : Axis{picture.x, picture.width, picture.y, picture.height,
                                 boxWidth,  boxHeight,     plan.width};
   auto along = [&](std::int32_t sourcePosition) {
@@ -73,14 +74,16 @@ CutPreviewLayout LayOutCuts(const PublishPlan& plan, const PreviewRect& picture,
     layout.cuts.push_back({position, lineFrom, lineTo});
   }
 
-  // Labels go in the margin after the picture, all in one column, or nowhere
-  // when the widest does not fit there.
+  // Labels go in one column in the margin on their side, or nowhere when the
+  // widest does not fit there.
   int widest = 0;
   for (std::size_t i = 0; i < plan.items.size() && i < labels.size(); ++i) {
     widest = std::max(widest, rows ? labels[i].width : labels[i].height);
   }
-  const int afterStart = axis.pictureSpan + axis.pictureBreadth + kCutOverhang + kLabelGap;
-  if (afterStart + widest > axis.boxBreadth) return layout;
+  const int column = side == LabelSide::kAfter
+                         ? axis.pictureSpan + axis.pictureBreadth + kCutOverhang + kLabelGap
+                         : axis.pictureSpan - kCutOverhang - kLabelGap - widest;
+  if (column < 0 || column + widest > axis.boxBreadth) return layout;
   int freeFrom = 0;  // the first pixel along the cuts after the last label placed
   for (std::size_t i = 0; i < plan.items.size() && i < labels.size(); ++i) {
     const StripRect& source = plan.items[i].source;
@@ -90,13 +93,15 @@ CutPreviewLayout LayOutCuts(const PublishPlan& plan, const PreviewRect& picture,
     const int end = i + 1 < plan.items.size()
                         ? along(rows ? plan.items[i + 1].source.y : plan.items[i + 1].source.x)
                         : axis.pictureStart + axis.pictureLength;
-    const int position = std::clamp((start + end - length) / 2, 0, axis.boxLength - length);
+    const int wanted =
+        anchor == LabelAnchor::kStart ? start + kLabelGap : (start + end - length) / 2;
+    const int position = std::clamp(wanted, 0, axis.boxLength - length);
     if (position < freeFrom) continue;
     freeFrom = position + length;
     if (rows) {
-      layout.labels.push_back({plan.items[i].index, afterStart, position});
+      layout.labels.push_back({plan.items[i].index, column, position});
     } else {
-      layout.labels.push_back({plan.items[i].index, position, afterStart});
+      layout.labels.push_back({plan.items[i].index, position, column});
     }
   }
   return layout;

@@ -58,6 +58,13 @@ struct CutPreviewLayout {
 inline constexpr int kCutOverhang = 6;
 inline constexpr int kLabelGap = 3;
 
+// Which side of the picture the labels go: after it (right of it, or under it
+// for strips side by side) or before it (left of it, or over it).
+enum class LabelSide { kAfter, kBefore };
+// Where along its strip a label goes: centred on it, or just past the cut
+// that starts it (a long strip's label then sits by its first line).
+enum class LabelAnchor { kCentred, kStart };
+
 // The label size of each strip, in the plan's item order.
 struct LabelSize {
   int width = 0;
@@ -71,14 +78,18 @@ struct LabelSize {
 // pixels past it each side (kept inside the box); a cut that would fall on
 // or next to the line drawn before it is left out, so the picture still shows
 // between lines when there are more cuts than rows to draw them on. Each strip's label (of
-// `labels[i]`'s size, for item i) is centred on its strip along the cuts and
-// placed in the free margin after the picture (right of it, or under it for
-// strips side by side), kCutOverhang + kLabelGap pixels past it. A label that
+// `labels[i]`'s size, for item i) is centred on its strip along the cuts (or
+// starts kLabelGap past the strip's first row, for LabelAnchor::kStart) and
+// placed in the free margin on `side` of the picture, its near edge (a
+// column's edge, for the widest label) kCutOverhang + kLabelGap pixels from
+// it. A label that
 // would overlap the one before it is left out, and all are when the widest
-// does not fit in the margin. No cuts and no labels for a plan with a notice, one that sends the whole
-// picture, or an empty picture rectangle.
+// does not fit in the margin. No cuts and no labels for a plan with a notice, one that sends the
+// whole picture, or an empty picture rectangle.
 CutPreviewLayout LayOutCuts(const PublishPlan& plan, const PreviewRect& picture, int boxWidth,
-                            int boxHeight, const std::vector<LabelSize>& labels);
+                            int boxHeight, const std::vector<LabelSize>& labels,
+                            LabelSide side = LabelSide::kAfter,
+                            LabelAnchor anchor = LabelAnchor::kCentred);
 
 }  // namespace tessellon
 

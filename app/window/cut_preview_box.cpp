@@ -78,9 +78,9 @@ void CutPreviewBox::paintEvent(QPaintEvent* event) {
   // The layout works in the box's whole area; lines and labels keep inside the
   // frame because the picture does.
   const QRect area = contentsRect();
-  CutPreviewLayout layout = LayOutCuts(
-      plan_, {picture.x - area.x(), picture.y - area.y(), picture.width, picture.height},
-      area.width(), area.height(), sizes);
+  CutPreviewLayout layout =
+      LayOutCuts(plan_, {picture.x - area.x(), picture.y - area.y(), picture.width, picture.height},
+                 area.width(), area.height(), sizes);
   QPainter painter(this);
   painter.translate(area.topLeft());
   PaintCutPreview(painter, image_,

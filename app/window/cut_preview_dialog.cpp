@@ -20,7 +20,6 @@ CutPreviewView::CutPreviewView(PublishPlan plan, QSize pictureSize, QWidget* par
     : QWidget(parent), plan_(std::move(plan)) {
   setObjectName("cutPreviewView");
   setAutoFillBackground(true);
-  picture_ = {kMargin, kMargin, pictureSize.width(), pictureSize.height()};
   // Each strip's number and its key, so a strip can be found again by the name
   // it is stored under.
   if (!plan_.whole && plan_.notice.empty()) {
@@ -31,11 +30,16 @@ CutPreviewView::CutPreviewView(PublishPlan plan, QSize pictureSize, QWidget* par
   sizes_ = MeasureLabels(fontMetrics(), texts_);
   int widest = 0;
   for (const LabelSize& size : sizes_) widest = std::max(widest, size.width);
-  const int labelColumn = widest > 0 ? kCutOverhang + kLabelGap + widest : 0;
-  const int width = kMargin + picture_.width + labelColumn + kMargin;
+  // The labels go left of the picture, so they stay in sight when a wide
+  // picture has to be scrolled across, each just under the cut that starts
+  // its strip.
+  const int labelColumn = widest > 0 ? widest + kLabelGap + kCutOverhang : 0;
+  picture_ = {kMargin + labelColumn, kMargin, pictureSize.width(), pictureSize.height()};
+  const int width = picture_.x + picture_.width + kMargin;
   const int height = kMargin + picture_.height + kMargin;
   setFixedSize(width, height);
-  layout_ = LayOutCuts(plan_, picture_, width, height, sizes_);
+  layout_ =
+      LayOutCuts(plan_, picture_, width, height, sizes_, LabelSide::kBefore, LabelAnchor::kStart);
 }
 
 void CutPreviewView::SetImage(const QImage& image) {

@@ -26,13 +26,14 @@ namespace tessellon {
 
 class PreviewDecoder;
 
-// The picture with its cuts at a fixed scale, as the dialog scrolls it.
+// The picture with its cuts at a fixed scale, as the dialog scrolls it: the
+// strips' labels in a column on the left, the picture right of them.
 class CutPreviewView : public QWidget {
   Q_OBJECT
 
  public:
   // The plan's picture drawn at `pictureSize` with a margin round it and the
-  // labels' column to its right.
+  // labels' column to its left.
   CutPreviewView(PublishPlan plan, QSize pictureSize, QWidget* parent = nullptr);
 
   void SetImage(const QImage& image);

@@ -15,9 +15,9 @@ std::vector<LabelSize> MeasureLabels(const QFontMetrics& metrics,
   return sizes;
 }
 
-void PaintCutPreview(QPainter& painter, const QImage& image, const PreviewRect& picture,
-                     bool rows, const CutPreviewLayout& layout,
-                     const std::vector<QString>& texts, const std::vector<LabelSize>& sizes) {
+void PaintCutPreview(QPainter& painter, const QImage& image, const PreviewRect& picture, bool rows,
+                     const CutPreviewLayout& layout, const std::vector<QString>& texts,
+                     const std::vector<LabelSize>& sizes) {
   const QRect target(picture.x, picture.y, picture.width, picture.height);
   if (image.isNull()) {
     painter.fillRect(target, QColor(0xE0, 0xE0, 0xE0));

@@ -28,9 +28,9 @@ std::vector<LabelSize> MeasureLabels(const QFontMetrics& metrics,
 // each cut of `layout` as a one-pixel line across it (horizontal when `rows`,
 // vertical otherwise), and each placed label's text (texts[index - 1]) in the
 // painter's pen colour.
-void PaintCutPreview(QPainter& painter, const QImage& image, const PreviewRect& picture,
-                     bool rows, const CutPreviewLayout& layout,
-                     const std::vector<QString>& texts, const std::vector<LabelSize>& sizes);
+void PaintCutPreview(QPainter& painter, const QImage& image, const PreviewRect& picture, bool rows,
+                     const CutPreviewLayout& layout, const std::vector<QString>& texts,
+                     const std::vector<LabelSize>& sizes);
 
 }  // namespace tessellon
 

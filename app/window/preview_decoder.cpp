@@ -47,9 +47,8 @@ void PreviewDecoder::Decode(Bytes picture, int width, int height) {
   JoinFinished();
   const std::uint64_t request = ++latest_;
   busy_ = true;
-  Worker worker{{},
-                std::make_shared<std::atomic<bool>>(false),
-                std::make_shared<std::atomic<bool>>(false)};
+  Worker worker{
+      {}, std::make_shared<std::atomic<bool>>(false), std::make_shared<std::atomic<bool>>(false)};
   // The worker posts its result to this object, which joins every worker
   // before it goes, so the post never outlives it.
   worker.thread = std::thread([this, request, stop = worker.stop, finished = worker.finished,

@@ -30,14 +30,14 @@ TEST(CutPreviewGeometryTest, PictureIsFittedKeepingItsRatioAndCentred) {
     int width, height, boxWidth, boxHeight;
     PreviewRect expected;
   } cases[] = {
-      {100, 1000, 285, 160, {134, 0, 16, 160}},    // a long page: a narrow column
-      {790, 6000, 285, 160, {132, 0, 21, 160}},    // 21.07 rounds down
-      {1500, 60000, 285, 160, {140, 0, 4, 160}},   // 4 pixels wide
-      {1000, 100, 285, 160, {0, 65, 285, 29}},     // a wide picture fills the width
-      {50, 40, 285, 160, {117, 60, 50, 40}},       // smaller than the box: not enlarged
-      {100000, 1, 285, 160, {0, 79, 285, 1}},      // never thinner than a pixel
-      {0, 100, 285, 160, {}},                      // no picture
-      {100, 100, 0, 160, {}},                      // no box
+      {100, 1000, 285, 160, {134, 0, 16, 160}},   // a long page: a narrow column
+      {790, 6000, 285, 160, {132, 0, 21, 160}},   // 21.07 rounds down
+      {1500, 60000, 285, 160, {140, 0, 4, 160}},  // 4 pixels wide
+      {1000, 100, 285, 160, {0, 65, 285, 29}},    // a wide picture fills the width
+      {50, 40, 285, 160, {117, 60, 50, 40}},      // smaller than the box: not enlarged
+      {100000, 1, 285, 160, {0, 79, 285, 1}},     // never thinner than a pixel
+      {0, 100, 285, 160, {}},                     // no picture
+      {100, 100, 0, 160, {}},                     // no box
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FitPictureInBox(c.width, c.height, c.boxWidth, c.boxHeight), c.expected)
@@ -53,10 +53,10 @@ TEST(CutPreviewGeometryTest, CutsAreThePlansRowsMappedToTheBox) {
     const char* count;
     std::vector<int> rows;
   } cases[] = {
-      {"2", {80}},                           // cut at 500
-      {"3", {53, 107}},                      // 333, 666
-      {"7", {23, 45, 68, 91, 114, 136}},     // 142, 284, ... 852
-      {"1000", {}},                          // every row a strip: see below
+      {"2", {80}},                        // cut at 500
+      {"3", {53, 107}},                   // 333, 666
+      {"7", {23, 45, 68, 91, 114, 136}},  // 142, 284, ... 852
+      {"1000", {}},                       // every row a strip: see below
   };
   for (const auto& c : cases) {
     const PublishPlan plan = Plan(100, 1000, c.count);
@@ -119,14 +119,20 @@ TEST(CutPreviewGeometryTest, NumbersGoBesideTheirStripsWhereTheyFit) {
   }
   EXPECT_EQ(shown, (std::vector<int>{1, 3, 5, 7}));
   // A first label near the top edge is kept inside the box.
-  EXPECT_EQ(LayOutCuts(Plan(100, 1000, "7"), picture, 285, 160, Labels(7, 7, 30)).labels[0].y,
-            0);
+  EXPECT_EQ(LayOutCuts(Plan(100, 1000, "7"), picture, 285, 160, Labels(7, 7, 30)).labels[0].y, 0);
   // No room beside a picture that fills the box's width: no numbers at all,
   // though the cuts are still drawn.
   const CutPreviewLayout wide =
       LayOutCuts(Plan(1000, 100, "2"), {0, 65, 285, 29}, 285, 160, Labels(2, 7, 12));
   EXPECT_TRUE(wide.labels.empty());
   EXPECT_EQ(wide.cuts.size(), 1u);
+  // Labels before the picture, each by the start of its strip: one column
+  // ending short of the lines.
+  const int before = 134 - kCutOverhang - kLabelGap - 20;
+  EXPECT_EQ(LayOutCuts(Plan(100, 1000, "2"), picture, 285, 160, {{7, 12}, {20, 12}},
+                       LabelSide::kBefore, LabelAnchor::kStart)
+                .labels,
+            (std::vector<StripLabelPlace>{{1, before, kLabelGap}, {2, before, 80 + kLabelGap}}));
   // A label wider than the margin: none.
   EXPECT_TRUE(
       LayOutCuts(Plan(100, 1000, "2"), picture, 285, 160, Labels(2, 200, 12)).labels.empty());

@@ -217,18 +217,20 @@ TEST_F(WindowCutPreviewTest, TheScrollableViewShowsThePictureAtItsWidthWithItsCu
   CutPreviewView* view = dialog->view();
   EXPECT_EQ(view->image().size(), QSize(100, 1000));
   const int margin = CutPreviewView::kMargin;
-  EXPECT_EQ(view->PictureRect(), (PreviewRect{margin, margin, 100, 1000}));
-  EXPECT_EQ(view->height(), 1000 + 2 * margin);
-  // Room for "1  page-1.png" and the others beside the picture.
-  EXPECT_GT(view->width(), 100 + 2 * margin + view->fontMetrics().horizontalAdvance(U("page-1")));
+  // Room for "1  page-1.png" and the others left of the picture.
+  const PreviewRect picture = view->PictureRect();
+  EXPECT_GT(picture.x, margin + view->fontMetrics().horizontalAdvance(U("page-1")));
+  EXPECT_EQ(picture, (PreviewRect{picture.x, margin, 100, 1000}));
+  EXPECT_EQ(view->size(), QSize(picture.x + 100 + margin, 1000 + 2 * margin));
+  for (const StripLabelPlace& label : view->layout().labels) EXPECT_EQ(label.x, margin);
   EXPECT_EQ(dialog->findChild<QScrollArea*>("cutPreviewScroll")->widget(), view);
 
   // Typing on changes the box, not the view opened before.
   Field("编辑框_切图数量")->setText("7");
   const QImage image = view->grab().toImage();
-  EXPECT_EQ(LineRows(image, margin + 50), (std::vector<int>{margin + 333, margin + 666}));
+  EXPECT_EQ(LineRows(image, picture.x + 50), (std::vector<int>{margin + 333, margin + 666}));
   EXPECT_EQ(view->layout().labels.size(), 3u);
-  EXPECT_TRUE(IsPage(image.pixel(margin + 50, margin + 100)));
+  EXPECT_TRUE(IsPage(image.pixel(picture.x + 50, margin + 100)));
 
   QTest::keyClick(dialog, Qt::Key_Escape);
   EXPECT_FALSE(dialog->isVisible());
