@@ -70,22 +70,18 @@ bool CutPreviewBox::ImageTooSmall() const {
 void CutPreviewBox::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   if (!HasPicture()) return;
-  const PreviewRect picture = PictureRect();
   std::vector<QString> texts;
   texts.reserve(plan_.items.size());
   for (const PublishItem& item : plan_.items) texts.push_back(QString::number(item.index));
   const std::vector<LabelSize> sizes = MeasureLabels(fontMetrics(), texts);
-  // The layout works in the box's whole area; lines and labels keep inside the
-  // frame because the picture does.
+  // Laid out inside the frame, so lines and numbers never cover it.
   const QRect area = contentsRect();
-  CutPreviewLayout layout =
-      LayOutCuts(plan_, {picture.x - area.x(), picture.y - area.y(), picture.width, picture.height},
-                 area.width(), area.height(), sizes);
+  const PreviewRect picture =
+      FitPictureInBox(pictureWidth_, pictureHeight_, area.width(), area.height());
+  const CutPreviewLayout layout = LayOutCuts(plan_, picture, area.width(), area.height(), sizes);
   QPainter painter(this);
   painter.translate(area.topLeft());
-  PaintCutPreview(painter, image_,
-                  {picture.x - area.x(), picture.y - area.y(), picture.width, picture.height},
-                  plan_.direction != kSliceColumns, layout, texts, sizes);
+  PaintCutPreview(painter, image_, picture, plan_.direction != kSliceColumns, layout, texts, sizes);
 }
 
 void CutPreviewBox::mousePressEvent(QMouseEvent* event) {
