@@ -3,6 +3,7 @@
 // them), what --help says of it, and its entry point in commands/. An option is
 // added to a command by one line here; the command reads it by name.
 
+#include "app/publish_command.h"
 #include "cli/cli.h"
 #include "cli/commands/commands.h"
 
@@ -81,12 +82,14 @@ const std::vector<CliCommand>& CliCommands() {
             {"--overwrite"},
             {"--fusion-host", "HOST", kNonEmptyText},
             {"--links", "FORMAT", kNonEmptyText},
+            {"--jobs", "N", WholeNumber(1, kMaxPublishJobs)},
         }},
        "窗口的整个流程：量尺寸、按需改尺寸、切图、上传，输出 img 代码；--height 要和 --width "
        "一起用；--dry-run 只列出会上传的文件和 img 代码，不上传；--overwrite 替换内容不同的同名"
        "文件，并在 CDN（--fusion-host，默认 "
        "fusion.qiniuapi.com）刷新它们的链接；--links 选择输出的格式：html（img 代码，默认）、"
-       "markdown 或 url（只有网址）；全部上传成功才返回 0",
+       "markdown 或 url（只有网址）；--jobs 同时上传的张数（1 到 16，默认 4）；"
+       "全部上传成功才返回 0",
        RunPublishCommand},
   };
   return commands;

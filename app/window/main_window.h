@@ -63,6 +63,7 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QMimeData;
 class QPlainTextEdit;
@@ -97,6 +98,8 @@ struct WindowEnvironment {
   // The hosts and certificate file the environment chose (main reads them with
   // ReadServiceEnvironment); empty parts leave the client's own.
   ServiceEnvironment service;
+  // Strips an upload sends at once (see PublishJob).
+  int publishJobs = kDefaultPublishJobs;
 };
 
 class MainWindow : public QMainWindow {
@@ -177,6 +180,8 @@ class MainWindow : public QMainWindow {
   // Asks a running upload to stop; its results are shown when it has ended.
   // Nothing happens when no upload runs.
   void StopUpload();
+  // Shows the whole upload's progress in the status bar's progress bar.
+  void ShowJobProgress(const PublishProgress& progress);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -269,6 +274,8 @@ class MainWindow : public QMainWindow {
   QLabel* statusCaption_ = nullptr;
   QLabel* statusMessage_ = nullptr;
   QLabel* statusRegion_ = nullptr;
+  // The whole upload's progress, in bytes and strips; hidden when idle.
+  QProgressBar* jobProgress_ = nullptr;
   QAction* openAction_ = nullptr;
   QAction* pasteAction_ = nullptr;
   QAction* previewAction_ = nullptr;

@@ -7,11 +7,16 @@
 // the replaced links are refreshed on the CDN through --fusion-host (else
 // TESSELLON_FUSION_HOST, else the service's own refresh host); the refresh's answer is printed and
 // never changes the exit status.
+// --jobs N uploads N strips at once (kDefaultPublishJobs when not given); on a
+// terminal one line on standard error shows the whole job's progress, and the
+// job's time ends it.
 // SIGINT or SIGTERM stops the job: the lines of the pictures stored by then are
 // printed, then the line naming those left unsent; the temporary folder is
 // removed and the command exits with 130 or 143.
 
 #include "app/publish_command.h"
+
+#include <cstdio>
 
 #include "app/console_text.h"
 #include "app/drop_command.h"
@@ -29,6 +34,29 @@
 namespace tessellon {
 namespace fs = std::filesystem;
 namespace {
+
+// Megabytes with one decimal.
+std::string Megabytes(std::int64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+// The progress line: "12/41 张  8.1/20.3 MB", the second size being what is
+// known so far until every strip is encoded; blanks at the end cover a longer
+// line drawn before.
+std::string ProgressLine(const PublishProgress& progress) {
+  const std::int64_t all = progress.bytesAll > 0 ? progress.bytesAll : progress.bytesKnown;
+  return std::to_string(progress.stripsDone) + "/" + std::to_string(progress.strips) + " 张  " +
+         Megabytes(progress.bytesSent) + "/" + Megabytes(all) + " MB    ";
+}
+
+// The line after the progress: "完成，用时 3.2 秒" once everything was stored.
+std::string JobTime(double seconds, bool allStored) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", seconds);
+  return std::string(allStored ? "完成，" : "") + "用时 " + text + " 秒";
+}
 
 int Publish(CliContext& context, const ParsedArguments& args) {
   const std::string& picturePath = args.Text("PICTURE");
@@ -104,14 +132,22 @@ int Publish(CliContext& context, const ParsedArguments& args) {
     context.out << ConsoleText(text);
     context.out.flush();
   };
+  bool progressShown = false;
   if (context.errIsTerminal) {
-    observer.progress = [&context](const std::string& key, std::int32_t percent) {
-      context.err << "\r" << key << " " << percent << "%" << (percent >= 100 ? "\n" : "");
+    observer.jobProgress = [&context, &progressShown](const PublishProgress& progress) {
+      context.err << "\r" << ProgressLine(progress);
       context.err.flush();
+      progressShown = true;
     };
   }
+  PublishJob job;
+  job.jobs = args.Has("--jobs") ? static_cast<int>(args.Number("--jobs")) : kDefaultPublishJobs;
   PublishOutcome outcome = PublishPicture(context.client, picture, plan, workingFolder, observer,
-                                          refreshHost, context.regionCacheFile);
+                                          refreshHost, context.regionCacheFile, job);
+  if (progressShown) {
+    const bool allStored = outcome.failed == 0 && !outcome.cancelled && !outcome.damaged;
+    context.err << "\n" << JobTime(outcome.seconds, allStored) << "\n";
+  }
   if (outcome.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (outcome.cancelled) {
     context.err << "tessellon-cli publish: 已取消\n";

@@ -56,7 +56,7 @@ TEST(CliTest, UsageErrorsExitWithTwoAndTheUsageLine) {
   const std::string resize = "用法: tessellon-cli resize PICTURE WIDTH HEIGHT OUT [--nearest]\n";
   const std::string publish =
       "用法: tessellon-cli publish PICTURE [--parts N] [--width W] [--height H] [--dry-run] "
-      "[--overwrite] [--fusion-host HOST] [--links FORMAT]\n";
+      "[--overwrite] [--fusion-host HOST] [--links FORMAT] [--jobs N]\n";
   const std::string token = "用法: tessellon-cli token [KEY] [--deadline SECONDS]\n";
   struct Case {
     std::vector<std::string> args;
@@ -141,7 +141,7 @@ TEST(CliTest, HelpAndVersionPrintOnStandardOutput) {
         "\n  slice PICTURE COUNT OUTDIR [--columns]\n",
         "\n  resize PICTURE WIDTH HEIGHT OUT [--nearest]\n",
         "\n  publish PICTURE [--parts N] [--width W] [--height H] [--dry-run] [--overwrite] "
-        "[--fusion-host HOST] [--links FORMAT]\n"}) {
+        "[--fusion-host HOST] [--links FORMAT] [--jobs N]\n"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
 }

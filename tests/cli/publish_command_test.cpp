@@ -66,12 +66,22 @@ class PublishCommandTest : public testing::EmulatorTest {
 };
 
 TEST_F(PublishCommandTest, ProposedCountSlicesAndUploads) {
-  Outcome run = Run({Picture("banner.png", 640, 1200)});
-  EXPECT_EQ(run.status, kExitSuccess) << run.err;
-  EXPECT_EQ(run.out, Line("banner_1.png", "width=\"700\"") + Line("banner_2.png", "width=\"700\"") +
-                         Line("banner_3.png", "width=\"700\""));
-  EXPECT_TRUE(Stored("banner_3.png"));
-  EXPECT_TRUE(fs::is_empty(dir_.path() / "tmp"));  // its working folder is gone
+  // One upload at a time, the default several, or the most: the same lines.
+  for (std::vector<std::string> jobs :
+       std::vector<std::vector<std::string>>{{}, {"--jobs", "1"}, {"--jobs", "16"}}) {
+    SCOPED_TRACE(jobs.empty() ? "default" : jobs[1]);
+    emulator_->ClearLog(true);
+    std::vector<std::string> args = {Picture("banner.png", 640, 1200)};
+    args.insert(args.end(), jobs.begin(), jobs.end());
+    Outcome run = Run(args);
+    EXPECT_EQ(run.status, kExitSuccess) << run.err;
+    EXPECT_EQ(run.out, Line("banner_1.png", "width=\"700\"") +
+                           Line("banner_2.png", "width=\"700\"") +
+                           Line("banner_3.png", "width=\"700\""));
+    EXPECT_EQ(run.err, "");  // no progress line off a terminal
+    EXPECT_TRUE(Stored("banner_3.png"));
+    EXPECT_TRUE(fs::is_empty(dir_.path() / "tmp"));  // its working folder is gone
+  }
 }
 
 TEST_F(PublishCommandTest, PartsAndSizesOverrideWhatADropWouldDo) {
@@ -91,7 +101,8 @@ TEST_F(PublishCommandTest, PartsAndSizesOverrideWhatADropWouldDo) {
 
 TEST_F(PublishCommandTest, FailuresExitWithOne) {
   ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":2,"times":4,"action":"drop"})"));
-  Outcome run = Run({Picture("banner.png", 640, 1200)});
+  // One strip at a time: the planned failures meet the second strip alone.
+  Outcome run = Run({Picture("banner.png", 640, 1200), "--jobs", "1"});
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_NE(run.out.find("*上传失败：banner_2.png，"), std::string::npos) << run.out;
   EXPECT_NE(run.err.find("1 张图片上传失败"), std::string::npos) << run.err;
@@ -113,7 +124,7 @@ TEST_F(PublishCommandTest, FailuresExitWithOne) {
 TEST_F(PublishCommandTest, AnAccountFailureEndsTheJobWithOneNotice) {
   ASSERT_TRUE(emulator_->PlanFailure(
       R"({"kind":"mkblk","nth":2,"action":"status","status":401,"body":"{\"error\":\"expired token\"}"})"));
-  Outcome run = Run({Picture("banner.png", 640, 1200)});
+  Outcome run = Run({Picture("banner.png", 640, 1200), "--jobs", "1"});
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_NE(run.out.find("*上传中止：上传凭证已过期（expired token），请检查电脑的时钟是否准确。"
                          "banner_2.png 没有保存，其余 1 张图片没有上传。"),
@@ -259,6 +270,10 @@ TEST_F(PublishCommandTest, UsageErrorsExitWithTwo) {
                                              {"a.png", "--width", "0"},
                                              {"a.png", "--width", "x"},
                                              {"a.png", "--parts"},
+                                             {"a.png", "--jobs"},
+                                             {"a.png", "--jobs", "0"},
+                                             {"a.png", "--jobs", "17"},
+                                             {"a.png", "--jobs", "2.5"},
                                              {"a.png", "--bogus"}}) {
     Outcome run = Run(args);
     EXPECT_EQ(run.status, kExitUsage) << run.err;
