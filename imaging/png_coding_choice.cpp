@@ -10,10 +10,9 @@ namespace tessellon {
 
 namespace {
 
-constexpr std::size_t kSampleBytes = std::size_t{128} << 10;
+constexpr std::size_t kSampleBytes = std::size_t{64} << 10;
 constexpr int kMaxSampleRows = 32;
 constexpr int kBlockRows = 8;
-constexpr int kRedundantLevel = 8;
 
 struct RowBlock {
   int first = 0;
@@ -51,7 +50,6 @@ PngCoding ChoosePngCoding(const ArgbPixels& picture, const PngColourPlan& plan,
   const bool measureFilter = options.filter == PngFilter::kMeasured;
   const bool measureCompressor = options.compressor == PngCompressor::kMeasured;
   PngCoding coding;
-  coding.level = options.level;
   coding.filter = measureFilter ? 0 : static_cast<int>(options.filter);
   coding.huffmanOnly = options.compressor == PngCompressor::kHuffmanOnly;
   if (!measureFilter && !measureCompressor) return coding;
@@ -68,7 +66,7 @@ PngCoding ChoosePngCoding(const ArgbPixels& picture, const PngColourPlan& plan,
   }
   std::vector<std::vector<std::uint8_t>> filtered(candidates.size());
   std::vector<std::uint8_t> adaptive;
-  std::vector<std::uint8_t> up(rowBytes), row(rowBytes), trial(rowBytes + 1);
+  std::vector<std::uint8_t> up(rowBytes), row(rowBytes);
   for (const RowBlock& block : SampleBlocks(picture.height, rowBytes)) {
     if (block.first > 0) {
       PackPngRow(plan, index, picture.Row(block.first - 1), picture.width, up.data());
@@ -84,7 +82,7 @@ PngCoding ChoosePngCoding(const ArgbPixels& picture, const PngColourPlan& plan,
         out.resize(out.size() + rowBytes + 1);
         std::uint8_t* at = out.data() + out.size() - (rowBytes + 1);
         if (candidates[c] == static_cast<int>(PngFilter::kAdaptive)) {
-          FilterPngRowAdaptive(row.data(), up.data(), rowBytes, step, at, trial.data());
+          FilterPngRowAdaptive(row.data(), up.data(), rowBytes, step, at);
         } else {
           FilterPngRow(candidates[c], row.data(), up.data(), rowBytes, step, at);
         }
@@ -129,11 +127,6 @@ PngCoding ChoosePngCoding(const ArgbPixels& picture, const PngColourPlan& plan,
   if (measureFilter) {
     if (best != 0) consider(filtered[0], 0);
     consider(adaptive, static_cast<int>(PngFilter::kAdaptive));
-  }
-  // Rows that string matching shrinks to a quarter or less (text, flat colours)
-  // take a slower level for little time: the matches are long and found quickly.
-  if (!coding.huffmanOnly && measureCompressor && smallest <= filtered[best].size() / 4) {
-    coding.level = std::max(coding.level, kRedundantLevel);
   }
   return coding;
 }

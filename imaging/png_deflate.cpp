@@ -11,11 +11,14 @@ namespace tessellon {
 
 namespace {
 
+// One compressor a level, made when first needed (the coding choice and the
+// encoding may use different levels for one picture).
 struct CompressorCache {
-  libdeflate_compressor* compressor = nullptr;
-  int level = -1;
+  libdeflate_compressor* compressors[13] = {};
   ~CompressorCache() {
-    if (compressor != nullptr) libdeflate_free_compressor(compressor);
+    for (libdeflate_compressor* c : compressors) {
+      if (c != nullptr) libdeflate_free_compressor(c);
+    }
   }
 };
 
@@ -24,16 +27,12 @@ struct CompressorCache {
 bool DeflateWithLibdeflate(const std::uint8_t* data, std::size_t size, int level,
                            std::vector<std::uint8_t>& out) {
   thread_local CompressorCache cache;
-  level = std::clamp(level, 0, 12);
-  if (cache.compressor == nullptr || cache.level != level) {
-    if (cache.compressor != nullptr) libdeflate_free_compressor(cache.compressor);
-    cache.compressor = libdeflate_alloc_compressor(level);
-    cache.level = level;
-    if (cache.compressor == nullptr) return false;
-  }
-  out.resize(libdeflate_zlib_compress_bound(cache.compressor, size));
+  libdeflate_compressor*& compressor = cache.compressors[std::clamp(level, 0, 12)];
+  if (compressor == nullptr) compressor = libdeflate_alloc_compressor(std::clamp(level, 0, 12));
+  if (compressor == nullptr) return false;
+  out.resize(libdeflate_zlib_compress_bound(compressor, size));
   const std::size_t length =
-      libdeflate_zlib_compress(cache.compressor, data, size, out.data(), out.size());
+      libdeflate_zlib_compress(compressor, data, size, out.data(), out.size());
   out.resize(length);
   return length > 0;
 }

@@ -153,14 +153,13 @@ Bytes EncodeWithLibdeflate(const ArgbPixels& picture, const PngColourPlan& plan,
   std::vector<std::uint8_t> rows[2] = {std::vector<std::uint8_t>(rowBytes),
                                        std::vector<std::uint8_t>(rowBytes, 0)};
   const bool adaptive = coding.filter == static_cast<int>(PngFilter::kAdaptive);
-  std::vector<std::uint8_t> trial(adaptive ? rowBytes + 1 : 0);
   for (int y = 0; y < picture.height; ++y) {
     std::uint8_t* row = rows[y % 2].data();
     const std::uint8_t* up = rows[(y + 1) % 2].data();
     PackPngRow(plan, index, picture.Row(y), picture.width, row);
     std::uint8_t* out = filtered.data() + (rowBytes + 1) * static_cast<std::size_t>(y);
     if (adaptive) {
-      FilterPngRowAdaptive(row, up, rowBytes, step, out, trial.data());
+      FilterPngRowAdaptive(row, up, rowBytes, step, out);
     } else {
       FilterPngRow(coding.filter, row, up, rowBytes, step, out);
     }
@@ -170,7 +169,7 @@ Bytes EncodeWithLibdeflate(const ArgbPixels& picture, const PngColourPlan& plan,
   const bool done =
       coding.huffmanOnly
           ? DeflateHuffmanOnly(filtered.data(), filteredSize, compressed)
-          : DeflateWithLibdeflate(filtered.data(), filteredSize, coding.level, compressed);
+          : DeflateWithLibdeflate(filtered.data(), filteredSize, options.level, compressed);
   if (!done) return {};
   filtered = std::vector<std::uint8_t>();
 

@@ -11,14 +11,18 @@
 //
 // The filter and the compressor are chosen per picture by trying them on a sample
 // of rows (png_coding_choice.h), because no one choice suits every picture.
-// Measured on the 41 strips of a 790 x 20000 page (bench/imaging/imaging_bench.py):
-//   - photo-like page: RGB instead of RGBA is 17 % smaller; zlib's Huffman-only
-//     mode over the best filter is smaller than libdeflate level 5 and about 1.5
-//     times as fast, since photo rows hold few repeated strings;
-//   - page of text and flat colours: a palette, no filter and libdeflate's string
-//     matching win by far (no filter instead of Average: 36 % smaller).
-// The trial costs a few percent of the encoding: five filters and two to three
-// compressions of about 1/16 of the rows.
+// Measured on the 41 strips of two 790 x 20000 pages (bench/imaging/imaging_bench.py),
+// against the RGBA, Average filter, libdeflate level 5 strips of earlier versions:
+//   - photo-like page: 33.7 MB before, 30.1 MB now (Pillow's RGB strips: 30.8 MB).
+//     RGB instead of RGBA does most of it; zlib's Huffman-only mode over the best
+//     filter wins on most strips, being about 1.5 times as fast as libdeflate level
+//     5 and no larger, since photo rows hold few repeated strings.
+//   - page of text and flat colours: 979 KB before, 603 KB now (Pillow: 682 KB).
+//     Palettes for the strips of few colours; no filter or the per-row choice with
+//     libdeflate's string matching for the rest.
+// The trial (five filters, two or three compressions of the sample) costs less than
+// the gain in speed on photos and about what it saves on text pages: slicing takes
+// 0.65 of the processor time it took on the photo page, the same on the text page.
 
 #ifndef TESSELLON_IMAGING_PNG_ENCODER_H_
 #define TESSELLON_IMAGING_PNG_ENCODER_H_

@@ -57,16 +57,33 @@ void FilterPngRow(int type, const std::uint8_t* row, const std::uint8_t* up, std
 }
 
 void FilterPngRowAdaptive(const std::uint8_t* row, const std::uint8_t* up, std::size_t n,
-                          std::size_t step, std::uint8_t* out, std::uint8_t* trial) {
-  std::uint64_t best = ~std::uint64_t{0};
-  for (int type = 0; type < kPngFilterTypes; ++type) {
-    FilterPngRow(type, row, up, n, step, trial);
-    const std::uint64_t cost = PngRowCost(trial + 1, n);
-    if (cost < best) {
-      best = cost;
-      std::memcpy(out, trial, n + 1);
-    }
+                          std::size_t step, std::uint8_t* out) {
+  // A row equal to the one above (the background between lines of text, flat
+  // areas) filters to zeros with Up: nothing is smaller.
+  if (std::memcmp(row, up, n) == 0) {
+    FilterPngRow(2, row, up, n, step, out);
+    return;
   }
+  // The five costs in one pass, then only the cheapest filter is written.
+  std::uint64_t cost[kPngFilterTypes] = {};
+  auto add = [&cost](int type, int value) {
+    cost[type] += static_cast<std::uint64_t>(std::abs(static_cast<std::int8_t>(value)));
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const int x = row[i], b = up[i];
+    const int a = i >= step ? row[i - step] : 0;
+    const int c = i >= step ? up[i - step] : 0;
+    add(0, x);
+    add(1, x - a);
+    add(2, x - b);
+    add(3, x - (a + b) / 2);
+    add(4, x - Paeth(a, b, c));
+  }
+  int best = 0;
+  for (int type = 1; type < kPngFilterTypes; ++type) {
+    if (cost[type] < cost[best]) best = type;
+  }
+  FilterPngRow(best, row, up, n, step, out);
 }
 
 }  // namespace tessellon

@@ -24,9 +24,9 @@ void FilterPngRow(int type, const std::uint8_t* row, const std::uint8_t* up, std
 std::uint64_t PngRowCost(const std::uint8_t* filtered, std::size_t n);
 
 // The filter with the smallest sum of absolute filtered values for this row,
-// written as FilterPngRow does; `trial` holds n + 1 bytes of scratch.
+// written as FilterPngRow does.
 void FilterPngRowAdaptive(const std::uint8_t* row, const std::uint8_t* up, std::size_t n,
-                          std::size_t step, std::uint8_t* out, std::uint8_t* trial);
+                          std::size_t step, std::uint8_t* out);
 
 }  // namespace tessellon
 

@@ -90,6 +90,8 @@ int PngVariants(const std::string& picture, int count) {
     PngOptions options;
   } variants[] = {
       {"measured level 5 (the default)", {}},
+      {"measured level 6", {PngBackend::kLibdeflate, PngFilter::kMeasured, 6}},
+      {"measured level 7", {PngBackend::kLibdeflate, PngFilter::kMeasured, 7}},
       {"measured level 8", {PngBackend::kLibdeflate, PngFilter::kMeasured, 8}},
       {"measured level 10", {PngBackend::kLibdeflate, PngFilter::kMeasured, 10}},
       {"measured level 12", {PngBackend::kLibdeflate, PngFilter::kMeasured, 12}},
