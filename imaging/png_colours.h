@@ -9,6 +9,10 @@
 // the alpha bytes are looked at). Runs of one colour, the common case of pages
 // with text and flat areas, cost one comparison a pixel.
 //
+// Low depths are always taken when the colours fit: on the five strips of 16
+// colours or fewer of a 790 x 20000 page of text they came to 11.3 KB against
+// 14.7 KB at 8 bits (one strip of the five was 10 % larger).
+//
 // The palette is ordered with the translucent colours first, so that the tRNS
 // chunk (which lists alpha for the leading entries only) stays short, and by
 // value within each part, so that alike colours get nearby indices.

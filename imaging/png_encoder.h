@@ -15,8 +15,8 @@
 // against the RGBA, Average filter, libdeflate level 5 strips of earlier versions:
 //   - photo-like page: 33.7 MB before, 30.1 MB now (Pillow's RGB strips: 30.8 MB).
 //     RGB instead of RGBA does most of it; zlib's Huffman-only mode over the best
-//     filter wins on most strips, being about 1.5 times as fast as libdeflate level
-//     5 and no larger, since photo rows hold few repeated strings.
+//     filter wins on most strips: about 1.5 times as fast as libdeflate level 5 and
+//     within 2 % of its size, since photo rows hold few repeated strings.
 //   - page of text and flat colours: 979 KB before, 603 KB now (Pillow: 682 KB).
 //     Palettes for the strips of few colours; no filter or the per-row choice with
 //     libdeflate's string matching for the rest.
