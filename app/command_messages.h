@@ -130,6 +130,15 @@ inline constexpr char kSliceFailed[] =
     "\r\n========= 操作信息 ===========\r\n*图片无法切割（图片无法识别）。没有上传任何图片。\r\n";
 inline constexpr char kDamagedNotUploaded[] =
     "\r\n========= 操作信息 ===========\r\n*图片文件不完整或已损坏。没有上传任何图片。\r\n";
+// A picture found damaged, or not to be cut, after some strips were sent: the
+// keys of the strips it left unsent follow, joined by kKeySeparator.
+inline constexpr char kDamagedPartlyUploaded[] =
+    "\r\n========= 操作信息 ===========\r\n*图片文件不完整或已损坏，以下图片没有上传：";
+inline constexpr char kSliceFailedPartly[] =
+    "\r\n========= 操作信息 ===========\r\n*图片无法切割，以下图片没有上传：";
+// The status once every picture was stored: kDoneIn, the seconds, kSeconds.
+inline constexpr char kDoneIn[] = "完成，用时 ";
+inline constexpr char kSeconds[] = " 秒";
 inline constexpr char kStripWriteFailed[] = "无法写入临时文件夹";
 inline constexpr char kUnusableFolderPath[] = "临时文件夹的路径中含有无法处理的字符";
 inline constexpr char kUploading[] = "正在上传 ";

@@ -1,5 +1,13 @@
 #include "app/publish_command.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/cdn_refresh_notice.h"
@@ -7,8 +15,10 @@
 #include "app/file_io.h"
 #include "app/picture_naming.h"
 #include "app/service_failure.h"
+#include "app/strip_pipeline.h"
 #include "app/working_folder.h"
 #include "codec/encoding.h"
+#include "imaging/picture_codecs.h"
 #include "imaging/picture_slicing.h"
 #include "storage/account_failure.h"
 #include "storage/upload_host_choice.h"
@@ -34,6 +44,14 @@ bool SendFile(QiniuClient& client, UploadHostChooser& hosts, const Text& filePat
   return false;
 }
 
+// How the upload of one picture ended.
+struct StripAttempt {
+  bool stored = false;    // the service stored it
+  bool cutShort = false;  // a stop ended it before the service did
+  ServiceResult result;   // of the upload; empty when none was sent
+  std::string reason;     // why it was not stored (UTF-8)
+};
+
 class Publisher {
  public:
   Publisher(QiniuClient& client, const PublishObserver& observer, bool overwrite,
@@ -48,51 +66,96 @@ class Publisher {
   // `endOnAccountFailure`, a refusal of the account (accountFailure) appends
   // nothing: the caller ends the job with one message.
   bool Upload(const fs::path& file, const PublishItem& item, const char* writeError = nullptr,
-              bool endOnAccountFailure = false) {
+              bool endOnAccountFailure = false, const ProgressCallback& told = nullptr) {
     const std::string shownKey = AnsiToUtf8(item.key);
-    lastResult = ServiceResult();
+    StripAttempt attempt;
     Text filePath;
-    std::string reason;
-    bool stored = false;
-    bool cutShort = false;
     if (writeError != nullptr) {
-      reason = writeError;
+      attempt.reason = writeError;
     } else if (!PathToText(file, &filePath)) {
-      reason = messages::kUnusableFolderPath;
+      attempt.reason = messages::kUnusableFolderPath;
     } else {
-      ProgressCallback progress = [this, &shownKey](std::int32_t percent) {
+      ProgressCallback progress = [this, &shownKey, &told](std::int32_t percent) {
         if (observer_.progress) observer_.progress(shownKey, percent);
+        if (told) told(percent);
       };
-      stored = SendFile(client_, hosts_, filePath, item.key,
-                        overwrite_ ? ExistingKey::kReplace : ExistingKey::kKeep, progress, reason,
-                        lastResult);
-      cutShort = !stored && Cancelled();
+      attempt.stored = SendFile(client_, hosts_, filePath, item.key,
+                                overwrite_ ? ExistingKey::kReplace : ExistingKey::kKeep, progress,
+                                attempt.reason, attempt.result);
+      attempt.cutShort = !attempt.stored && Cancelled();
     }
-    if (stored) {
+    lastResult = attempt.result;
+    Record(item, attempt, endOnAccountFailure);
+    return attempt.stored;
+  }
+
+  // Counts the upload `attempt` of `item` in the outcome and shows its line
+  // or notice (none for an account failure with `endOnAccountFailure`).
+  void Record(const PublishItem& item, const StripAttempt& attempt, bool endOnAccountFailure) {
+    const std::string shownKey = AnsiToUtf8(item.key);
+    if (attempt.stored) {
       ++outcome.uploaded;
       outcome.stored.push_back(shownKey);
       const std::string line = AnsiToUtf8(item.line);
       outcome.storedLines += line;
       Append(line);
-      if (lastResult.replaced) {
+      if (attempt.result.replaced) {
         outcome.replaced.push_back(shownKey);
         replacedLinks_.push_back(item.link);
       }
-    } else if (cutShort) {
+    } else if (attempt.cutShort) {
       Skip(item);
-    } else if (endOnAccountFailure && AccountFailureOf(lastResult) != AccountFailure::kNone) {
+    } else if (endOnAccountFailure && AccountFailureOf(attempt.result) != AccountFailure::kNone) {
       ++outcome.failed;
       outcome.notStored.push_back(shownKey);
     } else {
       ++outcome.failed;
       outcome.notStored.push_back(shownKey);
-      if (lastResult.status == kFileExistsStatus && !overwrite_) {
+      if (attempt.result.status == kFileExistsStatus && !overwrite_) {
         Append(messages::kExistsBefore + shownKey + messages::kExistsAfter);
       } else {
-        Append(std::string(messages::kUploadFailedLine) + shownKey + "，" + reason + "\r\n");
+        Append(std::string(messages::kUploadFailedLine) + shownKey + "，" + attempt.reason +
+               "\r\n");
       }
     }
-    return stored;
+  }
+
+  // Sends `strip` as `item` on a worker's own `client`: the upload host as
+  // this job's client has it now, moved as the chooser says after a try.
+  // Callable from any worker thread.
+  StripAttempt SendStrip(QiniuClient& worker, const Bytes& strip, const PublishItem& item,
+                         const ProgressCallback& progress) {
+    StripAttempt attempt;
+    const ExistingKey existing = overwrite_ ? ExistingKey::kReplace : ExistingKey::kKeep;
+    bool moved = false;
+    for (;;) {
+      Text host;
+      {
+        std::lock_guard<std::mutex> lock(hostsMutex_);
+        host = client_.uploadHost();
+      }
+      if (worker.uploadHost() != host) worker.MoveUploadHost(host);
+      attempt.result = worker.UploadBytesResult(strip, item.key, progress, existing);
+      std::lock_guard<std::mutex> lock(hostsMutex_);
+      if (!hosts_.SendAgain(attempt.result, host, moved)) break;
+    }
+    attempt.stored = attempt.result.done;
+    if (!attempt.stored) attempt.reason = ServiceFailureReason(attempt.result);
+    attempt.cutShort = !attempt.stored && Cancelled();
+    return attempt;
+  }
+
+  // Chooses the upload host before the workers start (see upload_host_choice.h).
+  void ChooseHosts() { hosts_.Choose(); }
+
+  // The client the job was given; a worker copies it once the host is chosen.
+  const QiniuClient& client() const { return client_; }
+
+  void Progress(const PublishProgress& progress) {
+    if (observer_.jobProgress) observer_.jobProgress(progress);
+  }
+  void KeyProgress(const std::string& key, std::int32_t percent) {
+    if (observer_.progress) observer_.progress(key, percent);
   }
 
   // True once the client's cancel flag is set: no further picture is started.
@@ -140,6 +203,7 @@ class Publisher {
   const PublishObserver& observer_;
   const bool overwrite_;  // other content under a key is replaced
   UploadHostChooser hosts_;
+  std::mutex hostsMutex_;             // `hosts_` and the client's host, while workers run
   std::vector<std::string> skipped_;  // keys (UTF-8) the stop left unsent
   std::vector<Text> replacedLinks_;   // links of the pictures that replaced others
 };
@@ -165,7 +229,21 @@ void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const Pub
       writeError = messages::kStripWriteFailed;
     }
   }
-  if (publisher.Upload(file, item, writeError, true)) {
+  PublishProgress progress;
+  progress.strips = 1;
+  progress.bytesKnown = progress.bytesAll = static_cast<std::int64_t>(picture.data.size());
+  progress.key = AnsiToUtf8(item.key);
+  publisher.Progress(progress);
+  ProgressCallback told = [&](std::int32_t percent) {
+    progress.bytesSent = progress.bytesAll * percent / 100;
+    publisher.Progress(progress);
+  };
+  const bool stored = publisher.Upload(file, item, writeError, true, told);
+  progress.stripsDone = 1;
+  progress.bytesSent = progress.bytesAll;
+  progress.key.clear();
+  publisher.Progress(progress);
+  if (stored) {
     outcome.lastLink = item.link;
   } else {
     if (AccountFailureOf(publisher.lastResult) != AccountFailure::kNone) {
@@ -194,20 +272,38 @@ void PublishStrips(Publisher& publisher, const WorkingPicture& picture, const Pu
   }
 
   const fs::path stripFolder = workingFolder / TextToPath(StripFolderName(picture.pictureName));
+  PublishProgress progress;
+  progress.strips = static_cast<int>(strips.size());
+  for (const Bytes& strip : strips) progress.bytesAll += static_cast<std::int64_t>(strip.size());
+  progress.bytesKnown = progress.bytesAll;
+  std::int64_t bytesBefore = 0;  // of the strips sent before the one under way
   for (size_t i = 0; i < strips.size(); ++i) {
     const PublishItem& item = plan.items[i];
     if (publisher.Cancelled()) {
       publisher.Skip(item);
       continue;
     }
+    const std::int64_t size = static_cast<std::int64_t>(strips[i].size());
+    progress.key = AnsiToUtf8(item.key);
+    progress.bytesSent = bytesBefore;
+    publisher.Progress(progress);
+    ProgressCallback told = [&](std::int32_t percent) {
+      progress.bytesSent = bytesBefore + size * percent / 100;
+      publisher.Progress(progress);
+    };
     const fs::path file = stripFolder / TextToPath(item.key);
     const char* writeError = nullptr;
     if (!EnsureFolderPath(stripFolder) || !WriteWholeFile(file, strips[i])) {
       writeError = messages::kStripWriteFailed;
     }
     strips[i] = Bytes();  // written: the memory can go
-    if (!publisher.Upload(file, item, writeError, true) &&
-        AccountFailureOf(publisher.lastResult) != AccountFailure::kNone) {
+    const bool stored = publisher.Upload(file, item, writeError, true, told);
+    bytesBefore += size;
+    progress.bytesSent = bytesBefore;
+    progress.stripsDone = static_cast<int>(i + 1);
+    progress.key.clear();
+    publisher.Progress(progress);
+    if (!stored && AccountFailureOf(publisher.lastResult) != AccountFailure::kNone) {
       // Every strip left would be refused the same way: the job ends here.
       const int notSent = static_cast<int>(strips.size() - i - 1);
       publisher.Append(AccountStopNotice(publisher.lastResult, AnsiToUtf8(item.key), notSent));
@@ -222,22 +318,260 @@ void PublishStrips(Publisher& publisher, const WorkingPicture& picture, const Pu
   outcome.copyOutput = true;
 }
 
+// What the upload workers of a publish report to the calling thread.
+struct StripBoard {
+  explicit StripBoard(std::size_t count)
+      : ended(count), begun(count, false), size(count, 0), percent(count, 0) {}
+
+  std::mutex mutex;
+  std::vector<std::optional<StripAttempt>> ended;  // by strip: how its upload ended
+  std::vector<bool> begun;                         // a worker took it up
+  std::vector<std::int64_t> size;                  // its bytes, once taken up
+  std::vector<int> percent;                        // of it sent
+  std::vector<std::pair<std::string, int>> told;   // per-picture progress not yet shown
+  std::string keyUnderWay;                         // the latest picture that moved
+};
+
+// The strips of the plan, encoded on all cores and uploaded by `job.jobs`
+// workers as they become ready; lines and notices in strip order.
+class StripsAtOnce {
+ public:
+  StripsAtOnce(Publisher& publisher, const PublishPlan& plan, const fs::path& stripFolder)
+      : publisher_(publisher), plan_(plan), stripFolder_(stripFolder), board_(plan.items.size()) {}
+
+  void Run(const WorkingPicture& picture, const PublishJob& job) {
+    PublishOutcome& outcome = publisher_.outcome;
+    // Chosen once, before any worker copies the client.
+    if (!publisher_.Cancelled()) publisher_.ChooseHosts();
+    const int jobs = std::clamp(job.jobs, 1, kMaxPublishJobs);
+    workers_.assign(static_cast<std::size_t>(jobs), publisher_.client());
+
+    std::vector<StripRect> rectangles;
+    rectangles.reserve(plan_.items.size());
+    for (const PublishItem& item : plan_.items) rectangles.push_back(item.source);
+    PipelineLimits limits;
+    limits.jobs = jobs;
+    limits.heldStrips = job.heldStrips;
+    limits.encoders = job.encoders;
+    // A JPEG's rows are read as the strips need them, so damage near its end
+    // would show only after earlier strips were sent. Its rows are read once
+    // more meanwhile, a row at a time, and no strip is sent before that check
+    // has found the picture whole: a damaged picture sends nothing.
+    std::thread check;
+    if (plan_.direction == kSliceRows &&
+        SniffPictureFormat(picture.data.data(), picture.data.size()) == PictureFormat::kJpeg) {
+      try {
+        check = std::thread([this, &picture] { SetChecked(CheckPictureDecodes(picture.data)); });
+      } catch (...) {
+        SetChecked(CheckPictureDecodes(picture.data));
+      }
+    } else {
+      SetChecked(DecodeFailure::kNone);
+    }
+    const PipelineResult result = RunStripPipeline(
+        picture.data, rectangles, plan_.direction, limits,
+        [this](int worker, int index, const Bytes& strip) { return Send(worker, index, strip); },
+        [this] { return publisher_.Cancelled(); },
+        [this](const PipelineState& state) { Tick(state, false); });
+    if (check.joinable()) check.join();
+    outcome.peakHeldStrips = result.state.peakHeld;
+    Tick(result.state, true);
+
+    const bool damaged =
+        checked_ == DecodeFailure::kDamaged || result.why == DecodeFailure::kDamaged;
+    if ((!result.sliced || damaged) && !publisher_.Cancelled() && !accountStop_) {
+      std::vector<std::string> unsent;
+      for (std::size_t i = 0; i < plan_.items.size(); ++i) {
+        if (!board_.begun[i]) unsent.push_back(AnsiToUtf8(plan_.items[i].key));
+      }
+      outcome.damaged = damaged;
+      if (unsent.size() == plan_.items.size()) {
+        // Nothing was sent: the picture's own notice, as when it is cut first.
+        outcome.failed = 0;
+        outcome.notStored.clear();
+        publisher_.Append(outcome.damaged ? messages::kDamagedNotUploaded : messages::kSliceFailed);
+        return;
+      }
+      std::string line =
+          outcome.damaged ? messages::kDamagedPartlyUploaded : messages::kSliceFailedPartly;
+      for (std::size_t i = 0; i < unsent.size(); ++i) {
+        line += (i == 0 ? "" : messages::kKeySeparator) + unsent[i];
+      }
+      publisher_.Append(line + "\r\n");
+    }
+    outcome.status = outcome.failed == 0 ? messages::kDone : messages::kSomeUploadsFailed;
+    outcome.copyOutput = true;
+  }
+
+ private:
+  // On worker `worker`: writes the strip's file and uploads the strip. False
+  // when no further strip is to start: the job was stopped or the account
+  // refused.
+  bool Send(int worker, int index, const Bytes& strip) {
+    const std::size_t at = static_cast<std::size_t>(index);
+    const PublishItem& item = plan_.items[at];
+    if (WaitForCheck() != DecodeFailure::kNone) return false;  // damaged: nothing is sent
+    if (publisher_.Cancelled()) return false;                  // not taken up: named as unsent
+    const std::string shownKey = AnsiToUtf8(item.key);
+    {
+      std::lock_guard<std::mutex> lock(board_.mutex);
+      board_.begun[at] = true;
+      board_.size[at] = static_cast<std::int64_t>(strip.size());
+      board_.keyUnderWay = shownKey;
+    }
+    StripAttempt attempt;
+    const fs::path file = stripFolder_ / TextToPath(item.key);
+    Text filePath;
+    if (!EnsureFolderPath(stripFolder_) || !WriteWholeFile(file, strip)) {
+      attempt.reason = messages::kStripWriteFailed;
+    } else if (!PathToText(file, &filePath)) {
+      attempt.reason = messages::kUnusableFolderPath;
+    } else {
+      ProgressCallback progress = [this, at, &shownKey](int percent) {
+        std::lock_guard<std::mutex> lock(board_.mutex);
+        board_.percent[at] = percent;
+        board_.told.emplace_back(shownKey, percent);
+        board_.keyUnderWay = shownKey;
+      };
+      attempt =
+          publisher_.SendStrip(workers_[static_cast<std::size_t>(worker)], strip, item, progress);
+    }
+    const bool accountFailure =
+        !attempt.stored && AccountFailureOf(attempt.result) != AccountFailure::kNone;
+    const bool goOn = !accountFailure && !attempt.cutShort;
+    std::lock_guard<std::mutex> lock(board_.mutex);
+    board_.ended[at] = std::move(attempt);
+    return goOn;
+  }
+
+  // The outcome of the check that the picture decodes whole.
+  void SetChecked(DecodeFailure failure) {
+    std::lock_guard<std::mutex> lock(checkMutex_);
+    checked_ = failure;
+    checkDone_ = true;
+    checkEnded_.notify_all();
+  }
+  DecodeFailure WaitForCheck() {
+    std::unique_lock<std::mutex> lock(checkMutex_);
+    checkEnded_.wait(lock, [this] { return checkDone_; });
+    return checked_;
+  }
+
+  static bool IsAccountStop(const StripAttempt& attempt) {
+    return !attempt.stored && !attempt.cutShort &&
+           AccountFailureOf(attempt.result) != AccountFailure::kNone;
+  }
+
+  // On the calling thread: shows the progress and, in strip order, the lines
+  // and notices of the strips whose uploads have ended. An account failure is
+  // held until the end (`over`), when it is known which strips were not sent.
+  void Tick(const PipelineState& state, bool over) {
+    std::vector<std::pair<std::string, int>> told;
+    PublishProgress progress;
+    {
+      std::lock_guard<std::mutex> lock(board_.mutex);
+      told.swap(board_.told);
+      for (std::size_t i = 0; i < board_.ended.size(); ++i) {
+        if (board_.ended[i]) {
+          ++progress.stripsDone;
+          progress.bytesSent += board_.size[i];
+        } else if (board_.begun[i]) {
+          progress.bytesSent += board_.size[i] * board_.percent[i] / 100;
+        }
+      }
+      progress.key = progress.stripsDone == static_cast<int>(board_.ended.size())
+                         ? std::string()
+                         : board_.keyUnderWay;
+      while (next_ < board_.ended.size() && (over || board_.ended[next_])) {
+        if (!over && IsAccountStop(*board_.ended[next_])) break;
+        ShowStrip(next_, over);
+        ++next_;
+      }
+    }
+    for (const auto& [key, percent] : told) publisher_.KeyProgress(key, percent);
+    progress.strips = static_cast<int>(plan_.items.size());
+    progress.bytesKnown = state.bytesEncoded;
+    progress.bytesAll = state.allEncoded ? state.bytesEncoded : 0;
+    if (progress.stripsDone != lastShown_.stripsDone ||
+        progress.bytesSent != lastShown_.bytesSent ||
+        progress.bytesKnown != lastShown_.bytesKnown || progress.key != lastShown_.key || over) {
+      lastShown_ = progress;
+      publisher_.Progress(progress);
+    }
+  }
+
+  // Shows strip `i` (under the board's lock).
+  void ShowStrip(std::size_t i, bool over) {
+    const PublishItem& item = plan_.items[i];
+    PublishOutcome& outcome = publisher_.outcome;
+    const std::optional<StripAttempt>& ended = board_.ended[i];
+    if (ended && !(accountStop_ && IsAccountStop(*ended))) {
+      if (IsAccountStop(*ended)) {
+        accountStop_ = true;
+        publisher_.Record(item, *ended, true);
+        publisher_.Append(AccountStopNotice(ended->result, AnsiToUtf8(item.key), NotSentAfter(i)));
+      } else {
+        publisher_.Record(item, *ended, true);
+      }
+      return;
+    }
+    if (ended || accountStop_ || (over && !publisher_.Cancelled())) {
+      // Refused for the account after the first refusal, or never sent after
+      // it or after the picture failed to decode.
+      ++outcome.failed;
+      outcome.notStored.push_back(AnsiToUtf8(item.key));
+      return;
+    }
+    publisher_.Skip(item);
+  }
+
+  // The strips other than `i` that the account's refusal left unsent or
+  // refused too (strips before it included: the encoders hand strips over in
+  // any order).
+  int NotSentAfter(std::size_t i) const {
+    int count = 0;
+    for (std::size_t j = 0; j < board_.ended.size(); ++j) {
+      count += j != i && (!board_.ended[j] || IsAccountStop(*board_.ended[j]));
+    }
+    return count;
+  }
+
+  Publisher& publisher_;
+  const PublishPlan& plan_;
+  const fs::path stripFolder_;
+  StripBoard board_;
+  std::vector<QiniuClient> workers_;  // one copy of the client per worker
+  std::size_t next_ = 0;              // the first strip not yet shown
+  bool accountStop_ = false;          // the account was refused: the job ends
+  PublishProgress lastShown_;
+  std::mutex checkMutex_;
+  std::condition_variable checkEnded_;
+  bool checkDone_ = false;
+  DecodeFailure checked_ = DecodeFailure::kNone;  // the check's finding, once done
+};
+
 }  // namespace
 
 PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
                               const PublishPlan& plan, const fs::path& workingFolder,
                               const PublishObserver& observer, const Text& refreshHost,
-                              const fs::path& regionCacheFile) {
+                              const fs::path& regionCacheFile, const PublishJob& job) {
+  const auto start = std::chrono::steady_clock::now();
   Publisher publisher(client, observer, plan.overwrite, regionCacheFile);
   if (plan.items.empty()) {
     if (!plan.notice.empty()) publisher.Append(plan.notice);
   } else if (plan.whole) {
     PublishWhole(publisher, picture, plan.items.front(), workingFolder);
-  } else {
+  } else if (job.jobs <= 1) {
     PublishStrips(publisher, picture, plan, workingFolder);
+  } else {
+    StripsAtOnce(publisher, plan, workingFolder / TextToPath(StripFolderName(picture.pictureName)))
+        .Run(picture, job);
   }
   publisher.RefreshReplaced(refreshHost);
   publisher.Finish();
+  publisher.outcome.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return publisher.outcome;
 }
 

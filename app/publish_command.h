@@ -11,6 +11,19 @@
 // The work blocks until the last upload has ended and touches no window: the
 // observer is called on the calling thread as the work goes on.
 //
+// Several at once (PublishJob::jobs above 1): the strips are encoded on all
+// cores and each is uploaded as soon as it is ready by one of `jobs` upload
+// workers, each on its own copy of the client and so over a connection of its
+// own, kept alive across its requests. The upload host is chosen once before
+// the workers start. Lines and notices still appear in strip order, whatever
+// order the uploads end in; at most `heldStrips` encoded strips are held at a
+// time. A failed strip does not stop the others; an account failure starts no
+// further strip, and the strips not sent are counted and named in its notice.
+// A damaged picture sends nothing: a JPEG, whose rows are read as the strips
+// need them, is checked row by row meanwhile, and no strip goes out before the
+// check has found it whole. With one job the strips are cut first and sent one
+// after the other.
+//
 // Publishing again: the same content under a key the bucket holds counts as
 // stored. Other content under such a key is refused with its own notice
 // unless the plan chooses to overwrite; then it is replaced, and once every
@@ -40,11 +53,36 @@
 
 namespace tessellon {
 
+// Uploads a publish runs at once unless told otherwise: the window's and
+// tessellon-cli's (publish --jobs) default. The most it takes is
+// kMaxPublishJobs.
+inline constexpr int kDefaultPublishJobs = 4;
+inline constexpr int kMaxPublishJobs = 16;
+
+// How a publish of strips spreads its work.
+struct PublishJob {
+  int jobs = 1;        // uploads at once, 1..kMaxPublishJobs (1: one after the other)
+  int heldStrips = 0;  // encoded strips held at most (jobs above 1); 0: jobs + 2
+  int encoders = 0;    // threads that encode strips; 0: one per processor
+};
+
+// The progress of the whole job.
+struct PublishProgress {
+  int stripsDone = 0;           // pictures whose upload has ended, however it ended
+  int strips = 0;               // pictures of the plan
+  std::int64_t bytesSent = 0;   // bytes of the pictures sent so far
+  std::int64_t bytesKnown = 0;  // bytes of the pictures encoded (or read) so far
+  std::int64_t bytesAll = 0;    // bytes of every picture; 0 until all are known
+  std::string key;              // the picture under way (UTF-8); empty when none
+};
+
 struct PublishObserver {
   // An upload of `key` (UTF-8) is `percent` done.
   std::function<void(const std::string& key, std::int32_t percent)> progress;
   // Text to append to the output box (UTF-8), given as each upload ends.
   std::function<void(const std::string& text)> append;
+  // The whole job's progress, whenever it moved.
+  std::function<void(const PublishProgress& progress)> jobProgress;
 };
 
 struct PublishOutcome {
@@ -64,6 +102,10 @@ struct PublishOutcome {
   bool cancelled = false;
   // The bucket's region, when the region query (or its cache) told it.
   std::string region;
+  // How long the job took, in seconds.
+  double seconds = 0;
+  // The most encoded strips held at once (jobs above 1; 0 otherwise).
+  int peakHeldStrips = 0;
 };
 
 // Runs the command: stores what `plan` says, which MakePublishPlan made from
@@ -73,12 +115,15 @@ struct PublishOutcome {
 // pictures' links are refreshed through `refreshHost` (as the user writes a
 // host; empty: the service's own). The upload host is chosen before the first
 // upload (storage/upload_host_choice.h), with the region answers kept in
-// `regionCacheFile` (none kept when empty).
+// `regionCacheFile` (none kept when empty). `job` says how many strips are
+// sent at once (one by default: the window and tessellon-cli pass
+// kDefaultPublishJobs or what the user chose).
 PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
                               const PublishPlan& plan, const std::filesystem::path& workingFolder,
                               const PublishObserver& observer,
                               const Text& refreshHost = kDefaultRefreshHost,
-                              const std::filesystem::path& regionCacheFile = {});
+                              const std::filesystem::path& regionCacheFile = {},
+                              const PublishJob& job = {});
 
 }  // namespace tessellon
 

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "json/json_document.h"
+#include "json/script_engine.h"
 #include "storage/qiniu_client.h"
 
 namespace tessellon {

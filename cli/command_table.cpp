@@ -3,6 +3,7 @@
 // them), what --help says of it, and its entry point in commands/. An option is
 // added to a command by one line here; the command reads it by name.
 
+#include "app/publish_command.h"
 #include "cli/cli.h"
 #include "cli/commands/commands.h"
 
@@ -63,8 +64,11 @@ const std::vector<CliCommand>& CliCommands() {
        RunAccessTokenCommand},
       {"measure", {{{"PICTURE"}}, {}}, "显示图片的宽度和高度", RunMeasureCommand},
       {"slice",
-       {{{"PICTURE"}, {"COUNT", true, WholeNumber(2)}, {"OUTDIR"}}, {{"--columns"}}},
-       "把图片切成 COUNT 条 PNG，写到 OUTDIR/1.png …",
+       {{{"PICTURE"}, {"COUNT", true, WholeNumber(2), "--max-height"}, {"OUTDIR"}},
+        {{"--columns"}, {"--cuts", "MODE", kNonEmptyText}, {"--max-height", "N", kPositiveCount}}},
+       "把图片切成 COUNT 条 PNG，写到 OUTDIR/1.png …；--cuts smart 把每一刀挪到附近最空白的"
+       "一行（上下不超过条高的 15%），避开文字，默认 equal（等分）；--max-height N 代替 COUNT："
+       "切成每条不超过 N 行（--columns 时为列）的最少条数",
        RunSliceCommand},
       {"resize",
        {{{"PICTURE"}, {"WIDTH", true, kPositiveCount}, {"HEIGHT", true, kPositiveCount}, {"OUT"}},
@@ -81,12 +85,17 @@ const std::vector<CliCommand>& CliCommands() {
             {"--overwrite"},
             {"--fusion-host", "HOST", kNonEmptyText},
             {"--links", "FORMAT", kNonEmptyText},
+            {"--jobs", "N", WholeNumber(1, kMaxPublishJobs)},
+            {"--cuts", "MODE", kNonEmptyText},
+            {"--max-height", "N", kPositiveCount},
         }},
        "窗口的整个流程：量尺寸、按需改尺寸、切图、上传，输出 img 代码；--height 要和 --width "
        "一起用；--dry-run 只列出会上传的文件和 img 代码，不上传；--overwrite 替换内容不同的同名"
        "文件，并在 CDN（--fusion-host，默认 "
        "fusion.qiniuapi.com）刷新它们的链接；--links 选择输出的格式：html（img 代码，默认）、"
-       "markdown 或 url（只有网址）；全部上传成功才返回 0",
+       "markdown 或 url（只有网址）；--jobs 同时上传的张数（1 到 16，默认 4）；"
+       "--cuts smart 把每一刀挪到附近最空白的一行，避开文字（默认 equal）；--max-height N 切成"
+       "每条不超过 N 行的最少条数（不能和 --parts 一起用）；全部上传成功才返回 0",
        RunPublishCommand},
   };
   return commands;

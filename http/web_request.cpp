@@ -109,6 +109,9 @@ struct Exchange {
   bool cancelled = false;                     // set when OnProgress ended it for the flag
   long sendMs = 0;
   long receiveMs = 0;
+  int requestsSent = 0;        // requests that went out on a connection
+  bool answered = false;       // a response began since the last request went out
+  bool resendRefused = false;  // libcurl was stopped from sending the request again
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -127,6 +130,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   Text line(data, n);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   if (line.rfind("HTTP/", 0) == 0) {
+    ex->answered = true;
     ex->responseHeaders.clear();
   } else if (!line.empty()) {
     ex->responseHeaders += line + "\r\n";
@@ -136,8 +140,20 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 
 // Called once the connection is up (new or reused), before the request goes out:
 // from here on the send and receive timeouts count.
+//
+// A kept connection that the server closed while the request was on its way
+// gets no answer; libcurl then sends the request once more on a new connection
+// by itself. A request may have done its work before the answer was lost, so
+// that second sending is refused here: the exchange fails as a connection
+// that closed without an answer, and the caller decides whether to send
+// again. A request that follows an answer (a redirect) goes out as usual.
 int OnConnected(void* user, char*, char*, int, int) {
   auto* ex = static_cast<Exchange*>(user);
+  if (ex->requestsSent++ > 0 && !ex->answered) {
+    ex->resendRefused = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  ex->answered = false;
   ex->connected = true;
   ex->lastMove = Clock::now();
   return CURL_PREREQFUNC_OK;
@@ -403,7 +419,10 @@ void ReportTransport(WebRequestParams& p, CURL* h, CURLcode rc, const Exchange& 
   long osErrno = 0;
   if (rc == CURLE_COULDNT_CONNECT) curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &osErrno);
   Text text = rc == CURLE_OK ? Text() : Text(errorText[0] != '\0' ? errorText : "");
-  if (rc == CURLE_ABORTED_BY_CALLBACK && ex.idleLimitMs > 0) {
+  if (rc == CURLE_ABORTED_BY_CALLBACK && ex.resendRefused) {
+    rc = CURLE_GOT_NOTHING;
+    text = "The connection closed before an answer came";
+  } else if (rc == CURLE_ABORTED_BY_CALLBACK && ex.idleLimitMs > 0) {
     rc = CURLE_OPERATION_TIMEDOUT;
     text = "No data moved for " + std::to_string(ex.idleLimitMs) + " milliseconds";
   }

@@ -163,26 +163,30 @@ struct StripSource {
 
 // Makes and encodes the strips one after the other on this thread.
 bool EncodeInOrder(StripSource& source, const std::vector<StripRect>& layout,
-                   std::vector<Bytes>& result) {
+                   const StripSink& sink) {
   ImageObject strip;
   for (std::size_t i = 0; i < layout.size(); ++i) {
     if (!source.Take(layout[i], strip)) return false;
-    result[i] = strip.EncodeToBytes(kEncodePng);
-    if (result[i].empty()) return false;
+    Bytes encoded = strip.EncodeToBytes(kEncodePng);
+    if (encoded.empty() || !sink(static_cast<int>(i), std::move(encoded))) return false;
   }
   return true;
 }
 
 // Makes the strips on this thread and encodes them on `encoders` threads.
 bool EncodeOnThreads(StripSource& source, const std::vector<StripRect>& layout, int encoders,
-                     std::vector<Bytes>& result) {
+                     const StripSink& sink) {
   StripQueue queue(static_cast<std::size_t>(encoders));
   auto encode = [&] {
     int index = 0;
     ImageObject strip;
     while (queue.Pop(index, strip)) {
-      result[index] = strip.EncodeToBytes(kEncodePng);
-      if (result[index].empty()) queue.Abandon();
+      Bytes encoded = strip.EncodeToBytes(kEncodePng);
+      strip = ImageObject();  // its pixels go before the sink may wait
+      // After a failure or a stop elsewhere, the strip is dropped unseen.
+      if (encoded.empty() || queue.Abandoned() || !sink(index, std::move(encoded))) {
+        queue.Abandon();
+      }
     }
   };
   std::vector<std::thread> helpers;
@@ -192,7 +196,7 @@ bool EncodeOnThreads(StripSource& source, const std::vector<StripRect>& layout, 
     // Fewer threads than asked for: those started share the work.
   }
   // Not even one thread: no strip has been taken yet, so work through them here.
-  if (helpers.empty()) return EncodeInOrder(source, layout, result);
+  if (helpers.empty()) return EncodeInOrder(source, layout, sink);
 
   bool made = true;
   for (std::size_t i = 0; made && i < layout.size(); ++i) {
@@ -212,14 +216,24 @@ bool EncodeOnThreads(StripSource& source, const std::vector<StripRect>& layout, 
 
 // Cuts an opened source along a layout already checked against its size.
 bool SliceSource(StripSource& source, const std::vector<StripRect>& layout, int threads,
-                 std::vector<Bytes>& strips) {
+                 const StripSink& sink) {
   const int count = static_cast<int>(layout.size());
-  std::vector<Bytes> result(layout.size());
   int encoders = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
   encoders = std::clamp(encoders, 1, std::min(count, 16));
-  const bool made = encoders == 1 ? EncodeInOrder(source, layout, result)
-                                  : EncodeOnThreads(source, layout, encoders, result);
-  if (!made) return false;
+  return encoders == 1 ? EncodeInOrder(source, layout, sink)
+                       : EncodeOnThreads(source, layout, encoders, sink);
+}
+
+// Collects the strips into `strips`, in layout order, once every one is made.
+bool SliceInto(StripSource& source, const std::vector<StripRect>& layout, int threads,
+               std::vector<Bytes>& strips) {
+  std::vector<Bytes> result(layout.size());
+  // Each index comes once, so the encoders never write the same element.
+  StripSink keep = [&result](int index, Bytes&& strip) {
+    result[static_cast<std::size_t>(index)] = std::move(strip);
+    return true;
+  };
+  if (!SliceSource(source, layout, threads, keep)) return false;
   strips = std::move(result);
   return true;
 }
@@ -235,7 +249,20 @@ bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips,
   StripSource source;
   if (!source.Open(picture, direction, source.failure)) return Fail(why, source.failure);
   if (!StripsTilePicture(layout, source.width, source.height, direction)) return false;
-  if (SliceSource(source, layout, threads, strips)) return true;
+  if (SliceInto(source, layout, threads, strips)) return true;
+  return Fail(why, source.failure);
+}
+
+bool SlicePictureTo(const Bytes& picture, const std::vector<StripRect>& layout, int direction,
+                    const StripSink& sink, int threads, DecodeFailure* why) {
+  if (why != nullptr) *why = DecodeFailure::kNone;
+  if (layout.empty() || !sink || (direction != kSliceColumns && direction != kSliceRows)) {
+    return false;
+  }
+  StripSource source;
+  if (!source.Open(picture, direction, source.failure)) return Fail(why, source.failure);
+  if (!StripsTilePicture(layout, source.width, source.height, direction)) return false;
+  if (SliceSource(source, layout, threads, sink)) return true;
   return Fail(why, source.failure);
 }
 
@@ -248,7 +275,7 @@ bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips, int count, i
   if (!source.Open(picture, direction, source.failure)) return Fail(why, source.failure);
   const std::vector<StripRect> layout = StripLayout(source.width, source.height, count, direction);
   if (layout.empty()) return false;
-  if (SliceSource(source, layout, threads, strips)) return true;
+  if (SliceInto(source, layout, threads, strips)) return true;
   return Fail(why, source.failure);
 }
 

@@ -8,6 +8,7 @@
 #define TESSELLON_IMAGING_PICTURE_SLICING_H_
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "codec/text.h"
@@ -58,6 +59,26 @@ DecodeFailure CheckPictureDecodes(const Bytes& picture);
 bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips,
                   const std::vector<StripRect>& layout, int direction, int threads = 0,
                   DecodeFailure* why = nullptr);
+
+// Takes one encoded strip: its position in the layout and its PNG bytes.
+// Returns false to stop the slicing: no further strip is handed over.
+using StripSink = std::function<bool(int index, Bytes&& strip)>;
+
+// The same cut, with each strip handed to `sink` as soon as it is encoded
+// instead of all of them at the end: in any order, each exactly once, from the
+// threads that encode them (this thread too), so `sink` must be safe to call
+// from several threads at once. It may block: the encoders that wait for it
+// hold back the decoding, which is how a caller bounds the encoded strips it
+// holds; the picture is decoded once either way (a JPEG's rows read as the
+// strips need them).
+//
+// Returns true when every strip was encoded and accepted. False when the
+// rectangles do not tile the picture, the bytes do not decode (`why` then says
+// why; a damage found part way through comes after earlier strips were handed
+// over), an encoding fails, or `sink` said stop; no strip is handed over after
+// a failure or a stop, and the calls under way end before this returns.
+bool SlicePictureTo(const Bytes& picture, const std::vector<StripRect>& layout, int direction,
+                    const StripSink& sink, int threads = 0, DecodeFailure* why = nullptr);
 
 // The same with the layout StripLayout gives for `count` equal strips: every strip
 // but the last has height (or width) = picture height (width) / count, truncated,

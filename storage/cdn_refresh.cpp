@@ -57,7 +57,7 @@ CdnRefreshResult RefreshBatch(const QiniuClient& client, const ServiceAddress& a
   CdnRefreshResult result;
   result.urls = std::move(urls);
   result.service = PostToService(client.connection(), address.baseUrl + kRefreshPath, headers,
-                                 bodyBytes, ReplyForm::kFromUtf8);
+                                 bodyBytes, ReplyForm::kFromUtf8, nullptr, client.keptConnection());
   JsonDocument reply;
   if (result.service.replyIsJson && reply.Parse(result.service.reply)) {
     result.code = NumberMember(reply, "code", 0);

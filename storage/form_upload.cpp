@@ -61,7 +61,8 @@ ServiceResult QiniuClient::FormUploadResult(const Text& token, const Text& key,
   Text headers = Fill(kFormHeaders, "<boundary>", boundary);
   headers = Fill(headers, "<host>", address.host);
   headers = Fill(headers, "<multipartContentLength>", std::to_string(body.size()));
-  ServiceResult result = PostToService(connection_, url, headers, body, ReplyForm::kFromUtf8);
+  ServiceResult result = PostToService(connection_, url, headers, body, ReplyForm::kFromUtf8,
+                                       nullptr, keptConnection());
   result.done = result.status == 200;
   return result;
 }

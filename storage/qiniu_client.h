@@ -8,7 +8,13 @@
 // reply as text, or a boolean, and are thin wrappers over these.
 //
 // A client is a plain value: copies share nothing. It has no lock; use one object
-// from one thread at a time. Operations block until the service has answered.
+// from one thread at a time (even its const operations: they share the
+// client's kept connection). Operations block until the service has answered.
+//
+// Keep-alive: a client keeps the connection of its last request open (see
+// kept_connection.h), so the requests of an upload and of the next one reuse
+// it. Work that uploads from several threads at once gives each thread its own
+// copy of the client: each copy opens and keeps a connection of its own.
 
 #ifndef TESSELLON_STORAGE_QINIU_CLIENT_H_
 #define TESSELLON_STORAGE_QINIU_CLIENT_H_
@@ -19,6 +25,7 @@
 
 #include "codec/text.h"
 #include "storage/connection_options.h"
+#include "storage/kept_connection.h"
 #include "storage/service_hosts.h"
 #include "storage/service_result.h"
 
@@ -144,6 +151,13 @@ class QiniuClient {
                                  const ProgressCallback& progress = nullptr,
                                  ExistingKey existing = ExistingKey::kKeep) const;
 
+  // The same upload of bytes held in memory: `data` is sent as the file's
+  // contents, with the same requests, results and replacement as
+  // UploadFileResult (`stopped` is set only for an unusable key).
+  ServiceResult UploadBytesResult(const Bytes& data, const Text& key,
+                                  const ProgressCallback& progress = nullptr,
+                                  ExistingKey existing = ExistingKey::kKeep) const;
+
   // --- Form upload: the whole of `data` in one multipart/form-data POST to
   // uploadHost()'s address + "/", with the fields key (UTF-8), token and file
   // (filename the key in UTF-8), under a fresh boundary of 10 lowercase letters.
@@ -230,6 +244,10 @@ class QiniuClient {
   const Text& resourceHost() const { return resourceHost_; }
   const Text& listingHost() const { return listingHost_; }
 
+  // The request object this client's requests go out with (null when none
+  // could be made); for the storage module's own request routines.
+  HttpRequestObject* keptConnection() const { return kept_.object(); }
+
  private:
   Text accessKey_;
   Text secretKey_;
@@ -249,6 +267,7 @@ class QiniuClient {
   Text listingHost_ = kListingHost;
   Text regionQueryHost_ = kDefaultRegionQueryHost;
   ConnectionOptions connection_;
+  KeptConnection kept_;  // a copy of the client opens its own
 };
 
 }  // namespace tessellon

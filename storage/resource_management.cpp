@@ -30,8 +30,8 @@ ServiceResult QiniuClient::DeleteFileResult(const Text& key) const {
   const Text path = "/delete/" + UrlSafeBase64Of(bucket_ + ":" + Utf8Form(key));
   const ServiceAddress address = AddressOfHost(resourceHost_);
   const Text headers = ManagementHeaders(address.host, MakeAccessToken(path));
-  ServiceResult result =
-      PostToService(connection_, address.baseUrl + path, headers, {}, ReplyForm::kFromUtf8);
+  ServiceResult result = PostToService(connection_, address.baseUrl + path, headers, {},
+                                       ReplyForm::kFromUtf8, nullptr, keptConnection());
   result.done = result.status == 200;
   return result;
 }
@@ -42,7 +42,7 @@ ServiceResult QiniuClient::StatFileResult(const Text& key, Text* hash) const {
   const Text headers = ManagementHeaders(address.host, MakeAccessToken(path));
   ReplyMembers members;
   ServiceResult result = PostToService(connection_, address.baseUrl + path, headers, {},
-                                       ReplyForm::kFromUtf8, &members);
+                                       ReplyForm::kFromUtf8, &members, keptConnection());
   result.done = result.status == 200 && !members.hash.empty();
   if (hash != nullptr) *hash = result.done ? members.hash : Text();
   return result;
@@ -67,8 +67,8 @@ ServiceResult QiniuClient::ListFilesResult(const Text& marker, int limit, const 
                      "&delimiter=" + PercentEncode(delimiter, true, true);
   const ServiceAddress address = AddressOfHost(listingHost_);
   const Text headers = ManagementHeaders(address.host, MakeAccessToken(query));
-  ServiceResult result =
-      PostToService(connection_, address.baseUrl + query, headers, {}, ReplyForm::kFromUtf8);
+  ServiceResult result = PostToService(connection_, address.baseUrl + query, headers, {},
+                                       ReplyForm::kFromUtf8, nullptr, keptConnection());
   result.done = result.status == 200;
   return result;
 }

@@ -51,7 +51,7 @@ ServiceResult PostBlockRequest(const QiniuClient& client, const Text& path, cons
   const Text headers = UploadHeaders(address.host, "application/octet-stream", data.size(), token);
   ReplyMembers members;
   ServiceResult result = PostToService(client.connection(), address.baseUrl + path, headers, data,
-                                       ReplyForm::kAsSent, &members);
+                                       ReplyForm::kAsSent, &members, client.keptConnection());
   result.done = result.status == 200 && !members.ctx.empty();
   if (ctx != nullptr) *ctx = members.ctx;
   return result;
@@ -95,29 +95,84 @@ void SettleByStat(const QiniuClient& client, const Text& key, const Text& fileEt
   if (stat.done && storedHash == fileEtag) result = std::move(stat);
 }
 
-// The resumable upload behind UploadFile and UploadFileResult. `answered`
-// tells whether the result's reply is the service's answer that ended the
-// upload in UploadFile's sense: a JSON reply to a block, or any non-empty reply
-// to mkfile.
-ServiceResult SendFile(const QiniuClient& client, const Text& filePath, const Text& key,
-                       const ProgressCallback& progress, ExistingKey existing, bool& answered) {
-  answered = false;
-  // A key that is not valid code page 936 (or holds a zero byte) would be
-  // stored under a mangled or shortened name; such a key sends nothing.
-  if (key.find('\0') != Text::npos || !AnsiToUtf8Checked(key)) {
-    return Stopped(ClientStop::kUnusableKey);
-  }
-  const std::optional<std::filesystem::path> path = NativePath(filePath);
-  if (!path) return Stopped(ClientStop::kUnreadableFile);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(*path, ec)) return Stopped(ClientStop::kUnreadableFile);
-  std::ifstream file(*path, std::ios::binary);
-  if (!file) return Stopped(ClientStop::kUnreadableFile);
-  file.seekg(0, std::ios::end);
-  const std::int64_t fileSize = static_cast<std::int64_t>(file.tellg());
-  file.seekg(0, std::ios::beg);
-  if (fileSize < 0 || !file) return Stopped(ClientStop::kUnreadableFile);
+// Where the blocks of an upload come from: a local file read one block at a
+// time, or bytes in memory.
+class BlockSource {
+ public:
+  virtual ~BlockSource() = default;
+  // The file's size in bytes.
+  virtual std::int64_t Size() const = 0;
+  // Fills `block` with the `want` bytes that follow; false when the file no
+  // longer has them.
+  virtual bool Read(Bytes& block, std::int64_t want) = 0;
+  // True when nothing follows the bytes read (a file that grew has more).
+  virtual bool AtEnd() = 0;
+};
 
+class FileBlocks : public BlockSource {
+ public:
+  // Opens `filePath`; `why` is set when it cannot be used.
+  FileBlocks(const Text& filePath, ClientStop& why) {
+    const std::optional<std::filesystem::path> path = NativePath(filePath);
+    std::error_code ec;
+    if (!path || !std::filesystem::is_regular_file(*path, ec)) {
+      why = ClientStop::kUnreadableFile;
+      return;
+    }
+    file_.open(*path, std::ios::binary);
+    if (!file_) {
+      why = ClientStop::kUnreadableFile;
+      return;
+    }
+    file_.seekg(0, std::ios::end);
+    size_ = static_cast<std::int64_t>(file_.tellg());
+    file_.seekg(0, std::ios::beg);
+    if (size_ < 0 || !file_) why = ClientStop::kUnreadableFile;
+  }
+  std::int64_t Size() const override { return size_; }
+  bool Read(Bytes& block, std::int64_t want) override {
+    block.resize(static_cast<std::size_t>(want));
+    file_.read(reinterpret_cast<char*>(block.data()), want);
+    return file_.gcount() == want;
+  }
+  bool AtEnd() override { return file_.peek() == std::ifstream::traits_type::eof(); }
+
+ private:
+  std::ifstream file_;
+  std::int64_t size_ = 0;
+};
+
+class MemoryBlocks : public BlockSource {
+ public:
+  explicit MemoryBlocks(const Bytes& data) : data_(data) {}
+  std::int64_t Size() const override { return static_cast<std::int64_t>(data_.size()); }
+  bool Read(Bytes& block, std::int64_t want) override {
+    const auto from = data_.begin() + static_cast<std::ptrdiff_t>(offset_);
+    block.assign(from, from + static_cast<std::ptrdiff_t>(want));
+    offset_ += static_cast<std::size_t>(want);
+    return true;
+  }
+  bool AtEnd() override { return offset_ == data_.size(); }
+
+ private:
+  const Bytes& data_;
+  std::size_t offset_ = 0;
+};
+
+// A key that is not valid code page 936 (or holds a zero byte) would be
+// stored under a mangled or shortened name; such a key sends nothing.
+bool UsableKey(const Text& key) {
+  return key.find('\0') == Text::npos && AnsiToUtf8Checked(key).has_value();
+}
+
+// The resumable upload behind UploadFile, UploadFileResult and
+// UploadBytesResult. `answered` tells whether the result's reply is the
+// service's answer that ended the upload in UploadFile's sense: a JSON reply
+// to a block, or any non-empty reply to mkfile.
+ServiceResult SendBlocks(const QiniuClient& client, BlockSource& source, const Text& key,
+                         const ProgressCallback& progress, ExistingKey existing, bool& answered) {
+  answered = false;
+  const std::int64_t fileSize = source.Size();
   // One buffer serves every block, so memory stays near one block whatever the
   // file's size.
   Bytes block;
@@ -128,10 +183,8 @@ ServiceResult SendFile(const QiniuClient& client, const Text& filePath, const Te
   std::int64_t offset = 0;
   do {
     const std::int64_t want = std::min(fileSize - offset, kBlockSize);
-    block.resize(static_cast<std::size_t>(want));
-    file.read(reinterpret_cast<char*>(block.data()), want);
     // A file that got shorter since it was measured is not sent in part.
-    if (file.gcount() != want) return Stopped(ClientStop::kFileChanged);
+    if (!source.Read(block, want)) return Stopped(ClientStop::kFileChanged);
     offset += want;
     etag.AddBlock(block);
 
@@ -149,8 +202,7 @@ ServiceResult SendFile(const QiniuClient& client, const Text& filePath, const Te
   } while (offset < fileSize);
 
   // A file that grew since it was measured would be stored cut short.
-  if (file.peek() != std::ifstream::traits_type::eof()) return Stopped(ClientStop::kFileChanged);
-  file.close();
+  if (!source.AtEnd()) return Stopped(ClientStop::kFileChanged);
 
   const Text fileEtag = etag.Finish();
   ServiceResult result = client.MakeFileResult(token.Current(), fileSize, key, ctxList);
@@ -170,6 +222,17 @@ ServiceResult SendFile(const QiniuClient& client, const Text& filePath, const Te
   }
   answered = !result.reply.empty();
   return result;
+}
+
+// A local file through SendBlocks; the key is checked before the file.
+ServiceResult SendFile(const QiniuClient& client, const Text& filePath, const Text& key,
+                       const ProgressCallback& progress, ExistingKey existing, bool& answered) {
+  answered = false;
+  if (!UsableKey(key)) return Stopped(ClientStop::kUnusableKey);
+  ClientStop why = ClientStop::kNone;
+  FileBlocks source(filePath, why);
+  if (why != ClientStop::kNone) return Stopped(why);
+  return SendBlocks(client, source, key, progress, existing, answered);
 }
 
 }  // namespace
@@ -213,8 +276,8 @@ ServiceResult QiniuClient::MakeFileResult(const Text& token, std::int64_t fileSi
   const Text headers = UploadHeaders(address.host, "text/plain", body.size(), token);
   const Bytes bodyBytes(body.begin(), body.end());
   ReplyMembers members;
-  ServiceResult result =
-      PostToService(connection_, url, headers, bodyBytes, ReplyForm::kFromUtf8, &members);
+  ServiceResult result = PostToService(connection_, url, headers, bodyBytes, ReplyForm::kFromUtf8,
+                                       &members, keptConnection());
   result.done = result.status == 200 && members.isObject && !members.hasError;
   return result;
 }
@@ -231,6 +294,15 @@ ServiceResult QiniuClient::UploadFileResult(const Text& filePath, const Text& ke
                                             ExistingKey existing) const {
   bool answered = false;
   return SendFile(*this, filePath, key, progress, existing, answered);
+}
+
+ServiceResult QiniuClient::UploadBytesResult(const Bytes& data, const Text& key,
+                                             const ProgressCallback& progress,
+                                             ExistingKey existing) const {
+  if (!UsableKey(key)) return Stopped(ClientStop::kUnusableKey);
+  MemoryBlocks source(data);
+  bool answered = false;
+  return SendBlocks(*this, source, key, progress, existing, answered);
 }
 
 bool QiniuClient::UploadFile(const Text& filePath, const Text& key, Text& reply,

@@ -13,8 +13,9 @@ namespace {
 // One exchange of the request, read back into a result and its members.
 ServiceResult SendOnce(int method, const ConnectionOptions& connection, const Text& url,
                        const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
-                       ReplyMembers* members) {
+                       ReplyMembers* members, HttpRequestObject* kept) {
   WebRequestParams params;
+  params.requestObject = kept;
   params.url = url;
   params.method = method;
   params.headers = headers;
@@ -50,13 +51,13 @@ ServiceResult SendOnce(int method, const ConnectionOptions& connection, const Te
 // The request, tried again while it fails in passing.
 ServiceResult SendWithRetries(int method, const ConnectionOptions& connection, const Text& url,
                               const Text& headers, std::span<const std::uint8_t> body,
-                              ReplyForm form, ReplyMembers* members) {
-  ServiceResult result = SendOnce(method, connection, url, headers, body, form, members);
+                              ReplyForm form, ReplyMembers* members, HttpRequestObject* kept) {
+  ServiceResult result = SendOnce(method, connection, url, headers, body, form, members, kept);
   for (int retry = 1; retry <= kRetries && IsTransientFailure(result); ++retry) {
     // A cancel during the pause ends it at once; the try after it then sends
     // nothing and reports the cancel as WebRequest does.
     PauseUnlessCancelled(connection, RetryPause(connection, retry));
-    result = SendOnce(method, connection, url, headers, body, form, members);
+    result = SendOnce(method, connection, url, headers, body, form, members, kept);
     result.retried = true;
   }
   return result;
@@ -66,13 +67,13 @@ ServiceResult SendWithRetries(int method, const ConnectionOptions& connection, c
 
 ServiceResult PostToService(const ConnectionOptions& connection, const Text& url,
                             const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
-                            ReplyMembers* members) {
-  return SendWithRetries(kHttpPost, connection, url, headers, body, form, members);
+                            ReplyMembers* members, HttpRequestObject* kept) {
+  return SendWithRetries(kHttpPost, connection, url, headers, body, form, members, kept);
 }
 
 ServiceResult GetFromService(const ConnectionOptions& connection, const Text& url,
                              const Text& headers, ReplyForm form) {
-  return SendOnce(kHttpGet, connection, url, headers, {}, form, nullptr);
+  return SendOnce(kHttpGet, connection, url, headers, {}, form, nullptr, nullptr);
 }
 
 Text Utf8Form(const Text& text) {

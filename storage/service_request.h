@@ -12,6 +12,7 @@
 #include <span>
 
 #include "codec/text.h"
+#include "http/request_object.h"
 #include "storage/connection_options.h"
 #include "storage/service_result.h"
 
@@ -42,10 +43,13 @@ struct ReplyMembers {
 // Returns, for the last try, the status, the transport error, the reply in
 // `form` and, when the reply is JSON, its "error" member; `done` is left false
 // for the operation to decide. Fills `members` when given. A request that
-// succeeds at once costs one exchange and no pause.
+// succeeds at once costs one exchange and no pause. With `kept` (a client's
+// KeptConnection), every try goes out over the connection it keeps open when
+// that is still usable; a try after a failed one opens a new connection, since
+// the failed one is dropped.
 ServiceResult PostToService(const ConnectionOptions& connection, const Text& url,
                             const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
-                            ReplyMembers* members = nullptr);
+                            ReplyMembers* members = nullptr, HttpRequestObject* kept = nullptr);
 
 // One GET without a body (no Content-Type is sent), read back as above but
 // never tried again: its one caller, the region query, has a fall-back of its

@@ -93,23 +93,34 @@ void UploadHostChooser::MoveTo(const Text& named) {
 
 ServiceResult UploadHostChooser::Upload(const std::function<ServiceResult()>& send) {
   Choose();
-  ServiceResult result = send();
   bool moved = false;
-  while (!client_.connection().Cancelled()) {
-    if (GotNoAnswer(result) && !untriedHosts_.empty()) {
-      const Text next = untriedHosts_.front();
-      untriedHosts_.erase(untriedHosts_.begin());
-      client_.MoveUploadHost(next);
-      choice_.uploadHost = next;
-    } else if (std::optional<Text> named = IncorrectRegionHost(result); named && !moved) {
-      moved = true;
-      MoveTo(*named);
-    } else {
-      break;
-    }
-    result = send();
+  for (;;) {
+    const Text tried = client_.uploadHost();
+    ServiceResult result = send();
+    if (!SendAgain(result, tried, moved)) return result;
   }
-  return result;
+}
+
+bool UploadHostChooser::SendAgain(const ServiceResult& result, const Text& tried, bool& moved) {
+  if (client_.connection().Cancelled()) return false;
+  const std::optional<Text> named = IncorrectRegionHost(result);
+  if (tried != client_.uploadHost() && (GotNoAnswer(result) || named)) {
+    // Another upload has moved the client since this one was sent.
+    return true;
+  }
+  if (GotNoAnswer(result) && !untriedHosts_.empty()) {
+    const Text next = untriedHosts_.front();
+    untriedHosts_.erase(untriedHosts_.begin());
+    client_.MoveUploadHost(next);
+    choice_.uploadHost = next;
+    return true;
+  }
+  if (named && !moved) {
+    moved = true;
+    MoveTo(*named);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace tessellon

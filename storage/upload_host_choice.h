@@ -15,8 +15,11 @@
 // cache, and is sent once more.
 //
 // One object serves one job: make it at the start, on the thread that uploads,
-// and use it with the client it was given from that thread only; the client
-// must outlive it.
+// and use it with the client it was given from one thread at a time; the
+// client must outlive it. Uploads that run on several threads, each with its
+// own copy of the client, choose once here before they start, send on their
+// copies with the host this client has, and ask SendAgain (under a lock of
+// their own) what to do after a try.
 
 #ifndef TESSELLON_STORAGE_UPLOAD_HOST_CHOICE_H_
 #define TESSELLON_STORAGE_UPLOAD_HOST_CHOICE_H_
@@ -73,6 +76,15 @@ class UploadHostChooser {
   // answer, to the named host after an "incorrect region" refusal (once).
   // Returns the result of the last try.
   ServiceResult Upload(const std::function<ServiceResult()>& send);
+
+  // After one try of an upload that went to `tried` and ended with `result`:
+  // true when it is to be sent again, to the client's uploadHost() as it is
+  // now. That is so when the client was moved since the try was sent (by
+  // another upload) and the try got no answer or an "incorrect region"
+  // refusal; otherwise the client is moved as Upload says (`moved` records
+  // the one move an "incorrect region" refusal allows; false before the first
+  // try). Never true once the cancel flag is set.
+  bool SendAgain(const ServiceResult& result, const Text& tried, bool& moved);
 
  private:
   void UseRegion(const RegionHosts& hosts, UploadHostSource source);

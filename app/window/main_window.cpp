@@ -20,6 +20,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QResizeEvent>
@@ -29,6 +30,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/account_fields.h"
 #include "app/command_messages.h"
@@ -200,6 +202,15 @@ void MainWindow::BuildControls() {
   statusRegion_ = new QLabel(bar);
   statusRegion_->setObjectName("statusRegion");
   bar->addPermanentWidget(statusRegion_);
+  // The upload's progress: bytes sent of the strips' bytes, strips in its text.
+  jobProgress_ = new QProgressBar(bar);
+  jobProgress_->setObjectName("jobProgress");
+  jobProgress_->setMaximumWidth(110);
+  jobProgress_->setTextVisible(true);
+  bar->addPermanentWidget(jobProgress_);
+  // No taller than the status texts, so the bar keeps its height when it shows.
+  jobProgress_->setMaximumHeight(statusRegion_->sizeHint().height());
+  jobProgress_->hide();
 
   connect(resizeButton_, &QPushButton::clicked, this, &MainWindow::OnResizeClicked);
   connect(uploadButton_, &QPushButton::clicked, this, &MainWindow::OnUploadClicked);
@@ -309,6 +320,23 @@ void MainWindow::BuildMenus() {
       SaveWindowOptions();
     });
   }
+  cutOptions_ = new CutOptionsMenu(options, this);
+  cutOptions_->changed = [this] {
+    ShowCutCount();
+    SaveWindowOptions();
+  };
+}
+
+void MainWindow::ShowCutCount() {
+  const std::int32_t maxHeight = cutOptions_->choice().maxHeight;
+  sliceCountField_->setReadOnly(maxHeight > 0);
+  sliceCountField_->setToolTip(maxHeight > 0 ? QString::fromUtf8("按最大高度 %1 像素算出的条数，"
+                                                                 "在“选项 - 最大高度”中改")
+                                                   .arg(maxHeight)
+                                             : QString());
+  if (maxHeight > 0 && picture_.height > 0) {
+    sliceCountField_->setText(QString::number(CountForMaxHeight(picture_, maxHeight)));
+  }
 }
 
 void MainWindow::SetLinkFormat(LinkFormat format) {
@@ -367,6 +395,8 @@ void MainWindow::LoadWindowOptions() {
   // A name the program does not know keeps the default.
   const QString links = options.value(QString::fromUtf8(kLinkFormatOption)).toString();
   SetLinkFormat(LinkFormatFromName(links.toStdString()).value_or(LinkFormat::kHtml));
+  cutOptions_->Load(options);
+  ShowCutCount();
   RestoreWindowPlace();
 }
 
@@ -375,6 +405,7 @@ void MainWindow::SaveWindowOptions() {
   options.setValue(QString::fromUtf8(kOverwriteOption), overwriteBox_->isChecked());
   options.setValue(QString::fromUtf8(kLinkFormatOption),
                    QString::fromUtf8(LinkFormatName(linkFormat_)));
+  cutOptions_->Save(options);
   options.sync();
 }
 
@@ -575,6 +606,7 @@ void MainWindow::TakeDroppedPicture(DropOutcome outcome) {
     picture_ = std::move(*outcome.picture);
     ShowPicture();
     sliceCountField_->setText(QString::fromStdString(outcome.sliceCount));
+    ShowCutCount();
   }
   AppendOutput(QString::fromStdString(outcome.output));
   if (!outcome.status.empty()) ShowStatus(QString::fromStdString(outcome.status));
@@ -668,6 +700,7 @@ void MainWindow::OnResizeClicked() {
   if (outcome.resized) ShowPicture();
   if (!outcome.sliceCount.empty())
     sliceCountField_->setText(QString::fromStdString(outcome.sliceCount));
+  ShowCutCount();
 }
 
 void MainWindow::SetCommandsEnabled(bool enabled) {
@@ -723,18 +756,26 @@ void MainWindow::OnUploadClicked() {
     QString shown = QString::fromStdString(text);
     onGuiThread([this, shown] { AppendOutput(shown); });
   };
+  observer.jobProgress = [this, onGuiThread](const PublishProgress& progress) {
+    onGuiThread([this, progress] { ShowJobProgress(progress); });
+  };
+  jobProgress_->setRange(0, 0);  // busy until the first strip's size is known
+  jobProgress_->setFormat(QString());
+  jobProgress_->show();
 
   // The worker gets copies of everything it reads; the window may change
   // meanwhile only in ways that do not touch them.
-  PublishPlan plan =
-      MakePublishPlan(picture_, sliceCountField_->text().toStdString(), siteAddress_, linkFormat_);
+  PublishPlan plan = MakePublishPlan(picture_, sliceCountField_->text().toStdString(), siteAddress_,
+                                     linkFormat_, cutOptions_->choice());
   plan.overwrite = overwriteBox_->isChecked();
   uploadThread_ =
       std::thread([this, onGuiThread, observer, picture = picture_, plan = std::move(plan),
                    folder = environment_.paths.workingFolder, refreshHost = refreshHost_,
                    regionCacheFile = environment_.paths.regionCacheFile] {
-        PublishOutcome outcome =
-            PublishPicture(client_, picture, plan, folder, observer, refreshHost, regionCacheFile);
+        PublishJob job;
+        job.jobs = environment_.publishJobs;
+        PublishOutcome outcome = PublishPicture(client_, picture, plan, folder, observer,
+                                                refreshHost, regionCacheFile, job);
         onGuiThread([this, outcome] { FinishUpload(outcome); });
       });
 }
@@ -746,7 +787,14 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
   // freshly typed keys outlive a crash.
   if (outcome.uploaded > 0 && uploadAccount_ != savedSettings_) WriteSettings(uploadAccount_);
   if (outcome.lastLink) lastLink_ = *outcome.lastLink;
-  ShowStatus(QString::fromStdString(outcome.status));
+  jobProgress_->hide();
+  if (outcome.status == messages::kDone) {
+    // Everything was stored: the status says how long it took.
+    ShowStatus(QString::fromUtf8(messages::kDoneIn) + QString::number(outcome.seconds, 'f', 1) +
+               QString::fromUtf8(messages::kSeconds));
+  } else {
+    ShowStatus(QString::fromStdString(outcome.status));
+  }
   if (!outcome.region.empty()) {
     statusRegion_->setText(QString::fromUtf8("区域 ") + QString::fromStdString(outcome.region));
   }
@@ -762,6 +810,16 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
   }
   uploadButton_->setText(QString::fromUtf8(kUploadCaption));
   SetCommandsEnabled(true);
+}
+
+void MainWindow::ShowJobProgress(const PublishProgress& progress) {
+  // Kilobytes keep the range inside an int for any picture.
+  const std::int64_t all = progress.bytesAll > 0 ? progress.bytesAll : progress.bytesKnown;
+  const int maximum = static_cast<int>(std::max<std::int64_t>(1, all / 1024));
+  jobProgress_->setRange(0, maximum);
+  jobProgress_->setValue(
+      static_cast<int>(std::min<std::int64_t>(maximum, progress.bytesSent / 1024)));
+  jobProgress_->setFormat(QStringLiteral("%1/%2").arg(progress.stripsDone).arg(progress.strips));
 }
 
 void MainWindow::StopUpload() {

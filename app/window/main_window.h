@@ -44,6 +44,7 @@
 #include "app/publish_command.h"
 #include "app/service_environment.h"
 #include "app/settings_file.h"
+#include "app/window/cut_options_menu.h"
 #include "app/window/growing_layout.h"
 #include "app/working_picture.h"
 #include "codec/text.h"
@@ -54,6 +55,7 @@
 class QAction;
 class QCheckBox;
 class QLabel;
+class QProgressBar;
 class QLineEdit;
 class QMimeData;
 class QPlainTextEdit;
@@ -84,6 +86,8 @@ struct WindowEnvironment {
   // The hosts and certificate file the environment chose (main reads them with
   // ReadServiceEnvironment); empty parts leave the client's own.
   ServiceEnvironment service;
+  // Strips an upload sends at once (see PublishJob).
+  int publishJobs = kDefaultPublishJobs;
 };
 
 class MainWindow : public QMainWindow {
@@ -143,6 +147,9 @@ class MainWindow : public QMainWindow {
   // The link format the next upload writes its lines in; choosing one from the
   // menu keeps it with the window options.
   LinkFormat linkFormat() const { return linkFormat_; }
+  // Where the next upload cuts (智能切割, 最大高度 in the 选项 menu), kept with
+  // the window options.
+  const CutChoice& cutChoice() const { return cutOptions_->choice(); }
 
   // True while an upload runs on its worker thread.
   bool IsUploading() const { return uploadThread_.joinable(); }
@@ -151,6 +158,8 @@ class MainWindow : public QMainWindow {
   // Asks a running upload to stop; its results are shown when it has ended.
   // Nothing happens when no upload runs.
   void StopUpload();
+  // Shows the whole upload's progress in the status bar's progress bar.
+  void ShowJobProgress(const PublishProgress& progress);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -164,6 +173,9 @@ class MainWindow : public QMainWindow {
   void BuildSecretToggle();
   // Chooses the link format and checks its menu entry.
   void SetLinkFormat(LinkFormat format);
+  // With a largest strip height chosen, the slice-count field shows the count
+  // it gives and cannot be typed in; without, it is the user's again.
+  void ShowCutCount();
   void LoadSettings();
   // The window options of their own file: read at start-up, written when
   // changed.
@@ -235,10 +247,13 @@ class MainWindow : public QMainWindow {
   QLabel* statusCaption_ = nullptr;
   QLabel* statusMessage_ = nullptr;
   QLabel* statusRegion_ = nullptr;
+  // The whole upload's progress, in bytes and strips; hidden when idle.
+  QProgressBar* jobProgress_ = nullptr;
   QAction* openAction_ = nullptr;
   QAction* pasteAction_ = nullptr;
   QAction* secretToggle_ = nullptr;
   std::vector<std::pair<LinkFormat, QAction*>> linkFormatActions_;
+  CutOptionsMenu* cutOptions_ = nullptr;  // owned by the 选项 menu
   LinkFormat linkFormat_ = LinkFormat::kHtml;
   GrowingLayout layout_;
 };

@@ -199,6 +199,16 @@ def best_of(runs, command):
     return best
 
 
+def time_cuts(worker, picture, runs):
+    """The smart cuts' profile pass and choice beside the slicing of the same 41
+    strips, best of `runs`: what choosing the rows costs next to cutting them."""
+    best = best_of(runs, [worker, "cuts", picture, "41"])
+    print("smart cuts, 41 strips: profile %.3f s, choice %.2f ms, slicing %.3f s (%d cuts moved)"
+          % (best["profile"], best["choose"] * 1000, best["slice"], best["moved"]))
+    print("%-24s profile and choice are %.1f %% of the slicing time" %
+          ("", 100 * (best["profile"] + best["choose"]) / best["slice"]))
+
+
 def main():
     if len(sys.argv) == 5 and sys.argv[1] == "--make":
         make_picture(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
@@ -213,6 +223,8 @@ def main():
     parser.add_argument("--no-huge", action="store_true", help="leave out the 1500 x 60000 resize")
     parser.add_argument("--resize-only", action="store_true", help="leave out the slicing")
     parser.add_argument("--slice-only", action="store_true", help="leave out the resize")
+    parser.add_argument("--cuts", action="store_true",
+                        help="time only what smart cuts add (profile and choice) beside the slicing")
     args = parser.parse_args()
     worker = os.path.join(args.build_dir, "bench", "tessellon-imaging-bench")
     cli = os.path.join(args.build_dir, "tessellon-cli")
@@ -221,6 +233,9 @@ def main():
         picture = os.path.join(tmp, "long.jpg")
         make_picture_apart(picture, 790, 20000)
         print("picture: 790 x 20000 JPEG, %d bytes" % os.path.getsize(picture))
+        if args.cuts:
+            time_cuts(worker, picture, args.runs)
+            return
         text = os.path.join(tmp, "text.png")
         if not args.resize_only:
             make_picture_apart(text, 790, 20000)

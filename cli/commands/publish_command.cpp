@@ -3,15 +3,22 @@
 // what the output box would show. It works in a temporary folder of its own.
 // With --dry-run it prints the publish plan instead and sends nothing.
 // --links chooses the format of the printed lines (html, markdown or url).
+// --cuts smart moves each cut to a quiet row near it; --max-height N takes the
+// fewest strips no higher than N instead of --parts or the count a drop gives.
 // With --overwrite a picture whose key holds other content replaces it, and
 // the replaced links are refreshed on the CDN through --fusion-host (else
 // TESSELLON_FUSION_HOST, else the service's own refresh host); the refresh's answer is printed and
 // never changes the exit status.
+// --jobs N uploads N strips at once (kDefaultPublishJobs when not given); on a
+// terminal one line on standard error shows the whole job's progress, and the
+// job's time ends it.
 // SIGINT or SIGTERM stops the job: the lines of the pictures stored by then are
 // printed, then the line naming those left unsent; the temporary folder is
 // removed and the command exits with 130 or 143.
 
 #include "app/publish_command.h"
+
+#include <cstdio>
 
 #include "app/console_text.h"
 #include "app/drop_command.h"
@@ -30,12 +37,45 @@ namespace tessellon {
 namespace fs = std::filesystem;
 namespace {
 
+// Megabytes with one decimal.
+std::string Megabytes(std::int64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+// The progress line: "12/41 张  8.1/20.3 MB", the second size being what is
+// known so far until every strip is encoded; blanks at the end cover a longer
+// line drawn before.
+std::string ProgressLine(const PublishProgress& progress) {
+  const std::int64_t all = progress.bytesAll > 0 ? progress.bytesAll : progress.bytesKnown;
+  return std::to_string(progress.stripsDone) + "/" + std::to_string(progress.strips) + " 张  " +
+         Megabytes(progress.bytesSent) + "/" + Megabytes(all) + " MB    ";
+}
+
+// The line after the progress: "完成，用时 3.2 秒" once everything was stored.
+std::string JobTime(double seconds, bool allStored) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", seconds);
+  return std::string(allStored ? "完成，" : "") + "用时 " + text + " 秒";
+}
+
 int Publish(CliContext& context, const ParsedArguments& args) {
   const std::string& picturePath = args.Text("PICTURE");
   const std::string& parts = args.Text("--parts");
   const std::string& width = args.Text("--width");
   const std::string& height = args.Text("--height");
   if (!height.empty() && width.empty()) return UsageError(context, "--height 要和 --width 一起用");
+  CutChoice cuts;
+  if (args.Has("--cuts")) {
+    std::optional<CutMode> mode = CutModeFromName(args.Text("--cuts"));
+    if (!mode) return UsageError(context, "--cuts 只能是 equal 或 smart");
+    cuts.mode = *mode;
+  }
+  if (args.Has("--max-height")) {
+    if (!parts.empty()) return UsageError(context, "--max-height 和 --parts 只能给一个");
+    cuts.maxHeight = static_cast<std::int32_t>(args.Number("--max-height"));
+  }
   LinkFormat linkFormat = LinkFormat::kHtml;
   if (args.Has("--links")) {
     std::optional<LinkFormat> named = LinkFormatFromName(args.Text("--links"));
@@ -90,7 +130,7 @@ int Publish(CliContext& context, const ParsedArguments& args) {
   }
   if (!parts.empty()) sliceCount = parts;
 
-  PublishPlan plan = MakePublishPlan(picture, sliceCount, context.settings.site, linkFormat);
+  PublishPlan plan = MakePublishPlan(picture, sliceCount, context.settings.site, linkFormat, cuts);
   plan.overwrite = args.Has("--overwrite");
   if (args.Has("--dry-run")) {
     // The plan as the upload would carry it out; nothing is cut or sent.
@@ -104,14 +144,22 @@ int Publish(CliContext& context, const ParsedArguments& args) {
     context.out << ConsoleText(text);
     context.out.flush();
   };
+  bool progressShown = false;
   if (context.errIsTerminal) {
-    observer.progress = [&context](const std::string& key, std::int32_t percent) {
-      context.err << "\r" << key << " " << percent << "%" << (percent >= 100 ? "\n" : "");
+    observer.jobProgress = [&context, &progressShown](const PublishProgress& progress) {
+      context.err << "\r" << ProgressLine(progress);
       context.err.flush();
+      progressShown = true;
     };
   }
+  PublishJob job;
+  job.jobs = args.Has("--jobs") ? static_cast<int>(args.Number("--jobs")) : kDefaultPublishJobs;
   PublishOutcome outcome = PublishPicture(context.client, picture, plan, workingFolder, observer,
-                                          refreshHost, context.regionCacheFile);
+                                          refreshHost, context.regionCacheFile, job);
+  if (progressShown) {
+    const bool allStored = outcome.failed == 0 && !outcome.cancelled && !outcome.damaged;
+    context.err << "\n" << JobTime(outcome.seconds, allStored) << "\n";
+  }
   if (outcome.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (outcome.cancelled) {
     context.err << "tessellon-cli publish: 已取消\n";

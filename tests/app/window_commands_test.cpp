@@ -12,8 +12,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 
 #include "app/window/main_window.h"
@@ -41,6 +43,7 @@ class WindowCommandsTest : public testing::EmulatorTest {
     env.paths = {dir_.path() / "qnconfig.ini", dir_.path() / "temp"};
     env.instanceLockFolder = dir_.path();
     env.service.fusionHost = emulator_->serviceHost();
+    env.publishJobs = publishJobs_;
     env.notify = [this](const QString& caption, const QString& text) {
       notices_.push_back(caption + "|" + text);
     };
@@ -61,6 +64,10 @@ class WindowCommandsTest : public testing::EmulatorTest {
   }
   QString Output() { return Find<QPlainTextEdit>("编辑框_输出框")->toPlainText(); }
   QString Status() { return window_->statusBar()->findChild<QLabel*>("statusPanel1")->text(); }
+  // The status once everything was stored, with the job's time.
+  static bool IsDone(const QString& status) {
+    return QRegularExpression(U("^完成，用时 \\d+\\.\\d 秒$")).match(status).hasMatch();
+  }
   QLineEdit* Field(const char* name) { return Find<QLineEdit>(name); }
 
   void DropPicture(const std::string& name, int width, int height) {
@@ -77,6 +84,7 @@ class WindowCommandsTest : public testing::EmulatorTest {
              "style=\"display:block;max-width:100%;height:auto\"/>\n");
   }
 
+  int publishJobs_ = kDefaultPublishJobs;  // set before SetUp
   TemporaryFolder dir_;
   QiniuClient client_;
   std::string site_;
@@ -100,7 +108,7 @@ TEST_F(WindowCommandsTest, DroppedPictureIsSlicedUploadedAndCopied) {
   EXPECT_EQ(Output(), Line("banner_1.png", "width=\"700\"") +
                           Line("banner_2.png", "width=\"700\"") +
                           Line("banner_3.png", "width=\"700\""));
-  EXPECT_EQ(Status(), U("完成"));
+  EXPECT_TRUE(IsDone(Status())) << Status().toStdString();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), Output());
   EXPECT_TRUE(Find<QPushButton>("按钮_上传")->isEnabled());
   EXPECT_TRUE(fs::exists(dir_.path() / "temp" / "banner" / "banner_3.png"));
@@ -116,7 +124,7 @@ TEST_F(WindowCommandsTest, TheBucketsRegionShowsAfterTheFirstQuery) {
   client_.SetRegionQueryHost(emulator_->serviceHost());
   DropPicture("banner.png", 640, 1200);
   Upload();
-  EXPECT_EQ(Status(), U("完成"));
+  EXPECT_TRUE(IsDone(Status())) << Status().toStdString();
   EXPECT_EQ(region->text(), U("区域 z0"));
   EXPECT_NE(emulator_->Log().find("\"kind\":\"query\""), std::string::npos);
 }
@@ -243,7 +251,7 @@ TEST_F(WindowCommandsTest, AChangedPictureIsReplacedOnlyWithTheBoxChecked) {
   EXPECT_EQ(Output(), Line("banner_1.png", "width=\"60\"") + Line("banner_2.png", "width=\"60\"") +
                           Line("banner_3.png", "width=\"60\"") +
                           U("*CDN 缓存已刷新：1 个链接，今日还可刷新 499 个\n"));
-  EXPECT_EQ(Status(), U("完成"));
+  EXPECT_TRUE(IsDone(Status())) << Status().toStdString();
   EXPECT_EQ(emulator_->Refreshes(),
             "{\"requests\":[[\"" + site_ + "/banner_2.png\"]],\"urlSurplusDay\":499}");
 }
@@ -253,6 +261,9 @@ TEST_F(WindowCommandsTest, AChangedPictureIsReplacedOnlyWithTheBoxChecked) {
 // the held requests end with its emulator.
 class WindowStopTest : public WindowCommandsTest {
  protected:
+  // One strip at a time, so that the held request is the second strip's.
+  WindowStopTest() { publishJobs_ = 1; }
+
   // Starts uploading `stem`.png in 4 strips and returns once the first strip's
   // line shows and the second one's first request has had time to reach the
   // held answer. (On a machine too slow for that the stop comes before the
@@ -308,7 +319,7 @@ TEST_F(WindowStopTest, StopButtonEndsAStalledUploadAndListsWhatWasStored) {
   // The stop belonged to that upload: the next one runs to its end.
   emulator_->ClearLog();  // the held answer, if it was never asked for
   Upload();
-  EXPECT_EQ(Status(), U("完成")) << Output().toStdString();
+  EXPECT_TRUE(IsDone(Status())) << Output().toStdString();
   EXPECT_TRUE(Stored("banner_4.png"));
 }
 

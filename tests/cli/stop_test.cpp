@@ -67,7 +67,9 @@ TEST_F(CliStopTest, PublishStopsPrintsWhatWasStoredAndRemovesItsFolder) {
     // Sent once the first strip's line is out, with time for the second strip's
     // request to reach the held answer.
     const testing::SignalPlan plan{c.signal, "banner_1.png", 300};
-    testing::ProgramRun run = Run({"publish", Picture("banner.png", 640, 1200)}, plan);
+    // One strip at a time, so that the held request is the second strip's.
+    testing::ProgramRun run =
+        Run({"publish", "--jobs", "1", Picture("banner.png", 640, 1200)}, plan);
 
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_GE(run.secondsAfterSignal, 0) << c.signal;

@@ -17,6 +17,9 @@ Paths:
   /stall          reads the request and never answers (until the server ends).
   /drop           reads the request and closes the connection without a word.
   /status/N       status N with the body "status N".
+  /peer...        200 with the JSON body {"ctx": "<the client's port>"}, which a
+                  storage client reads as a block's context: a test sees
+                  through it which connection a request came on.
 Connections are kept open between requests unless the client says otherwise.
 With --tls CERT KEY every connection is TLS with that certificate and key; a
 client that does not trust the certificate ends the handshake.
@@ -88,6 +91,8 @@ class Handler(socketserver.BaseRequestHandler):
             status = 302
             extra = ["Location: /echo/redirected"]
             body = b"moved"
+        elif target.startswith("/peer"):
+            body = ('{"ctx":"%d"}' % self.client_address[1]).encode()
         elif target.startswith("/status/"):
             status = int(target[len("/status/"):])
             body = ("status %d" % status).encode()
