@@ -47,7 +47,7 @@ DecodeFailure CheckPictureDecodes(const Bytes& picture);
 
 // Cuts the picture into the strips `layout` gives along `direction` (kSliceRows or
 // kSliceColumns), as StripLayout makes them or cut positions of the caller's own,
-// and fills `strips` with one 32-bit RGBA PNG file per rectangle, in the order of
+// and fills `strips` with one PNG file per rectangle (png_encoder.h), in the order of
 // `layout`.
 //
 // Returns false with `strips` empty when the rectangles do not tile the picture
