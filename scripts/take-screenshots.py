@@ -210,7 +210,9 @@ def main():
         port_file = os.path.join(scratch, "port")
         processes.append(subprocess.Popen(
             [sys.executable, os.path.join(ROOT, "tools", "storage_emulator.py"), "--access-key", AK,
-             "--secret-key", SK, "--bucket", BUCKET, "--port-file", port_file],
+             "--secret-key", SK, "--bucket", BUCKET, "--port-file", port_file,
+             # A slow link, so that the upload can be seen under way.
+             "--latency-ms", "30", "--read-rate", "120000"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         port = wait_for(lambda: os.path.exists(port_file) and open(port_file).read().strip(), 10,
                         "the emulator")
@@ -223,6 +225,12 @@ def main():
         shutil.copy(program, folder)
         with open(os.path.join(folder, "qnconfig.ini"), "w") as f:
             f.write("%s|%s|%s|%s" % (AK, SK, BUCKET, "https://img.example-shop.cn"))
+
+        # The cuts spare the text: smart cuts are on, as the options menu keeps them.
+        options = os.path.join(scratch, "config", "Tessellon")
+        os.makedirs(options)
+        with open(os.path.join(options, "tessellon.ini"), "w") as f:
+            f.write("[publish]\nsmartCuts=true\n")
 
         number = free_display()
         env = dict(os.environ, DISPLAY=":%d" % number, XDG_CONFIG_HOME=os.path.join(scratch, "config"),
@@ -263,14 +271,18 @@ def main():
         screen.xdotool("windowsize", preview, 900, 960)
         time.sleep(1.0)
         screen.grab(preview, os.path.join(OUT, "preview.png"))
-        screen.xdotool("key", "--window", preview, "Escape")
+        screen.xdotool("windowfocus", "--sync", preview)
+        screen.xdotool("key", "Escape")
+        wait_for(lambda: screen.find_window("预览") is None, 5, "the preview to close")
         time.sleep(0.5)
 
         # Upload: the button has moved right and down with the growth.
         extra_w = SHOWN_SIZE[0] - SMALLEST[0]
         extra_h = SHOWN_SIZE[1] - menu_bar - SMALLEST[1]
         click(221 + 32 + extra_w, menu_bar + 293 + 24 + extra_h // 2)
-        time.sleep(6)
+        time.sleep(1.2)
+        screen.grab(window, os.path.join(OUT, "uploading.png"))
+        time.sleep(10)
         screen.grab(window, os.path.join(OUT, "published.png"))
     finally:
         for process in reversed(processes):
