@@ -257,7 +257,6 @@ def main():
         click(230 + 24, menu_bar + 346 + 11)
         screen.xdotool("key", "--window", window, "ctrl+a")
         screen.xdotool("type", "--window", window, "8")
-        screen.grab(window, os.path.join(OUT, "window-small.png"))
 
         # Larger, as most people will use it: the picture box shows the cuts.
         screen.xdotool("windowsize", window, *SHOWN_SIZE)
