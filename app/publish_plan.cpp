@@ -7,6 +7,7 @@
 #include "app/html_lines.h"
 #include "app/picture_naming.h"
 #include "app/typed_number.h"
+#include "imaging/smart_cuts.h"
 
 namespace tessellon {
 namespace {
@@ -80,8 +81,18 @@ std::optional<Text> SiteAddressForLinks(const Text& site) {
   return address;
 }
 
+std::optional<CutMode> CutModeFromName(const std::string& name) {
+  if (name == "equal") return CutMode::kEqual;
+  if (name == "smart") return CutMode::kSmart;
+  return std::nullopt;
+}
+
+int CountForMaxHeight(const WorkingPicture& picture, std::int32_t maxHeight) {
+  return CountForMaxLength(picture.height, maxHeight);
+}
+
 PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sliceCountText,
-                            const Text& siteText, LinkFormat format,
+                            const Text& siteText, LinkFormat format, const CutChoice& cuts,
                             const std::optional<StripFormat>& stripFormat) {
   PublishPlan plan;
   plan.format = stripFormat;
@@ -99,7 +110,9 @@ PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sl
   const Text extension =
       stripFormat ? Text(StripExtension(*stripFormat)) : picture.pictureExtension;
 
-  if (sliceCountText == "1") {
+  const bool byHeight = cuts.maxHeight > 0;
+  const int heightCount = byHeight ? CountForMaxHeight(picture, cuts.maxHeight) : 0;
+  if (byHeight ? heightCount == 1 : sliceCountText == "1") {
     // With no format chosen the file goes up as it is, even one that
     // measured 0 x 0; with one, it is encoded in that format.
     plan.whole = true;
@@ -115,10 +128,18 @@ PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sl
     return plan;
   }
 
-  const std::int32_t count = TypedInteger(sliceCountText);
-  const std::vector<StripRect> strips =
-      count < 2 ? std::vector<StripRect>()
-                : StripLayout(plan.width, plan.height, count, plan.direction);
+  const std::int32_t count = byHeight ? heightCount : TypedInteger(sliceCountText);
+  std::vector<StripRect> strips;
+  if (count >= 2 && cuts.mode == CutMode::kSmart) {
+    // A profile of another size (the data does not decode) gives equal cuts.
+    const CutProfile& profile = CutProfileOf(picture);
+    if (profile.width == plan.width && profile.height == plan.height) {
+      strips = SmartStripLayout(profile, count, plan.direction, cuts.maxHeight);
+    }
+  }
+  if (count >= 2 && strips.empty()) {
+    strips = StripLayout(plan.width, plan.height, count, plan.direction);
+  }
   if (strips.empty()) {
     plan.notice = messages::kBadSliceCount;
     return plan;

@@ -10,8 +10,15 @@
 // and uploads exactly what it says; `publish --dry-run` prints it through
 // DescribePlan, and a preview of the cuts draws its rectangles.
 //
+// Strips are cut at equal steps, or with smart cuts moved to the quietest rows
+// near them (imaging/smart_cuts.h), and their count is the one typed or the one
+// a largest strip height gives. The rows are chosen here, once, so whatever
+// reads the plan shows and cuts the same rows.
+//
 // A plan holds no pixels: making one decodes nothing (the working picture knows
-// its size) and touches neither Qt nor the network. Plans are values, safe to
+// its size) except the first smart-cut plan of a picture, which computes the
+// picture's CutProfile and keeps it with the picture. It touches neither Qt nor
+// the network. Plans are values, safe to
 // make, copy and read on any thread.
 
 #ifndef TESSELLON_APP_PUBLISH_PLAN_H_
@@ -29,6 +36,29 @@
 #include "imaging/strip_layout.h"
 
 namespace tessellon {
+
+// Where the cuts fall.
+enum class CutMode {
+  kEqual,  // at equal steps, the last strip taking the rows left over
+  kSmart,  // each moved to the quietest row near its equal step
+};
+
+// How the strips are cut: the mode, and when `maxHeight` is above 0 the count
+// that keeps every strip at most that many rows high, instead of the one typed.
+struct CutChoice {
+  CutMode mode = CutMode::kEqual;
+  std::int32_t maxHeight = 0;
+  bool operator==(const CutChoice&) const = default;
+};
+
+// The mode named "equal" or "smart" (as `--cuts` takes it); nothing for any
+// other text.
+std::optional<CutMode> CutModeFromName(const std::string& name);
+
+// The count of strips a largest strip height gives for `picture`: 1 when it
+// fits whole (it then goes up whole), 0 when it is no picture or `maxHeight` is
+// below 1. See CountForMaxLength.
+int CountForMaxHeight(const WorkingPicture& picture, std::int32_t maxHeight);
 
 // One picture the publish stores.
 struct PublishItem {
@@ -72,11 +102,17 @@ std::optional<Text> SiteAddressForLinks(const Text& site);
 // sign, digits) and cuts the picture into that many strips, the last taking the
 // rows left over. A count below 2 or above the picture's height gives no items
 // and the notice messages::kBadSliceCount. Each item's line is written in
-// `format`; keys and links do not depend on it. With a `stripFormat` chosen,
-// keys and links take its extension (NAME_3.webp, NAME.jpg) instead of the
-// picture's, and the plan carries it.
+// `format`; keys and links do not depend on it.
+//
+// `cuts` chooses where the strips' cuts fall. With a `maxHeight`, the slice-count
+// text is not read: the count is CountForMaxHeight's (1: the whole picture), and
+// with smart cuts no strip is higher than `maxHeight` either.
+//
+// With a `stripFormat` chosen, keys and links take its extension (NAME_3.webp,
+// NAME.jpg) instead of the picture's, and the plan carries it.
 PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sliceCountText,
                             const Text& site, LinkFormat format = LinkFormat::kHtml,
+                            const CutChoice& cuts = {},
                             const std::optional<StripFormat>& stripFormat = std::nullopt);
 
 }  // namespace tessellon

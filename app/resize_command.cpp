@@ -90,6 +90,7 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
     return outcome;
   }
   picture.data = std::move(written);
+  picture.cutProfile.reset();
   picture.width = width;
   picture.height = static_cast<std::int32_t>(height);
   picture.resized = true;

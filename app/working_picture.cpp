@@ -1,6 +1,7 @@
 #include "app/working_picture.h"
 
 #include "codec/encoding.h"
+#include "imaging/cut_profile.h"
 
 namespace tessellon {
 
@@ -13,6 +14,15 @@ bool PathToText(const std::filesystem::path& path, Text* text) {
   if (!converted) return false;
   *text = *converted;
   return true;
+}
+
+const CutProfile& CutProfileOf(const WorkingPicture& picture) {
+  if (!picture.cutProfile) {
+    auto profile = std::make_shared<CutProfile>();
+    ComputeCutProfile(picture.data, *profile);
+    picture.cutProfile = std::move(profile);
+  }
+  return *picture.cutProfile;
 }
 
 std::filesystem::path ResizedCopyPath(const std::filesystem::path& workingFolder,

@@ -79,6 +79,41 @@ struct ArgumentParser {
     return std::nullopt;
   }
 
+  // Whether `name` is among the options of `args`, read as Parse reads them.
+  static bool Given(const CommandSyntax& syntax, const std::vector<std::string>& args,
+                    const char* name) {
+    bool found = false;
+    Scan(syntax, args, [&](const std::string& option) { found = found || option == name; });
+    return found;
+  }
+
+  // How many positional arguments `args` holds, read as Parse reads them.
+  static size_t PositionalCount(const CommandSyntax& syntax, const std::vector<std::string>& args) {
+    size_t count = 0;
+    Scan(syntax, args, [&](const std::string& option) { count += option.empty() ? 1 : 0; });
+    return count;
+  }
+
+  // Calls `seen` with each option of `args` and the empty text for each
+  // positional argument, skipping the values of options that take one.
+  template <typename Seen>
+  static void Scan(const CommandSyntax& syntax, const std::vector<std::string>& args, Seen seen) {
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+      const std::string& a = args[i];
+      if (!optionsEnded && a == "--") {
+        optionsEnded = true;
+      } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
+        seen(a);
+        for (const OptionSyntax& option : syntax.options) {
+          if (a == option.name && option.valueName != nullptr) ++i;
+        }
+      } else {
+        seen(std::string());
+      }
+    }
+  }
+
   static ParseOutcome Parse(const CommandSyntax& syntax, const std::vector<std::string>& args,
                             ParsedArguments& parsed) {
     // The first problem is kept and the line read on, so that a later "--help"
@@ -88,6 +123,15 @@ struct ArgumentParser {
       if (!problem) problem = std::move(found);
     };
     parsed = ParsedArguments();
+    // The arguments expected: without those whose replacing option is given.
+    std::vector<ArgumentSyntax> arguments;
+    for (const ArgumentSyntax& argument : syntax.arguments) {
+      if (argument.replacedBy == nullptr || !Given(syntax, args, argument.replacedBy)) {
+        arguments.push_back(argument);
+      } else if (PositionalCount(syntax, args) >= syntax.arguments.size()) {
+        note(std::string(argument.name) + " 和 " + argument.replacedBy + " 只能给一个");
+      }
+    }
     size_t positional = 0;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -114,19 +158,19 @@ struct ArgumentParser {
         if (option != nullptr && option->answersAtOnce && !problem) return {};
         continue;
       }
-      if (positional >= syntax.arguments.size()) {
+      if (positional >= arguments.size()) {
         note("多余的参数 " + a);
         continue;
       }
-      const ArgumentSyntax& argument = syntax.arguments[positional++];
+      const ArgumentSyntax& argument = arguments[positional++];
       note(Store(argument.name, argument.rule, a, parsed));
-      if (syntax.rest != nullptr && positional == syntax.arguments.size()) {
+      if (syntax.rest != nullptr && positional == arguments.size()) {
         parsed.rest_.assign(args.begin() + static_cast<long>(i) + 1, args.end());
         break;
       }
     }
-    for (; positional < syntax.arguments.size(); ++positional) {
-      const ArgumentSyntax& argument = syntax.arguments[positional];
+    for (; positional < arguments.size(); ++positional) {
+      const ArgumentSyntax& argument = arguments[positional];
       if (argument.required) note(std::string("缺少 ") + argument.name);
     }
     if (problem) return {ParseOutcome::Kind::kUsageError, *problem};

@@ -44,6 +44,9 @@ struct ArgumentSyntax {
   const char* name;  // as the usage line shows it, e.g. "PICTURE"
   bool required = true;
   ValueRule rule = kAnyText;
+  // An option (e.g. "--max-height") that takes this argument's place: when it is
+  // given, the argument is not, and the arguments after it move up one place.
+  const char* replacedBy = nullptr;
 };
 
 // An option: a flag when `valueName` is null, else it takes the next argument as
@@ -97,7 +100,8 @@ struct ParseOutcome {
 // Checks `args` against `syntax`. kParsed fills `parsed`; kHelp means "--help"
 // or "-h" was given (whatever else is wrong on the line); kUsageError gives the
 // first thing wrong: an unknown option, a missing or extra argument, a value
-// missing after an option, a value its rule refuses.
+// missing after an option, a value its rule refuses, an argument given together
+// with the option that replaces it.
 ParseOutcome ParseArguments(const CommandSyntax& syntax, const std::vector<std::string>& args,
                             ParsedArguments& parsed);
 

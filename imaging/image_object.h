@@ -72,8 +72,8 @@ class ImageObject {
               int height) const;
 
   // The picture encoded by encoder `format`: 1 BMP, 2 JPEG, 3 GIF, 4 TIFF, 5 PNG
-  // (32-bit RGBA). Empty Bytes for an empty object, any other number, or a failed
-  // encoding.
+  // (lossless: palette, RGB or RGBA, as png_encoder.h says). Empty Bytes for an
+  // empty object, any other number, or a failed encoding.
   Bytes EncodeToBytes(int format) const;
 
  private:

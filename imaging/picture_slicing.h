@@ -49,7 +49,7 @@ DecodeFailure CheckPictureDecodes(const Bytes& picture);
 // Cuts the picture into the strips `layout` gives along `direction` (kSliceRows or
 // kSliceColumns), as StripLayout makes them or cut positions of the caller's own,
 // and fills `strips` with one file per rectangle, in the order of `layout`: a
-// 32-bit RGBA PNG file unless `format` names another (see strip_format.h).
+// PNG file (png_encoder.h) unless `format` names another (see strip_format.h).
 //
 // With a format other than PNG and a `sample` given, the strip in the middle of
 // the layout is encoded once more as PNG and both sizes are put in `sample`: a

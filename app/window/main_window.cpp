@@ -40,7 +40,10 @@
 #include "app/resize_command.h"
 #include "app/settings_file.h"
 #include "app/trusted_certificates.h"
+#include "app/window/cut_preview_box.h"
+#include "app/window/cut_preview_dialog.h"
 #include "app/window/eye_icon.h"
+#include "app/window/preview_decoder.h"
 #include "app/window/qt_text.h"
 #include "app/working_folder.h"
 #include "codec/encoding.h"
@@ -154,9 +157,19 @@ void MainWindow::BuildControls() {
   caption("标签7", "Site:", 8, 89, 40, 24);
   siteField_ = field("编辑框_site", 54, 91, 240, 24);
 
-  pictureBox_ = Place(new QLabel(client), "图片框_原图", 3, 128, 285, 160);
-  pictureBox_->setFrameShape(QFrame::StyledPanel);
-  pictureBox_->setAlignment(Qt::AlignCenter);
+  pictureBox_ = Place(new CutPreviewBox(client), "图片框_原图", 3, 128, 285, 160);
+  previewDecoder_ = new PreviewDecoder(this);
+  connect(previewDecoder_, &PreviewDecoder::Decoded, pictureBox_, &CutPreviewBox::SetImage);
+  connect(pictureBox_, &CutPreviewBox::Clicked, this, &MainWindow::OnPreviewTriggered);
+  // A box grown past its copy's sharpness gets a larger copy once the window
+  // has stopped growing.
+  sharpenTimer_ = new QTimer(this);
+  sharpenTimer_->setSingleShot(true);
+  sharpenTimer_->setInterval(200);
+  connect(sharpenTimer_, &QTimer::timeout, this, [this] {
+    if (pictureBox_->ImageTooSmall() && !previewDecoder_->IsBusy()) DecodePreview();
+  });
+  connect(pictureBox_, &CutPreviewBox::Resized, sharpenTimer_, qOverload<>(&QTimer::start));
 
   label("标签1", "宽度", 8, 297, 32, 16);
   widthField_ = field("编辑框_宽度", 45, 292, 72, 24);
@@ -217,6 +230,9 @@ void MainWindow::BuildControls() {
   connect(clearButton_, &QPushButton::clicked, this, &MainWindow::OnClearClicked);
   connect(copyButton_, &QPushButton::clicked, this, &MainWindow::OnCopyClicked);
   connect(overwriteBox_, &QCheckBox::toggled, this, &MainWindow::SaveWindowOptions);
+  // The cuts drawn follow what the plan reads as it is typed.
+  connect(sliceCountField_, &QLineEdit::textChanged, this, &MainWindow::UpdateCutPreview);
+  connect(siteField_, &QLineEdit::textChanged, this, &MainWindow::UpdateCutPreview);
 
   // How each control follows a growing window: the two boxes take the extra
   // room, the controls between and under them keep to their edges.
@@ -292,6 +308,11 @@ void MainWindow::BuildMenus() {
   pasteAction_ = file->addAction(QString::fromUtf8("粘贴"), this, &MainWindow::OnPasteTriggered);
   pasteAction_->setObjectName("pasteAction");
   pasteAction_->setShortcuts(QKeySequence::Paste);
+  previewAction_ =
+      file->addAction(QString::fromUtf8("预览"), this, &MainWindow::OnPreviewTriggered);
+  previewAction_->setObjectName("previewAction");
+  previewAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_F5)});
+  previewAction_->setEnabled(false);
   file->addSeparator();
   QAction* quit = file->addAction(QString::fromUtf8("退出"), this, &QWidget::close);
   quit->setObjectName("quitAction");
@@ -320,15 +341,39 @@ void MainWindow::BuildMenus() {
       SaveWindowOptions();
     });
   }
+  cutOptions_ = new CutOptionsMenu(options, this);
+  cutOptions_->changed = [this] {
+    ShowCutCount();
+    UpdateCutPreview();
+    SaveWindowOptions();
+  };
   stripFormatMenu_ = new StripFormatMenu(options, this);
-  stripFormatMenu_->changed = [this] { SaveWindowOptions(); };
+  stripFormatMenu_->changed = [this] {
+    UpdateCutPreview();  // the keys it shows take the format's extension
+    SaveWindowOptions();
+  };
 }
 
-std::optional<StripFormat> MainWindow::stripFormat() const { return stripFormatMenu_->format(); }
+void MainWindow::ShowCutCount() {
+  const std::int32_t maxHeight = cutOptions_->choice().maxHeight;
+  sliceCountField_->setReadOnly(maxHeight > 0);
+  sliceCountField_->setToolTip(maxHeight > 0 ? QString::fromUtf8("按最大高度 %1 像素算出的条数，"
+                                                                 "在“选项 - 最大高度”中改")
+                                                   .arg(maxHeight)
+                                             : QString());
+  if (maxHeight > 0 && picture_.height > 0) {
+    sliceCountField_->setText(QString::number(CountForMaxHeight(picture_, maxHeight)));
+  }
+}
+
+std::optional<StripFormat> MainWindow::stripFormat() const {
+  return stripFormatMenu_ != nullptr ? stripFormatMenu_->format() : std::nullopt;
+}
 
 void MainWindow::SetLinkFormat(LinkFormat format) {
   linkFormat_ = format;
   for (const auto& [f, action] : linkFormatActions_) action->setChecked(f == format);
+  UpdateCutPreview();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -383,6 +428,8 @@ void MainWindow::LoadWindowOptions() {
   const QString links = options.value(QString::fromUtf8(kLinkFormatOption)).toString();
   SetLinkFormat(LinkFormatFromName(links.toStdString()).value_or(LinkFormat::kHtml));
   stripFormatMenu_->Load(options);
+  cutOptions_->Load(options);
+  ShowCutCount();
   RestoreWindowPlace();
 }
 
@@ -392,6 +439,7 @@ void MainWindow::SaveWindowOptions() {
   options.setValue(QString::fromUtf8(kLinkFormatOption),
                    QString::fromUtf8(LinkFormatName(linkFormat_)));
   stripFormatMenu_->Save(options);
+  cutOptions_->Save(options);
   options.sync();
 }
 
@@ -592,6 +640,7 @@ void MainWindow::TakeDroppedPicture(DropOutcome outcome) {
     picture_ = std::move(*outcome.picture);
     ShowPicture();
     sliceCountField_->setText(QString::fromStdString(outcome.sliceCount));
+    ShowCutCount();
   }
   AppendOutput(QString::fromStdString(outcome.output));
   if (!outcome.status.empty()) ShowStatus(QString::fromStdString(outcome.status));
@@ -647,19 +696,43 @@ void MainWindow::OpenFromCommandLine(const QStringList& files) {
 }
 
 void MainWindow::ShowPicture() {
-  QPixmap pixmap;
-  if (!picture_.data.empty()) {
-    pixmap.loadFromData(picture_.data.data(), static_cast<uint>(picture_.data.size()));
+  const bool shown = !picture_.data.empty() && picture_.width > 0 && picture_.height > 0;
+  pictureBox_->SetPicture(shown ? picture_.width : 0, shown ? picture_.height : 0);
+  previewAction_->setEnabled(shown);
+  if (shown) {
+    DecodePreview();
+  } else {
+    previewDecoder_->Cancel();
   }
-  if (pixmap.isNull()) {
-    pictureBox_->clear();
-    return;
-  }
-  // Larger pictures are shown whole, scaled down into the box.
-  if (pixmap.width() > pictureBox_->width() || pixmap.height() > pictureBox_->height()) {
-    pixmap = pixmap.scaled(pictureBox_->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  }
-  pictureBox_->setPixmap(pixmap);
+  UpdateCutPreview();
+}
+
+void MainWindow::DecodePreview() {
+  const QSize size = pictureBox_->WantedImageSize();
+  if (size.isEmpty()) return;
+  previewDecoder_->Decode(picture_.data, size.width(), size.height());
+}
+
+void MainWindow::UpdateCutPreview() {
+  if (pictureBox_ != nullptr) pictureBox_->SetPlan(CurrentPlan(true));
+}
+
+PublishPlan MainWindow::CurrentPlan(bool forPreview) const {
+  Text site = QStringToText(siteField_->text()).value_or(Text());
+  // Where the cuts fall does not depend on the site, and a new user should
+  // see them before typing it: a preview stands in an address it never shows.
+  if (forPreview && !SiteAddressForLinks(site)) site = "http://preview.invalid";
+  return MakePublishPlan(picture_, sliceCountField_->text().toStdString(), site, linkFormat_,
+                         cutOptions_->choice(), stripFormat());
+}
+
+bool MainWindow::WaitForPreview(int timeoutMs) { return previewDecoder_->WaitUntilDone(timeoutMs); }
+
+void MainWindow::OnPreviewTriggered() {
+  if (!pictureBox_->HasPicture()) return;
+  if (previewDialog_) previewDialog_->close();
+  previewDialog_ = new CutPreviewDialog(picture_.data, CurrentPlan(true), this);
+  previewDialog_->show();
 }
 
 void MainWindow::OnResizeClicked() {
@@ -685,6 +758,7 @@ void MainWindow::OnResizeClicked() {
   if (outcome.resized) ShowPicture();
   if (!outcome.sliceCount.empty())
     sliceCountField_->setText(QString::fromStdString(outcome.sliceCount));
+  ShowCutCount();
 }
 
 void MainWindow::SetCommandsEnabled(bool enabled) {
@@ -749,8 +823,7 @@ void MainWindow::OnUploadClicked() {
 
   // The worker gets copies of everything it reads; the window may change
   // meanwhile only in ways that do not touch them.
-  PublishPlan plan = MakePublishPlan(picture_, sliceCountField_->text().toStdString(), siteAddress_,
-                                     linkFormat_, stripFormat());
+  PublishPlan plan = CurrentPlan();
   plan.overwrite = overwriteBox_->isChecked();
   uploadThread_ =
       std::thread([this, onGuiThread, observer, picture = picture_, plan = std::move(plan),

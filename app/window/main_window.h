@@ -12,6 +12,12 @@
 // working folder named after the time) and from the command line. Each is the
 // drop's command on that file.
 //
+// The picture box shows the working picture, decoded by the program itself
+// off the GUI thread (PreviewDecoder), with the cuts of the plan an upload would
+// carry out now (CurrentPlan), redrawn as the slice count, the site or the
+// picture change. A click on it, or "预览" (Ctrl+P, F5), opens the scrollable
+// view of the cuts at the picture's own width.
+//
 // The check box "覆盖同名" chooses whether a publish replaces other content
 // stored under its keys. It starts off and, like every window option apart
 // from the four account fields (the link format, the pictures' format, the
@@ -32,6 +38,7 @@
 #define TESSELLON_APP_WINDOW_MAIN_WINDOW_H_
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <atomic>
 #include <functional>
@@ -44,8 +51,11 @@
 #include "app/drop_command.h"
 #include "app/link_format.h"
 #include "app/publish_command.h"
+#include "app/publish_plan.h"
 #include "app/service_environment.h"
 #include "app/settings_file.h"
+#include "app/window/cut_options_menu.h"
+#include "app/window/cut_preview_dialog.h"
 #include "app/window/growing_layout.h"
 #include "app/window/strip_format_menu.h"
 #include "app/working_picture.h"
@@ -63,8 +73,12 @@ class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace tessellon {
+
+class CutPreviewBox;
+class PreviewDecoder;
 
 // What the window needs from its surroundings; tests replace each part.
 struct WindowEnvironment {
@@ -145,6 +159,21 @@ class MainWindow : public QMainWindow {
   // Drops the pictures named on the command line once the event loop runs (a
   // relative name is taken from the current folder). Nothing for an empty list.
   void OpenFromCommandLine(const QStringList& files);
+  // Opens the scrollable view of the cuts for the working picture and the plan
+  // as it stands (closing one already open). Nothing without a picture.
+  void OnPreviewTriggered();
+
+  // The plan an upload would carry out now: the working picture, the slice
+  // count and the site as typed (an unusable site as empty), in the link
+  // format and the cuts chosen. The upload and the previews all take their plan
+  // from here; `forPreview` plans the cuts even while the site is unusable
+  // (with links nobody sees), so the preview shows them before it is typed.
+  PublishPlan CurrentPlan(bool forPreview = false) const;
+  // Runs the GUI thread's events until the picture box has its decoded copy
+  // (true), or `timeoutMs` has passed (false).
+  bool WaitForPreview(int timeoutMs = 60000);
+  // The open view of the cuts, or null.
+  CutPreviewDialog* previewDialog() const { return previewDialog_.data(); }
 
   // The link format the next upload writes its lines in; choosing one from the
   // menu keeps it with the window options.
@@ -153,6 +182,9 @@ class MainWindow : public QMainWindow {
   // under the picture's own extension); chosen from the menu's "格式" and kept
   // with the window options.
   std::optional<StripFormat> stripFormat() const;
+  // Where the next upload cuts (智能切割, 最大高度 in the 选项 menu), kept with
+  // the window options.
+  const CutChoice& cutChoice() const { return cutOptions_->choice(); }
 
   // True while an upload runs on its worker thread.
   bool IsUploading() const { return uploadThread_.joinable(); }
@@ -176,6 +208,9 @@ class MainWindow : public QMainWindow {
   void BuildSecretToggle();
   // Chooses the link format and checks its menu entry.
   void SetLinkFormat(LinkFormat format);
+  // With a largest strip height chosen, the slice-count field shows the count
+  // it gives and cannot be typed in; without, it is the user's again.
+  void ShowCutCount();
   void LoadSettings();
   // The window options of their own file: read at start-up, written when
   // changed.
@@ -198,6 +233,10 @@ class MainWindow : public QMainWindow {
   void WriteSettings(const Settings& settings);
   void ResetTempFolder();
   void ShowPicture();
+  // Decodes the box's copy of the working picture at the size the box wants.
+  void DecodePreview();
+  // Hands the box the plan as it stands.
+  void UpdateCutPreview();
   // Shows what a drop (or another way in) gave and takes its picture.
   void TakeDroppedPicture(DropOutcome outcome);
   void SetCommandsEnabled(bool enabled);
@@ -232,7 +271,11 @@ class MainWindow : public QMainWindow {
   QLineEdit* secretField_ = nullptr;
   QLineEdit* bucketField_ = nullptr;
   QLineEdit* siteField_ = nullptr;
-  QLabel* pictureBox_ = nullptr;
+  CutPreviewBox* pictureBox_ = nullptr;
+  PreviewDecoder* previewDecoder_ = nullptr;
+  // Waits for a growing window to settle before the box's copy is decoded again.
+  QTimer* sharpenTimer_ = nullptr;
+  QPointer<CutPreviewDialog> previewDialog_;
   QLineEdit* widthField_ = nullptr;
   QLineEdit* heightField_ = nullptr;
   QPushButton* resizeButton_ = nullptr;
@@ -251,8 +294,10 @@ class MainWindow : public QMainWindow {
   QProgressBar* jobProgress_ = nullptr;
   QAction* openAction_ = nullptr;
   QAction* pasteAction_ = nullptr;
+  QAction* previewAction_ = nullptr;
   QAction* secretToggle_ = nullptr;
   std::vector<std::pair<LinkFormat, QAction*>> linkFormatActions_;
+  CutOptionsMenu* cutOptions_ = nullptr;  // owned by the 选项 menu
   LinkFormat linkFormat_ = LinkFormat::kHtml;
   StripFormatMenu* stripFormatMenu_ = nullptr;
   GrowingLayout layout_;

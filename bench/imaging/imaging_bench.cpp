@@ -4,9 +4,13 @@
 //   tessellon-imaging-bench slice PICTURE COUNT OUTDIR [THREADS]
 //   tessellon-imaging-bench resize PICTURE WIDTH HEIGHT OUT.bmp
 //   tessellon-imaging-bench png-variants PICTURE COUNT
+//   tessellon-imaging-bench cuts PICTURE COUNT
 //
 // Each prints one line "seconds=S bytes=B peak_kb=K" (png-variants: one line per
 // variant), timed from reading the encoded file to the encoded results written.
+// cuts prints "profile=S choose=S slice=S seconds=S moved=N": the smart cuts'
+// profile pass over the picture, their choice, and the slicing of the cuts
+// chosen, each on its own, then the three together.
 
 #include <atomic>
 #include <chrono>
@@ -19,10 +23,12 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/cut_profile.h"
 #include "imaging/image_object.h"
 #include "imaging/picture_slicing.h"
 #include "imaging/png_encoder.h"
 #include "imaging/resize_pipeline.h"
+#include "imaging/smart_cuts.h"
 
 using namespace tessellon;
 using Clock = std::chrono::steady_clock;
@@ -89,6 +95,28 @@ int PngVariants(const std::string& picture, int count) {
     const char* name;
     PngOptions options;
   } variants[] = {
+      {"measured level 5 (the default)", {}},
+      {"measured level 6", {PngBackend::kLibdeflate, PngFilter::kMeasured, 6}},
+      {"measured level 7", {PngBackend::kLibdeflate, PngFilter::kMeasured, 7}},
+      {"measured level 8", {PngBackend::kLibdeflate, PngFilter::kMeasured, 8}},
+      {"measured level 10", {PngBackend::kLibdeflate, PngFilter::kMeasured, 10}},
+      {"measured level 12", {PngBackend::kLibdeflate, PngFilter::kMeasured, 12}},
+      {"measured filter, libdeflate level 5",
+       {PngBackend::kLibdeflate, PngFilter::kMeasured, 5, PngCompressor::kDeflate}},
+      {"measured filter, Huffman-only",
+       {PngBackend::kLibdeflate, PngFilter::kMeasured, 5, PngCompressor::kHuffmanOnly}},
+      {"none, libdeflate level 5",
+       {PngBackend::kLibdeflate, PngFilter::kNone, 5, PngCompressor::kDeflate}},
+      {"up, libdeflate level 5",
+       {PngBackend::kLibdeflate, PngFilter::kUp, 5, PngCompressor::kDeflate}},
+      {"paeth, libdeflate level 5",
+       {PngBackend::kLibdeflate, PngFilter::kPaeth, 5, PngCompressor::kDeflate}},
+      {"adaptive, libdeflate level 5",
+       {PngBackend::kLibdeflate, PngFilter::kAdaptive, 5, PngCompressor::kDeflate}},
+      {"none, libdeflate level 10",
+       {PngBackend::kLibdeflate, PngFilter::kNone, 10, PngCompressor::kDeflate}},
+      {"RGBA, average, libdeflate level 5 (earlier versions)",
+       {PngBackend::kLibdeflate, PngFilter::kAverage, 5, PngCompressor::kDeflate, false}},
       {"libpng adaptive level 6", {PngBackend::kLibpng, PngFilter::kAdaptive, 6}},
       {"libpng up level 3", {PngBackend::kLibpng, PngFilter::kUp, 3}},
       {"libdeflate up level 1", {PngBackend::kLibdeflate, PngFilter::kUp, 1}},
@@ -131,6 +159,31 @@ int PngVariants(const std::string& picture, int count) {
   return 0;
 }
 
+// What smart cuts add to a slice: the profile (one more decode of the picture
+// and a pass over its pixels) and the choice of the cuts, beside the slicing
+// itself; the strips are encoded and let go.
+int Cuts(const std::string& picture, int count) {
+  Bytes bytes = ReadFile(picture);
+  auto start = Clock::now();
+  CutProfile profile;
+  if (!ComputeCutProfile(bytes, profile)) return 1;
+  const double profiled = Since(start);
+  auto chosen = Clock::now();
+  const std::vector<StripRect> layout = SmartStripLayout(profile, count, kSliceRows);
+  const double choice = Since(chosen);
+  const std::vector<StripRect> equal =
+      StripLayout(profile.width, profile.height, count, kSliceRows);
+  int moved = 0;
+  for (std::size_t i = 0; i < layout.size(); ++i) moved += layout[i] == equal[i] ? 0 : 1;
+  auto sliced = Clock::now();
+  std::vector<Bytes> strips;
+  if (!SlicePicture(bytes, strips, layout, kSliceRows)) return 1;
+  const double slicing = Since(sliced);
+  std::printf("profile=%.4f choose=%.6f slice=%.4f seconds=%.4f moved=%d peak_kb=%ld\n", profiled,
+              choice, slicing, Since(start), moved, PeakKb());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,6 +195,7 @@ int main(int argc, char** argv) {
     return Resize(a[1], std::stoi(a[2]), std::stoi(a[3]), a[4]);
   }
   if (a.size() == 3 && a[0] == "png-variants") return PngVariants(a[1], std::stoi(a[2]));
+  if (a.size() == 3 && a[0] == "cuts") return Cuts(a[1], std::stoi(a[2]));
   std::fprintf(stderr, "usage: see the comment at the top of imaging_bench.cpp\n");
   return 2;
 }

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 """Imaging benchmark: tessellon against Pillow on the same machine, in one run.
 
-Makes a photo-like 790 x 20000 JPEG (a long product page), then times, from the
-encoded file to the encoded results written out:
-  slice   41 PNG strips (Pillow: crop and save each strip, its default PNG settings,
-          as the RGB it decodes and, on a second line, as RGBA like ours)
+Makes a photo-like 790 x 20000 JPEG (a long product page) and a 790 x 20000 page of
+text and flat colours (PNG), then times, from the encoded file to the encoded
+results written out:
+  slice   41 PNG strips of each page (Pillow: crop and save each strip, its default
+          PNG settings, as the RGB it decodes and, for the photo, on a further line
+          as RGBA, the strips earlier versions of tessellon wrote)
 Each of these runs in its own worker process, several times; the best time and
 the peak resident memory of the process are kept. Ratios are tessellon / Pillow.
 
@@ -17,7 +19,7 @@ which holds the whole picture). Medians of the time and the largest peak
 resident memory are reported, for the 790 x 20000 picture and a 1500 x 60000 one
 (--no-huge leaves the latter out).
 
-  /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR   (Debian python3 with python3-pil) [--runs N] [--variants] [--no-huge] [--resize-only]
+  /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR   (Debian python3 with python3-pil) [--runs N] [--variants] [--no-huge] [--resize-only] [--slice-only]
   /usr/bin/python3 bench/imaging/imaging_bench.py --formats BUILD_DIR [--runs N]   (the strip formats; see compare_formats)
 """
 
@@ -44,7 +46,7 @@ for i in range(count):
     path = os.path.join(out, "%d.png" % (i + 1))
     strip = im.crop((0, i * step, w, bottom))
     if len(sys.argv) > 4:
-        strip = strip.convert("RGBA")  # the same 32-bit strips tessellon writes
+        strip = strip.convert("RGBA")  # 32-bit strips, as tessellon wrote them before
     strip.save(path)
     total += os.path.getsize(path)
 seconds = time.perf_counter() - start
@@ -83,11 +85,63 @@ def make_picture(path, width=790, height=20000):
     im.save(path, quality=90)
 
 
+def make_text_page(path, width=790, height=20000):
+    """A page of text and flat colours, stored as PNG: bands of plain background
+    (white and a few pale tints), lines of dark 'text' (short blocks of varied
+    width, as words are, and, when Debian's DejaVu font is installed, some lines
+    of real smoothed lettering, whose edges bring shades in between), and
+    flat-colour shapes (boxes and ellipses)."""
+    from PIL import Image, ImageDraw, ImageFont
+    rng = random.Random(20000)
+    fonts = {}
+    try:
+        for size in (14, 16, 22):
+            fonts[size] = ImageFont.truetype("DejaVuSans.ttf", size + 2)
+    except OSError:
+        fonts = {}
+    im = Image.new("RGB", (width, height), (255, 255, 255))
+    draw = ImageDraw.Draw(im)
+    tints = [(255, 255, 255), (248, 246, 240), (240, 245, 250), (252, 240, 236)]
+    inks = [(20, 20, 20), (51, 51, 51), (90, 30, 30), (25, 40, 90)]
+    colours = [(230, 60, 50), (250, 180, 40), (40, 150, 90), (50, 110, 200), (140, 70, 160)]
+    y = 0
+    while y < height:
+        band = rng.randrange(600, 1800)
+        draw.rectangle((0, y, width, y + band), fill=rng.choice(tints))
+        row, bottom = y + 40, min(height, y + band) - 40
+        while row < bottom:
+            if rng.random() < 0.15:  # a flat-colour shape
+                size = rng.randrange(60, 300)
+                x = rng.randrange(30, max(31, width - size - 30))
+                shape = rng.choice([draw.rectangle, draw.ellipse])
+                shape((x, row, x + size, row + size * 2 // 3), fill=rng.choice(colours))
+                row += size * 2 // 3 + 30
+                continue
+            ink, size = rng.choice(inks), rng.choice([14, 16, 22])
+            if fonts and rng.random() < 0.3:
+                line = " ".join("".join(chr(rng.randrange(97, 123)) for _ in range(rng.randrange(2, 9)))
+                                for _ in range(60))
+                draw.text((40, row), line[:width // (size // 2 + 1)], font=fonts[size], fill=ink)
+                row += size + size // 2
+                continue
+            x = 40
+            while x < width - 60:  # words of one line
+                word = rng.randrange(size, size * 5)
+                if x + word > width - 40:
+                    break
+                draw.rectangle((x, row, x + word, row + size - 4), fill=ink)
+                x += word + size // 2
+            row += size + size // 2
+        y += band
+    im.save(path)
+
+
 def make_picture_apart(path, width, height):
     """make_picture in a process of its own: a child started from this one counts
     this one's peak memory in its own (Linux carries it over exec), so this
     process must never hold a picture."""
-    subprocess.run([sys.executable, os.path.abspath(__file__), "--make", path, str(width),
+    kind = "--make-text" if path.endswith(".png") else "--make"
+    subprocess.run([sys.executable, os.path.abspath(__file__), kind, path, str(width),
                     str(height)], check=True)
 
 
@@ -170,35 +224,6 @@ print("seconds=%.4f bytes=%d peak_kb=0" % (time.perf_counter() - start, total))
 """
 
 
-def make_text_page(path, width=790, height=20000):
-    """A shop page of text: dark and coloured lines of words on white and on
-    pale bands, with flat blocks of colour between them."""
-    from PIL import Image, ImageDraw, ImageFont
-    rng = random.Random(20000)
-    im = Image.new("RGB", (width, height), (255, 255, 255))
-    draw = ImageDraw.Draw(im)
-    try:
-        font = ImageFont.truetype("DejaVuSans.ttf", 22)
-    except OSError:
-        font = ImageFont.load_default()
-    y = 0
-    while y < height - 60:
-        if rng.random() < 0.1:
-            band = tuple(rng.randrange(200, 256) for _ in range(3))
-            draw.rectangle((0, y, width, y + rng.randrange(40, 300)), fill=band)
-        if rng.random() < 0.05:
-            block = tuple(rng.randrange(256) for _ in range(3))
-            draw.rectangle((40, y, width - 40, y + 120), fill=block)
-            y += 140
-            continue
-        colour = (20, 20, 20) if rng.random() < 0.8 else tuple(rng.randrange(160) for _ in range(3))
-        words = " ".join("".join(chr(rng.randrange(97, 123)) for _ in range(rng.randrange(2, 9)))
-                         for _ in range(rng.randrange(4, 12)))
-        draw.text((30, y + 4), words, fill=colour, font=font)
-        y += 34
-    im.save(path)
-
-
 def strips_psnr(picture, folder, count):
     """PSNR in dB of the RGB strips in `folder` (1.ext ...) against the source rows."""
     from PIL import Image, ImageChops, ImageStat
@@ -250,6 +275,16 @@ def compare_formats(build_dir, runs):
                          theirs["bytes"] / base, psnr))
 
 
+def time_cuts(worker, picture, runs):
+    """The smart cuts' profile pass and choice beside the slicing of the same 41
+    strips, best of `runs`: what choosing the rows costs next to cutting them."""
+    best = best_of(runs, [worker, "cuts", picture, "41"])
+    print("smart cuts, 41 strips: profile %.3f s, choice %.2f ms, slicing %.3f s (%d cuts moved)"
+          % (best["profile"], best["choose"] * 1000, best["slice"], best["moved"]))
+    print("%-24s profile and choice are %.1f %% of the slicing time" %
+          ("", 100 * (best["profile"] + best["choose"]) / best["slice"]))
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--make-text":
         make_text_page(sys.argv[2])
@@ -261,12 +296,18 @@ def main():
     if len(sys.argv) == 5 and sys.argv[1] == "--make":
         make_picture(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
         return
+    if len(sys.argv) == 5 and sys.argv[1] == "--make-text":
+        make_text_page(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+        return
     parser = argparse.ArgumentParser()
     parser.add_argument("build_dir")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--variants", action="store_true", help="also time the PNG choices")
     parser.add_argument("--no-huge", action="store_true", help="leave out the 1500 x 60000 resize")
     parser.add_argument("--resize-only", action="store_true", help="leave out the slicing")
+    parser.add_argument("--slice-only", action="store_true", help="leave out the resize")
+    parser.add_argument("--cuts", action="store_true",
+                        help="time only what smart cuts add (profile and choice) beside the slicing")
     args = parser.parse_args()
     worker = os.path.join(args.build_dir, "bench", "tessellon-imaging-bench")
     cli = os.path.join(args.build_dir, "tessellon-cli")
@@ -275,6 +316,13 @@ def main():
         picture = os.path.join(tmp, "long.jpg")
         make_picture_apart(picture, 790, 20000)
         print("picture: 790 x 20000 JPEG, %d bytes" % os.path.getsize(picture))
+        if args.cuts:
+            time_cuts(worker, picture, args.runs)
+            return
+        text = os.path.join(tmp, "text.png")
+        if not args.resize_only:
+            make_picture_apart(text, 790, 20000)
+            print("text page: 790 x 20000 PNG, %d bytes" % os.path.getsize(text))
         ours_dir, theirs_dir = os.path.join(tmp, "ours"), os.path.join(tmp, "theirs")
         os.mkdir(ours_dir)
         os.mkdir(theirs_dir)
@@ -285,6 +333,8 @@ def main():
              [sys.executable, "-c", PILLOW_SLICE, picture, "41", theirs_dir]),
             ("slice 41 PNG, Pillow RGBA", [worker, "slice", picture, "41", ours_dir],
              [sys.executable, "-c", PILLOW_SLICE, picture, "41", theirs_dir, "rgba"]),
+            ("text page, 41 PNG", [worker, "slice", text, "41", ours_dir],
+             [sys.executable, "-c", PILLOW_SLICE, text, "41", theirs_dir]),
         ]:
             ours = best_of(args.runs, ours_cmd)
             if theirs_cmd is None:
@@ -299,19 +349,22 @@ def main():
                   ("", ours["seconds"] / theirs["seconds"], ours["bytes"] / theirs["bytes"],
                    ours["peak_kb"] / theirs["peak_kb"]))
 
-        compare_resize("resize 790 x 20000 to 750 x 18987", picture, 790, 750, 18987, args.runs + 2,
-                       cli, tmp)
-        if not args.no_huge:
-            huge = os.path.join(tmp, "huge.jpg")
-            make_picture_apart(huge, 1500, 60000)
-            print("picture: 1500 x 60000 JPEG, %d bytes" % os.path.getsize(huge))
-            compare_resize("resize 1500 x 60000 to 750 x 30000", huge, 1500, 750, 30000, args.runs,
+        if not args.slice_only:
+            compare_resize("resize 790 x 20000 to 750 x 18987", picture, 790, 750, 18987, args.runs + 2,
                            cli, tmp)
+            if not args.no_huge:
+                huge = os.path.join(tmp, "huge.jpg")
+                make_picture_apart(huge, 1500, 60000)
+                print("picture: 1500 x 60000 JPEG, %d bytes" % os.path.getsize(huge))
+                compare_resize("resize 1500 x 60000 to 750 x 30000", huge, 1500, 750, 30000, args.runs,
+                               cli, tmp)
 
         if args.variants:
-            out = subprocess.run([worker, "png-variants", picture, "41"], check=True,
-                                 capture_output=True, text=True).stdout
-            print(out, end="")
+            for page in [picture] + ([] if args.resize_only else [text]):
+                print("PNG variants, %s:" % os.path.basename(page))
+                out = subprocess.run([worker, "png-variants", page, "41"], check=True,
+                                     capture_output=True, text=True).stdout
+                print(out, end="")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,8 @@
 // what the output box would show. It works in a temporary folder of its own.
 // With --dry-run it prints the publish plan instead and sends nothing.
 // --links chooses the format of the printed lines (html, markdown or url).
+// --cuts smart moves each cut to a quiet row near it; --max-height N takes the
+// fewest strips no higher than N instead of --parts or the count a drop gives.
 // --format (with --quality, --lossless) encodes the pictures in PNG, JPEG or
 // WebP, under keys with that extension. The size of the strips, and how it
 // compares with PNG, is told on standard error once they are made, when a
@@ -69,6 +71,16 @@ int Publish(CliContext& context, const ParsedArguments& args) {
   const std::string& width = args.Text("--width");
   const std::string& height = args.Text("--height");
   if (!height.empty() && width.empty()) return UsageError(context, "--height 要和 --width 一起用");
+  CutChoice cuts;
+  if (args.Has("--cuts")) {
+    std::optional<CutMode> mode = CutModeFromName(args.Text("--cuts"));
+    if (!mode) return UsageError(context, "--cuts 只能是 equal 或 smart");
+    cuts.mode = *mode;
+  }
+  if (args.Has("--max-height")) {
+    if (!parts.empty()) return UsageError(context, "--max-height 和 --parts 只能给一个");
+    cuts.maxHeight = static_cast<std::int32_t>(args.Number("--max-height"));
+  }
   LinkFormat linkFormat = LinkFormat::kHtml;
   if (args.Has("--links")) {
     std::optional<LinkFormat> named = LinkFormatFromName(args.Text("--links"));
@@ -127,7 +139,7 @@ int Publish(CliContext& context, const ParsedArguments& args) {
   if (!parts.empty()) sliceCount = parts;
 
   PublishPlan plan =
-      MakePublishPlan(picture, sliceCount, context.settings.site, linkFormat, stripFormat);
+      MakePublishPlan(picture, sliceCount, context.settings.site, linkFormat, cuts, stripFormat);
   plan.overwrite = args.Has("--overwrite");
   if (args.Has("--dry-run")) {
     // The plan as the upload would carry it out; nothing is cut or sent.

@@ -1,22 +1,56 @@
-// slice PICTURE COUNT OUTDIR [--columns] [--format F] [--quality Q]
-// [--lossless]: cuts the picture into COUNT strips (stacked rows, or
-// side-by-side columns) and writes them as OUTDIR/1.png ... OUTDIR/COUNT.png
-// (or .jpg, .webp in the format chosen), printing each path.
+// slice PICTURE COUNT OUTDIR [--columns] [--cuts MODE] [--max-height N]
+// [--format F] [--quality Q] [--lossless]: cuts the picture into COUNT strips
+// (stacked rows, or side-by-side columns) and writes them as OUTDIR/1.png ...
+// OUTDIR/COUNT.png (or .jpg, .webp in the format chosen), printing each path.
+// --cuts smart moves each cut to a quiet row (column) near its equal step;
+// --max-height N, given instead of COUNT, takes the fewest strips no longer
+// than N rows (columns).
 
 #include <filesystem>
+#include <optional>
 
+#include "app/publish_plan.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/picture_file.h"
 #include "cli/commands/strip_format_options.h"
+#include "imaging/cut_profile.h"
 #include "imaging/picture_slicing.h"
+#include "imaging/smart_cuts.h"
 
 namespace tessellon {
+namespace {
+
+// The strips for --cuts or --max-height: empty when the picture does not
+// measure or decode (`why` then says why) or the count does not fit it; `count`
+// is then the count asked for (or 0 when there is none).
+std::vector<StripRect> ChosenLayout(const Bytes& picture, CutMode mode, std::int32_t maxLength,
+                                    int direction, int& count, DecodeFailure* why) {
+  const PictureSize size = MeasurePicture(picture);
+  *why = size.failure;
+  if (size.width <= 0) return {};
+  const std::int32_t length = direction == kSliceRows ? size.height : size.width;
+  if (maxLength > 0) count = CountForMaxLength(length, maxLength);
+  if (mode == CutMode::kEqual) return StripLayout(size.width, size.height, count, direction);
+  CutProfile profile;
+  if (!ComputeCutProfile(picture, profile, why)) return {};
+  return SmartStripLayout(profile, count, direction, maxLength);
+}
+
+}  // namespace
 
 int RunSliceCommand(CliContext& context, const ParsedArguments& args) {
   const std::string& source = args.Text("PICTURE");
   const std::string& outFolder = args.Text("OUTDIR");
-  const int count = static_cast<int>(args.Number("COUNT"));
+  int count = static_cast<int>(args.Number("COUNT"));
   const bool columns = args.Has("--columns");
+  const int direction = columns ? kSliceColumns : kSliceRows;
+  CutMode mode = CutMode::kEqual;
+  if (args.Has("--cuts")) {
+    std::optional<CutMode> named = CutModeFromName(args.Text("--cuts"));
+    if (!named) return UsageError(context, "--cuts 只能是 equal 或 smart");
+    mode = *named;
+  }
+  const auto maxLength = static_cast<std::int32_t>(args.Number("--max-height"));
   std::optional<StripFormat> format;
   int status = kExitSuccess;
   if (!ReadStripFormatOptions(context, args, format, status)) return status;
@@ -25,8 +59,16 @@ int RunSliceCommand(CliContext& context, const ParsedArguments& args) {
   if (!ReadPictureFile(context, "slice", source, picture)) return kExitFailure;
   std::vector<Bytes> strips;
   DecodeFailure why = DecodeFailure::kNone;
-  if (!SlicePicture(picture, strips, count, columns ? kSliceColumns : kSliceRows, 0, &why,
-                    chosen)) {
+  bool sliced = false;
+  if (mode == CutMode::kEqual && maxLength == 0) {
+    sliced = SlicePicture(picture, strips, count, direction, 0, &why, chosen);
+  } else {
+    // The layout is chosen first; the picture is decoded again to cut it.
+    const std::vector<StripRect> layout =
+        ChosenLayout(picture, mode, maxLength, direction, count, &why);
+    sliced = !layout.empty() && SlicePicture(picture, strips, layout, direction, 0, &why, chosen);
+  }
+  if (!sliced) {
     if (why == DecodeFailure::kDamaged) return ReportDamagedPicture(context, "slice", source);
     // Measure only now, to say why.
     std::int32_t size = columns ? MeasurePictureWidth(picture) : MeasurePictureHeight(picture);
@@ -47,7 +89,7 @@ int RunSliceCommand(CliContext& context, const ParsedArguments& args) {
     context.err << "tessellon-cli slice: 无法创建目录 " << outFolder << "\n";
     return kExitFailure;
   }
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < static_cast<int>(strips.size()); ++i) {
     std::string path = (folder / (std::to_string(i + 1) + StripExtension(chosen))).string();
     if (!WritePictureFile(context, "slice", path, strips[i])) return kExitFailure;
     context.out << path << "\n";

@@ -38,7 +38,7 @@ class PublishFormatsTest : public testing::StorageTest {
     output_.clear();
     PublishObserver observer;
     observer.append = [this](const std::string& text) { output_ += text; };
-    const PublishPlan plan = MakePublishPlan(picture, count, site_, LinkFormat::kUrl, format);
+    const PublishPlan plan = MakePublishPlan(picture, count, site_, LinkFormat::kUrl, {}, format);
     PublishJob job;
     job.jobs = jobs;
     return PublishPicture(client_, picture, plan, Temp(), observer, emulator_->serviceHost(), {},
@@ -146,19 +146,19 @@ TEST_F(PublishFormatsTest, PicturesLongerThanTheFormatHoldsAreRefusedByThePlan) 
   picture.height = 40000;
   const StripFormat webp{StripEncoding::kWebp};
   for (const char* count : {"1", "2"}) {  // 40000 rows, or two strips of 20000
-    const PublishPlan plan = MakePublishPlan(picture, count, site_, LinkFormat::kHtml, webp);
+    const PublishPlan plan = MakePublishPlan(picture, count, site_, LinkFormat::kHtml, {}, webp);
     EXPECT_TRUE(plan.items.empty()) << count;
     EXPECT_NE(plan.notice.find("16383"), std::string::npos) << count;
   }
   // Strips within the bound are planned, under the format's extension.
-  const PublishPlan plan = MakePublishPlan(picture, "3", site_, LinkFormat::kHtml, webp);
+  const PublishPlan plan = MakePublishPlan(picture, "3", site_, LinkFormat::kHtml, {}, webp);
   ASSERT_EQ(plan.items.size(), 3u);
   EXPECT_EQ(plan.items[2].key, "long_3.webp");
   EXPECT_EQ(plan.items[2].link, site_ + "/long_3.webp");
   EXPECT_EQ(plan.format, webp);
   // JPEG holds it whole.
   EXPECT_EQ(
-      MakePublishPlan(picture, "1", site_, LinkFormat::kHtml, StripFormat{StripEncoding::kJpeg})
+      MakePublishPlan(picture, "1", site_, LinkFormat::kHtml, {}, StripFormat{StripEncoding::kJpeg})
           .items.front()
           .key,
       "long.jpg");

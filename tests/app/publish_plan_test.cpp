@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/command_messages.h"
 #include "app/console_text.h"
 #include "app/drop_command.h"
@@ -12,8 +14,11 @@
 #include "app/plan_description.h"
 #include "app/resize_command.h"
 #include "codec/encoding.h"
+#include "imaging/png_encoder.h"
+#include "imaging/smart_cuts.h"
 #include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
+#include "tests/support/drawn_pages.h"
 
 namespace tessellon {
 namespace {
@@ -241,6 +246,99 @@ TEST(PublishPlanTest, AResizedPictureIsPlannedAtItsNewSize) {
   EXPECT_EQ(strips.items[2].key, "shoe_3.jpg");
   // More strips than the resized picture has rows, though the dropped one had them.
   EXPECT_EQ(MakePublishPlan(picture, "1100", kSite).notice, messages::kBadSliceCount);
+}
+
+// A largest strip height decides the count, whatever the field holds; a
+// picture that fits goes up whole.
+TEST(PublishPlanTest, AMaxHeightGivesTheFewestStripsThatFit) {
+  struct Case {
+    std::int32_t height, maxHeight;
+    std::size_t items;
+  };
+  const Case cases[] = {{20000, 500, 40}, {20000, 800, 25}, {20001, 500, 42},
+                        {1200, 1200, 1},  {1200, 5000, 1},  {1201, 1200, 2}};
+  for (const Case& c : cases) {
+    for (CutMode mode : {CutMode::kEqual, CutMode::kSmart}) {
+      const PublishPlan plan = MakePublishPlan(Picture("page", 790, c.height), "not a count", kSite,
+                                               LinkFormat::kHtml, {mode, c.maxHeight});
+      const std::string what = std::to_string(c.height) + " / " + std::to_string(c.maxHeight);
+      ASSERT_EQ(plan.items.size(), c.items) << what;
+      EXPECT_EQ(plan.whole, c.items == 1) << what;
+      for (const PublishItem& item : plan.items) EXPECT_LE(item.source.height, c.maxHeight);
+      EXPECT_EQ(CountForMaxHeight(Picture("page", 790, c.height), c.maxHeight),
+                static_cast<int>(c.items));
+    }
+  }
+  EXPECT_EQ(MakePublishPlan(Picture("page", 0, 0), "3", kSite, LinkFormat::kHtml, {{}, 500}).notice,
+            messages::kBadSliceCount);
+  EXPECT_EQ(CutModeFromName("smart"), CutMode::kSmart);
+  EXPECT_EQ(CutModeFromName("equal"), CutMode::kEqual);
+  EXPECT_EQ(CutModeFromName("Smart"), std::nullopt);
+}
+
+// Smart cuts are chosen from the picture's own rows, once per picture: the plan
+// spares the text lines, its description shows those rows, and a resize makes
+// the next plan look at the new rows.
+TEST(PublishPlanTest, SmartCutsComeFromThePicturesRowsProfiledOnce) {
+  WorkingPicture picture = Picture("page", 320, 3000);
+  picture.data = EncodePng(testing::DrawTextPage(320, 3000));
+  const CutChoice smart{CutMode::kSmart, 0};
+  const PublishPlan plan = MakePublishPlan(picture, "13", kSite, LinkFormat::kHtml, smart);
+  ASSERT_TRUE(picture.cutProfile);
+  const CutProfile* kept = picture.cutProfile.get();
+  ASSERT_EQ(plan.items.size(), 13u);
+  EXPECT_EQ(plan.items[0].key, "page_1.png");
+  std::string rows;
+  for (std::size_t i = 0; i < plan.items.size(); ++i) {
+    const StripRect& r = plan.items[i].source;
+    EXPECT_FALSE(testing::InTextLine(r.y - 1) && testing::InTextLine(r.y)) << r.y;
+    rows += "page_" + std::to_string(i + 1) + ".png\t" + std::to_string(r.y) + "\t" +
+            std::to_string(r.height) + "\n";
+  }
+  EXPECT_NE(plan.items[1].source, StripLayout(320, 3000, 13, kSliceRows)[1]);
+  EXPECT_EQ(DescribePlan(plan).substr(0, rows.size()), rows);
+
+  // Typed again: the same rows, from the profile already there.
+  EXPECT_EQ(MakePublishPlan(picture, "13", kSite, LinkFormat::kHtml, smart).items, plan.items);
+  EXPECT_EQ(picture.cutProfile.get(), kept);
+
+  // Equal cuts are the same as before smart cuts existed.
+  EXPECT_EQ(MakePublishPlan(picture, "13", kSite, LinkFormat::kHtml, {}).items,
+            MakePublishPlan(picture, "13", kSite).items);
+  EXPECT_EQ(MakePublishPlan(picture, "13", kSite).items[1].source,
+            StripLayout(320, 3000, 13, kSliceRows)[1]);
+
+  // Bytes that do not decode give the equal cuts; the upload reports them.
+  WorkingPicture broken = Picture("page", 320, 3000);
+  broken.data = Bytes{'n', 'o', 't'};
+  EXPECT_EQ(MakePublishPlan(broken, "13", kSite, LinkFormat::kHtml, smart).items,
+            MakePublishPlan(broken, "13", kSite).items);
+}
+
+TEST(PublishPlanTest, AResizeDropsTheProfileOfTheRowsItReplaced) {
+  TemporaryFolder dir;
+  const fs::path file = dir.path() / "page.png";
+  {
+    std::ofstream out(file, std::ios::binary);
+    const Bytes png = EncodePng(testing::DrawTextPage(320, 3000));
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  DropOutcome dropped = DropPicture({file}, dir.path() / "temp");
+  ASSERT_TRUE(dropped.picture);
+  WorkingPicture picture = std::move(*dropped.picture);
+  const CutChoice smart{CutMode::kSmart, 0};
+  MakePublishPlan(picture, "5", kSite, LinkFormat::kHtml, smart);
+  ASSERT_TRUE(picture.cutProfile);
+  EXPECT_EQ(picture.cutProfile->height, 3000);
+  ASSERT_TRUE(
+      ResizeWorkingPicture(picture, ResizeMode::kFree, "160", "1500", dir.path() / "temp").resized);
+  EXPECT_FALSE(picture.cutProfile);
+  const PublishPlan plan = MakePublishPlan(picture, "5", kSite, LinkFormat::kHtml, smart);
+  ASSERT_TRUE(picture.cutProfile);
+  EXPECT_EQ(picture.cutProfile->height, 1500);
+  EXPECT_TRUE(StripsTilePicture({plan.items[0].source, plan.items[1].source, plan.items[2].source,
+                                 plan.items[3].source, plan.items[4].source},
+                                160, 1500, kSliceRows));
 }
 
 TEST(PlanDescriptionTest, ItemsThenTheLinesThePublishPrints) {

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 
+#include "app/window/cut_preview_box.h"
 #include "app/window/main_window.h"
 #include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
@@ -96,7 +97,8 @@ TEST_F(WindowCommandsTest, DroppedPictureIsSlicedUploadedAndCopied) {
   DropPicture("banner.png", 640, 1600);
   EXPECT_EQ(Output(), U("\n========= 图片信息 ===========\n图片宽度:640\n图片高度：1600"));
   EXPECT_EQ(Field("编辑框_切图数量")->text(), "4");
-  EXPECT_FALSE(Find<QLabel>("图片框_原图")->pixmap().isNull());
+  ASSERT_TRUE(window_->WaitForPreview());
+  EXPECT_FALSE(Find<CutPreviewBox>("图片框_原图")->image().isNull());
 
   Field("编辑框_切图数量")->setText("3");
   window_->OnUploadClicked();

@@ -16,10 +16,13 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
+#include <fstream>
 
 #include "app/settings_file.h"
 #include "app/window/main_window.h"
+#include "imaging/image_object.h"
 #include "platform/temporary_folder.h"
+#include "tests/imaging/test_pictures.h"
 #include "tests/support/file_text.h"
 
 namespace tessellon {
@@ -249,6 +252,60 @@ TEST_F(WindowOptionsTest, TheLinkFormatChosenIsKeptWithTheWindowOptions) {
   Options().setValue("publish/links", "bbcode");  // a name the program does not know
   auto window = Start();
   EXPECT_EQ(window->linkFormat(), LinkFormat::kHtml);
+  window->close();
+}
+
+// 智能切割 and 最大高度 are kept with the window options; with a height, the
+// slice-count field shows the count it gives and cannot be typed in.
+TEST_F(WindowOptionsTest, TheCutsChosenAreKeptAndAHeightDecidesTheCount) {
+  const fs::path file = dir_.path() / "long.png";
+  {
+    ImageObject image;
+    image.Adopt(testing::MakePicture(20, 2500, [](int, int) { return 0xFFFFFFFFu; }));
+    const Bytes png = image.EncodeToBytes(kEncodePng);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  {
+    auto window = Start();
+    EXPECT_EQ(window->cutChoice(), CutChoice());  // equal cuts, no limit
+    EXPECT_TRUE(window->findChild<QAction*>("maxHeight_0")->isChecked());
+    window->OnFileDropped({file});
+    QLineEdit* count = window->findChild<QLineEdit*>("编辑框_切图数量");
+    const QString proposed = count->text();
+    EXPECT_FALSE(count->isReadOnly());
+
+    window->findChild<QAction*>("smartCutsAction")->trigger();
+    window->findChild<QAction*>("maxHeight_1000")->trigger();
+    EXPECT_EQ(window->cutChoice(), (CutChoice{CutMode::kSmart, 1000}));
+    EXPECT_EQ(count->text(), "3");  // 2500 rows, at most 1000 a strip
+    EXPECT_TRUE(count->isReadOnly());
+    EXPECT_TRUE(Options().value("publish/smartCuts").toBool());
+    EXPECT_EQ(Options().value("publish/maxHeight").toInt(), 1000);
+    window->findChild<QAction*>("maxHeight_800")->trigger();
+    EXPECT_EQ(count->text(), "4");
+    window->close();
+  }
+  {
+    auto window = Start();
+    EXPECT_EQ(window->cutChoice(), (CutChoice{CutMode::kSmart, 800}));
+    EXPECT_TRUE(window->findChild<QAction*>("maxHeight_800")->isChecked());
+    EXPECT_TRUE(window->findChild<QAction*>("smartCutsAction")->isChecked());
+    window->OnFileDropped({file});
+    QLineEdit* count = window->findChild<QLineEdit*>("编辑框_切图数量");
+    EXPECT_EQ(count->text(), "4");  // the height wins over the count a drop proposes
+    window->findChild<QAction*>("maxHeight_0")->trigger();
+    EXPECT_FALSE(count->isReadOnly());  // the user's again, starting from the count shown
+    EXPECT_EQ(count->text(), "4");
+    window->close();
+  }
+  // A height kept that is no height means no limit; one not offered shows as typed.
+  Options().setValue("publish/maxHeight", "tall");
+  EXPECT_EQ(Start()->cutChoice().maxHeight, 0);
+  Options().setValue("publish/maxHeight", 1234);
+  auto window = Start();
+  EXPECT_EQ(window->cutChoice().maxHeight, 1234);
+  EXPECT_TRUE(window->findChild<QAction*>("maxHeight_custom")->isChecked());
   window->close();
 }
 

@@ -20,6 +20,7 @@
 #include <QUrl>
 
 #include "app/file_io.h"
+#include "app/window/cut_preview_box.h"
 #include "app/window/main_window.h"
 #include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
@@ -101,7 +102,8 @@ TEST_F(WindowWaysInTest, OpenTakesTheChosenFileAsADropDoes) {
   open->trigger();
   EXPECT_EQ(Output(), SizeShown(640, 1600));
   EXPECT_EQ(SliceCount(), "4");
-  EXPECT_FALSE(window_->findChild<QLabel*>(U("图片框_原图"))->pixmap().isNull());
+  ASSERT_TRUE(window_->WaitForPreview());
+  EXPECT_FALSE(window_->findChild<CutPreviewBox*>(U("图片框_原图"))->image().isNull());
   EXPECT_TRUE(WorkingFiles().empty());  // emptied, as by a drop
 }
 

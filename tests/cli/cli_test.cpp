@@ -53,13 +53,13 @@ TEST(CliTest, UsageErrorsExitWithTwoAndTheUsageLine) {
       "用法: tessellon-cli [--config FILE] [--upload-host HOST] [--rs-host HOST] [--rsf-host "
       "HOST] [--uc-host HOST] [--ca-file FILE] [--version] COMMAND [ARGS]\n";
   const std::string slice =
-      "用法: tessellon-cli slice PICTURE COUNT OUTDIR [--columns] [--format FORMAT] [--quality Q] "
-      "[--lossless]\n";
+      "用法: tessellon-cli slice PICTURE COUNT OUTDIR [--columns] [--cuts MODE] [--max-height "
+      "N] [--format FORMAT] [--quality Q] [--lossless]\n";
   const std::string resize = "用法: tessellon-cli resize PICTURE WIDTH HEIGHT OUT [--nearest]\n";
   const std::string publish =
       "用法: tessellon-cli publish PICTURE [--parts N] [--width W] [--height H] [--dry-run] "
-      "[--overwrite] [--fusion-host HOST] [--links FORMAT] [--jobs N] [--format FORMAT] "
-      "[--quality Q] [--lossless]\n";
+      "[--overwrite] [--fusion-host HOST] [--links FORMAT] [--jobs N] [--cuts MODE] "
+      "[--max-height N] [--format FORMAT] [--quality Q] [--lossless]\n";
   const std::string token = "用法: tessellon-cli token [KEY] [--deadline SECONDS]\n";
   struct Case {
     std::vector<std::string> args;
@@ -77,6 +77,17 @@ TEST(CliTest, UsageErrorsExitWithTwoAndTheUsageLine) {
       {{"slice", "p.png", "3", "out", "--rows"}, "slice: 未知选项 --rows", slice},
       {{"slice", "p.png", "3"}, "slice: 缺少 OUTDIR", slice},
       {{"slice", "p.png", "1", "out"}, "COUNT 必须是不小于 2 的整数", slice},
+      {{"slice", "p.png", "3", "out", "--max-height", "500"},
+       "slice: COUNT 和 --max-height 只能给一个",
+       slice},
+      {{"slice", "p.png", "--max-height", "500"}, "slice: 缺少 OUTDIR", slice},
+      {{"slice", "p.png", "out", "--max-height", "0"}, "--max-height 必须是正整数", slice},
+      {{"slice", "p.png", "3", "out", "--cuts", "clever"}, "--cuts 只能是 equal 或 smart", slice},
+      {{"publish", "p.png", "--parts", "3", "--max-height", "500"},
+       "--max-height 和 --parts 只能给一个",
+       publish},
+      {{"publish", "p.png", "--max-height", "-1"}, "--max-height 必须是正整数", publish},
+      {{"publish", "p.png", "--cuts", "Smart"}, "--cuts 只能是 equal 或 smart", publish},
       {{"resize", "p.png", "wide", "5", "o.bmp"}, "resize: WIDTH 必须是正整数", resize},
       {{"resize", "p.png", "5", "0", "o.bmp"}, "resize: HEIGHT 必须是正整数", resize},
       {{"resize", "p.png", "100000", "100000", "o.bmp"}, "不能超过 134217728 像素", resize},
@@ -141,11 +152,12 @@ TEST(CliTest, HelpAndVersionPrintOnStandardOutput) {
        {"\n  config\n", "\n  token [KEY] [--deadline SECONDS]\n", "\n  upload FILE KEY [--form]\n",
         "\n  delete KEY\n", "\n  list [--prefix P] [--marker M] [--limit N] [--delimiter D]\n",
         "\n  access-token PATH [BODY]\n", "\n  measure PICTURE\n",
-        "\n  slice PICTURE COUNT OUTDIR [--columns] [--format FORMAT] [--quality Q] [--lossless]\n",
+        "\n  slice PICTURE COUNT OUTDIR [--columns] [--cuts MODE] [--max-height N] [--format "
+        "FORMAT] [--quality Q] [--lossless]\n",
         "\n  resize PICTURE WIDTH HEIGHT OUT [--nearest]\n",
         "\n  publish PICTURE [--parts N] [--width W] [--height H] [--dry-run] [--overwrite] "
-        "[--fusion-host HOST] [--links FORMAT] [--jobs N] [--format FORMAT] [--quality Q] "
-        "[--lossless]\n"}) {
+        "[--fusion-host HOST] [--links FORMAT] [--jobs N] [--cuts MODE] [--max-height N] "
+        "[--format FORMAT] [--quality Q] [--lossless]\n"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
 }

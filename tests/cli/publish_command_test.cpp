@@ -5,11 +5,15 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "cli/cli.h"
+#include "imaging/picture_slicing.h"
+#include "imaging/png_encoder.h"
 #include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
 #include "tests/support/cli_runner.h"
+#include "tests/support/drawn_pages.h"
 #include "tests/support/emulator_fixture.h"
 
 namespace tessellon {
@@ -155,6 +159,60 @@ TEST_F(PublishCommandTest, DamagedPicturesAreNeverPublished) {
   EXPECT_FALSE(Stored("cut.jpg"));
   EXPECT_FALSE(Stored("cut_1.png"));
   EXPECT_FALSE(Stored("cut.png"));
+}
+
+// Smart cuts and a largest height: the rows --dry-run prints are the rows
+// `slice` cuts and the rows the upload stores, none through a line of text and
+// none over the height.
+TEST_F(PublishCommandTest, SmartCutsAreTheSameRowsInThePlanTheSliceAndTheUpload) {
+  const std::string page =
+      testing::WritePicture(dir_.path() / "page.png", EncodePng(testing::DrawTextPage(320, 3000)))
+          .string();
+  const std::vector<std::string> cuts = {"--cuts", "smart", "--max-height", "400"};
+  std::vector<std::string> args = {page, "--dry-run"};
+  args.insert(args.end(), cuts.begin(), cuts.end());
+  Outcome run = Run(args);
+  ASSERT_EQ(run.status, kExitSuccess) << run.err;
+  // "page_N.png <tab> first row <tab> rows" for each strip, then the lines.
+  std::vector<std::pair<int, int>> planned;
+  std::istringstream lines(run.out);
+  for (std::string key; std::getline(lines, key, '\t');) {
+    if (key.rfind("page_", 0) != 0) break;
+    std::string first, rows;
+    std::getline(lines, first, '\t');
+    std::getline(lines, rows);
+    planned.emplace_back(std::stoi(first), std::stoi(rows));
+  }
+  ASSERT_EQ(planned.size(), 8u) << run.out;  // 3000 rows in strips of at most 400
+  bool moved = false;
+  for (const auto& [first, rows] : planned) {
+    EXPECT_LE(rows, 400);
+    EXPECT_FALSE(testing::InTextLine(first - 1) && testing::InTextLine(first)) << first;
+    moved = moved || first % (3000 / 8) != 0;
+  }
+  EXPECT_TRUE(moved);
+
+  std::vector<std::string> slice = {"slice", page, (dir_.path() / "strips").string()};
+  slice.insert(slice.end(), cuts.begin(), cuts.end());
+  ASSERT_EQ(testing::RunCliInProcess(slice, dir_.path()).status, kExitSuccess);
+  for (std::size_t i = 0; i < planned.size(); ++i) {
+    const fs::path strip = dir_.path() / "strips" / (std::to_string(i + 1) + ".png");
+    std::ifstream in(strip, std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(MeasurePicture(bytes).height, planned[i].second) << strip;
+  }
+
+  args = {page};
+  args.insert(args.end(), cuts.begin(), cuts.end());
+  run = Run(args);
+  ASSERT_EQ(run.status, kExitSuccess) << run.err;
+  for (std::size_t i = 0; i < planned.size(); ++i) {
+    std::string content;
+    const std::string key = "page_" + std::to_string(i + 1) + ".png";
+    ASSERT_TRUE(emulator_->Fetch(key, &content)) << key;
+    EXPECT_EQ(MeasurePicture(Bytes(content.begin(), content.end())).height, planned[i].second)
+        << key;
+  }
 }
 
 TEST_F(PublishCommandTest, AnIncompleteAccountSendsNothing) {

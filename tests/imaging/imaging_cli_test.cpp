@@ -8,6 +8,7 @@
 
 #include "cli/cli.h"
 #include "imaging/image_object.h"
+#include "imaging/picture_slicing.h"
 #include "test_pictures.h"
 #include "tests/support/cli_runner.h"
 
@@ -98,6 +99,36 @@ TEST_F(ImagingCli, SliceInAFormatAndItsOptionErrors) {
     EXPECT_EQ(Run(args), 2) << e.options[0] << " " << e.options.back();
     EXPECT_NE(err_.str().find(e.said), std::string::npos) << err_.str();
   }
+  EXPECT_FALSE(fs::exists(folder_ / "x"));
+}
+
+// --max-height takes COUNT's place: the fewest strips no longer than it, rows
+// or columns, equal or smart; one strip when the picture fits.
+TEST_F(ImagingCli, SliceByLargestLength) {
+  auto sizes = [this](const char* folder, int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+      std::ifstream in(folder_ / folder / (std::to_string(i) + ".png"), std::ios::binary);
+      const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const PictureSize size = MeasurePicture(bytes);
+      text += std::to_string(size.width) + "x" + std::to_string(size.height) + " ";
+    }
+    return text;
+  };
+  ASSERT_EQ(Run({"slice", P("picture.png"), P("whole"), "--max-height", "10"}), 0) << err_.str();
+  EXPECT_EQ(out_.str(), P("whole/1.png") + "\n");
+  EXPECT_EQ(sizes("whole", 1), "30x10 ");
+  ASSERT_EQ(Run({"slice", P("picture.png"), P("rows"), "--max-height", "3"}), 0);
+  EXPECT_EQ(sizes("rows", 5), "30x2 30x2 30x2 30x2 30x2 ");  // 4 strips: 2, 2, 2 and 4
+  ASSERT_EQ(Run({"slice", P("picture.png"), P("cols"), "--max-height", "8", "--columns", "--cuts",
+                 "smart"}),
+            0);
+  EXPECT_EQ(sizes("cols", 5), "6x10 6x10 6x10 6x10 6x10 ");
+  ASSERT_EQ(Run({"slice", P("picture.png"), "3", P("smart"), "--cuts", "smart"}), 0);
+  EXPECT_EQ(sizes("smart", 3), "30x3 30x3 30x4 ");  // windows of no row: the equal cuts
+  EXPECT_EQ(Run({"slice", P("text.png"), P("x"), "--max-height", "3"}), 1);
+  EXPECT_NE(err_.str().find("不是可以识别的图片"), std::string::npos);
+  EXPECT_EQ(Run({"slice", P("text.png"), "2", P("x"), "--cuts", "smart"}), 1);
   EXPECT_FALSE(fs::exists(folder_ / "x"));
 }
 

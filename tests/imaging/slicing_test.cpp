@@ -61,9 +61,10 @@ TEST(Slicing, ColumnsAndThreadCountsGiveTheSameStrips) {
   EXPECT_EQ(one, two);
   for (int i = 0; i < 4; ++i) ExpectStrip(one[i], 20, 20, 20 * i, 0);
   ExpectStrip(one[4], 23, 20, 80, 0);
-  // Strips are 32-bit RGBA PNG files: colour type 6 at byte 25, 8 bits at 24.
+  // Opaque strips of many colours are 24-bit RGB PNG files: colour type 2 at byte
+  // 25, 8 bits at 24.
   EXPECT_EQ(one[0][24], 8);
-  EXPECT_EQ(one[0][25], 6);
+  EXPECT_EQ(one[0][25], 2);
 }
 
 TEST(Slicing, JpegStripsHoldTheDecodedPictureExactly) {
