@@ -128,6 +128,14 @@ inline constexpr char kBadSiteAddress[] =
     "https://cdn.example.com。没有上传任何图片。\r\n";
 inline constexpr char kSliceFailed[] =
     "\r\n========= 操作信息 ===========\r\n*图片无法切割（图片无法识别）。没有上传任何图片。\r\n";
+// A picture or strip longer than the chosen format holds: the longest side
+// it takes follows, then kTooLongForFormatAfter.
+inline constexpr char kTooLongForFormat[] =
+    "\r\n========= 操作信息 ===========\r\n*所选格式的图片宽和高最多 ";
+inline constexpr char kTooLongForFormatAfter[] =
+    " 像素，请切成更多张或换一种格式。没有上传任何图片。\r\n";
+inline constexpr char kEncodeFailed[] =
+    "\r\n========= 操作信息 ===========\r\n*图片无法编码为所选格式。没有上传任何图片。\r\n";
 inline constexpr char kDamagedNotUploaded[] =
     "\r\n========= 操作信息 ===========\r\n*图片文件不完整或已损坏。没有上传任何图片。\r\n";
 // A picture found damaged, or not to be cut, after some strips were sent: the

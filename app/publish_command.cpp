@@ -16,10 +16,13 @@
 #include "app/picture_naming.h"
 #include "app/service_failure.h"
 #include "app/strip_pipeline.h"
+#include "app/strip_size_summary.h"
 #include "app/working_folder.h"
 #include "codec/encoding.h"
+#include "imaging/image_object.h"
 #include "imaging/picture_codecs.h"
 #include "imaging/picture_slicing.h"
+#include "imaging/strip_format.h"
 #include "storage/account_failure.h"
 #include "storage/upload_host_choice.h"
 
@@ -36,9 +39,10 @@ constexpr int kFileExistsStatus = 614;
 // service stored it; otherwise `reason` says why (UTF-8). `result` receives
 // the upload's result.
 bool SendFile(QiniuClient& client, UploadHostChooser& hosts, const Text& filePath, const Text& key,
-              ExistingKey existing, const ProgressCallback& progress, std::string& reason,
-              ServiceResult& result) {
-  result = hosts.Upload([&] { return client.UploadFileResult(filePath, key, progress, existing); });
+              ExistingKey existing, const ProgressCallback& progress, const Text& mimeType,
+              std::string& reason, ServiceResult& result) {
+  result = hosts.Upload(
+      [&] { return client.UploadFileResult(filePath, key, progress, existing, mimeType); });
   if (result.done) return true;
   reason = ServiceFailureReason(result);
   return false;
@@ -64,9 +68,10 @@ class Publisher {
   // Uploads `file` as `item`; appends its line when the service stored it, a
   // notice otherwise. `writeError` names a failure before any upload. With
   // `endOnAccountFailure`, a refusal of the account (accountFailure) appends
-  // nothing: the caller ends the job with one message.
-  bool Upload(const fs::path& file, const PublishItem& item, const char* writeError = nullptr,
-              bool endOnAccountFailure = false, const ProgressCallback& told = nullptr) {
+  // nothing: the caller ends the job with one message. `mimeType` is declared
+  // as the type of the file's bytes.
+  bool Upload(const fs::path& file, const PublishItem& item, const char* writeError,
+              bool endOnAccountFailure, const ProgressCallback& told, const Text& mimeType) {
     const std::string shownKey = AnsiToUtf8(item.key);
     StripAttempt attempt;
     Text filePath;
@@ -81,7 +86,7 @@ class Publisher {
       };
       attempt.stored = SendFile(client_, hosts_, filePath, item.key,
                                 overwrite_ ? ExistingKey::kReplace : ExistingKey::kKeep, progress,
-                                attempt.reason, attempt.result);
+                                mimeType, attempt.reason, attempt.result);
       attempt.cutShort = !attempt.stored && Cancelled();
     }
     lastResult = attempt.result;
@@ -124,7 +129,7 @@ class Publisher {
   // this job's client has it now, moved as the chooser says after a try.
   // Callable from any worker thread.
   StripAttempt SendStrip(QiniuClient& worker, const Bytes& strip, const PublishItem& item,
-                         const ProgressCallback& progress) {
+                         const ProgressCallback& progress, const Text& mimeType) {
     StripAttempt attempt;
     const ExistingKey existing = overwrite_ ? ExistingKey::kReplace : ExistingKey::kKeep;
     bool moved = false;
@@ -135,7 +140,7 @@ class Publisher {
         host = client_.uploadHost();
       }
       if (worker.uploadHost() != host) worker.MoveUploadHost(host);
-      attempt.result = worker.UploadBytesResult(strip, item.key, progress, existing);
+      attempt.result = worker.UploadBytesResult(strip, item.key, progress, existing, mimeType);
       std::lock_guard<std::mutex> lock(hostsMutex_);
       if (!hosts_.SendAgain(attempt.result, host, moved)) break;
     }
@@ -209,19 +214,55 @@ class Publisher {
 };
 
 // The whole picture, as the dropped file or the resized copy.
+// With a format chosen, the picture in that format, written into the strip
+// folder (never over the resized copy) as `file`; false after appending why
+// not.
+bool EncodeWhole(Publisher& publisher, const WorkingPicture& picture, const PublishItem& item,
+                 const StripFormat& format, const fs::path& workingFolder, fs::path& file,
+                 const char*& writeError, std::int64_t& size) {
+  ImageObject whole;
+  DecodeFailure why = DecodeFailure::kNone;
+  if (!whole.LoadFromBytes(picture.data, &why)) {
+    publisher.outcome.damaged = why == DecodeFailure::kDamaged;
+    publisher.Append(publisher.outcome.damaged ? messages::kDamagedNotUploaded
+                                               : messages::kSliceFailed);
+    return false;
+  }
+  const Bytes encoded = EncodeStrip(whole.Pixels(), format);
+  if (encoded.empty()) {
+    publisher.Append(messages::kEncodeFailed);
+    return false;
+  }
+  const fs::path folder = workingFolder / TextToPath(StripFolderName(picture.pictureName));
+  file = folder / TextToPath(item.key);
+  if (!EnsureFolderPath(folder) || !WriteWholeFile(file, encoded)) {
+    writeError = messages::kStripWriteFailed;
+  }
+  size = static_cast<std::int64_t>(encoded.size());
+  return true;
+}
+
 void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const PublishItem& item,
-                  const fs::path& workingFolder) {
+                  const std::optional<StripFormat>& format, const fs::path& workingFolder) {
   PublishOutcome& outcome = publisher.outcome;
   // The untouched file goes as it is, but only once it decodes whole: nothing
   // else would decode it before it is published.
-  if (!picture.resized && CheckPictureDecodes(picture.data) == DecodeFailure::kDamaged) {
+  if (!format && !picture.resized && CheckPictureDecodes(picture.data) == DecodeFailure::kDamaged) {
     outcome.damaged = true;
     publisher.Append(messages::kDamagedNotUploaded);
     return;
   }
   fs::path file = picture.sourceFile;
   const char* writeError = nullptr;
-  if (picture.resized) {
+  // The type of the bytes sent, whatever the file's name says.
+  Text mimeType = SniffedMimeType(picture.data.data(), picture.data.size());
+  std::int64_t size = static_cast<std::int64_t>(picture.data.size());
+  if (format) {
+    if (!EncodeWhole(publisher, picture, item, *format, workingFolder, file, writeError, size)) {
+      return;
+    }
+    mimeType = StripMimeType(*format);
+  } else if (picture.resized) {
     // The copy in the working folder may have gone with a later emptying; the
     // picture box still holds its bytes.
     file = ResizedCopyPath(workingFolder, picture);
@@ -231,14 +272,14 @@ void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const Pub
   }
   PublishProgress progress;
   progress.strips = 1;
-  progress.bytesKnown = progress.bytesAll = static_cast<std::int64_t>(picture.data.size());
+  progress.bytesKnown = progress.bytesAll = size;
   progress.key = AnsiToUtf8(item.key);
   publisher.Progress(progress);
   ProgressCallback told = [&](std::int32_t percent) {
     progress.bytesSent = progress.bytesAll * percent / 100;
     publisher.Progress(progress);
   };
-  const bool stored = publisher.Upload(file, item, writeError, true, told);
+  const bool stored = publisher.Upload(file, item, writeError, true, told, mimeType);
   progress.stripsDone = 1;
   progress.bytesSent = progress.bytesAll;
   progress.key.clear();
@@ -264,7 +305,9 @@ void PublishStrips(Publisher& publisher, const WorkingPicture& picture, const Pu
   for (const PublishItem& item : plan.items) rectangles.push_back(item.source);
   std::vector<Bytes> strips;
   DecodeFailure why = DecodeFailure::kNone;
-  if (!SlicePicture(picture.data, strips, rectangles, plan.direction, 0, &why) ||
+  StripSample sample;
+  if (!SlicePicture(picture.data, strips, rectangles, plan.direction, 0, &why,
+                    plan.format.value_or(StripFormat()), &sample) ||
       strips.size() != plan.items.size()) {
     outcome.damaged = why == DecodeFailure::kDamaged;
     publisher.Append(outcome.damaged ? messages::kDamagedNotUploaded : messages::kSliceFailed);
@@ -276,6 +319,8 @@ void PublishStrips(Publisher& publisher, const WorkingPicture& picture, const Pu
   progress.strips = static_cast<int>(strips.size());
   for (const Bytes& strip : strips) progress.bytesAll += static_cast<std::int64_t>(strip.size());
   progress.bytesKnown = progress.bytesAll;
+  outcome.sizeSummary = StripSizeSummary(progress.strips, progress.bytesAll, plan.format, sample);
+  const Text mimeType = StripMimeType(plan.format.value_or(StripFormat()));
   std::int64_t bytesBefore = 0;  // of the strips sent before the one under way
   for (size_t i = 0; i < strips.size(); ++i) {
     const PublishItem& item = plan.items[i];
@@ -297,7 +342,7 @@ void PublishStrips(Publisher& publisher, const WorkingPicture& picture, const Pu
       writeError = messages::kStripWriteFailed;
     }
     strips[i] = Bytes();  // written: the memory can go
-    const bool stored = publisher.Upload(file, item, writeError, true, told);
+    const bool stored = publisher.Upload(file, item, writeError, true, told, mimeType);
     bytesBefore += size;
     progress.bytesSent = bytesBefore;
     progress.stripsDone = static_cast<int>(i + 1);
@@ -372,9 +417,14 @@ class StripsAtOnce {
         picture.data, rectangles, plan_.direction, limits,
         [this](int worker, int index, const Bytes& strip) { return Send(worker, index, strip); },
         [this] { return publisher_.Cancelled(); },
-        [this](const PipelineState& state) { Tick(state, false); });
+        [this](const PipelineState& state) { Tick(state, false); },
+        plan_.format.value_or(StripFormat()));
     if (check.joinable()) check.join();
     outcome.peakHeldStrips = result.state.peakHeld;
+    if (result.state.allEncoded) {
+      outcome.sizeSummary = StripSizeSummary(result.state.stripsEncoded, result.state.bytesEncoded,
+                                             plan_.format, result.sample);
+    }
     Tick(result.state, true);
 
     const bool damaged =
@@ -433,8 +483,8 @@ class StripsAtOnce {
         board_.told.emplace_back(shownKey, percent);
         board_.keyUnderWay = shownKey;
       };
-      attempt =
-          publisher_.SendStrip(workers_[static_cast<std::size_t>(worker)], strip, item, progress);
+      attempt = publisher_.SendStrip(workers_[static_cast<std::size_t>(worker)], strip, item,
+                                     progress, mimeType_);
     }
     const bool accountFailure =
         !attempt.stored && AccountFailureOf(attempt.result) != AccountFailure::kNone;
@@ -540,6 +590,8 @@ class StripsAtOnce {
   const PublishPlan& plan_;
   const fs::path stripFolder_;
   StripBoard board_;
+  // The type of every strip's bytes.
+  const Text mimeType_ = StripMimeType(plan_.format.value_or(StripFormat()));
   std::vector<QiniuClient> workers_;  // one copy of the client per worker
   std::size_t next_ = 0;              // the first strip not yet shown
   bool accountStop_ = false;          // the account was refused: the job ends
@@ -561,7 +613,7 @@ PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture
   if (plan.items.empty()) {
     if (!plan.notice.empty()) publisher.Append(plan.notice);
   } else if (plan.whole) {
-    PublishWhole(publisher, picture, plan.items.front(), workingFolder);
+    PublishWhole(publisher, picture, plan.items.front(), plan.format, workingFolder);
   } else if (job.jobs <= 1) {
     PublishStrips(publisher, picture, plan, workingFolder);
   } else {

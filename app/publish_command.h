@@ -106,6 +106,10 @@ struct PublishOutcome {
   double seconds = 0;
   // The most encoded strips held at once (jobs above 1; 0 otherwise).
   int peakHeldStrips = 0;
+  // Once every strip was encoded: their number and size, and how the format
+  // compares with PNG (see strip_size_summary.h; UTF-8, "\r\n" ends it). Not
+  // part of the output appended, so that what is pasted holds lines only.
+  std::string sizeSummary;
 };
 
 // Runs the command: stores what `plan` says, which MakePublishPlan made from

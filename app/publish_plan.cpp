@@ -1,6 +1,7 @@
 #include "app/publish_plan.h"
 
 #include <optional>
+#include <string>
 
 #include "app/command_messages.h"
 #include "app/html_lines.h"
@@ -33,6 +34,21 @@ Text LineIn(LinkFormat format, const Text& link, Text htmlLine) {
       break;
   }
   return htmlLine;
+}
+
+// A plan whose format cannot hold one of its pictures sends nothing: the
+// notice says so before anything is cut.
+void RefuseTooLong(PublishPlan& plan) {
+  if (!plan.format) return;
+  const int longest = LongestStripSide(*plan.format);
+  for (const PublishItem& item : plan.items) {
+    if (item.source.width > longest || item.source.height > longest) {
+      plan.items.clear();
+      plan.notice = std::string(messages::kTooLongForFormat) + std::to_string(longest) +
+                    messages::kTooLongForFormatAfter;
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -76,8 +92,10 @@ int CountForMaxHeight(const WorkingPicture& picture, std::int32_t maxHeight) {
 }
 
 PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sliceCountText,
-                            const Text& siteText, LinkFormat format, const CutChoice& cuts) {
+                            const Text& siteText, LinkFormat format, const CutChoice& cuts,
+                            const std::optional<StripFormat>& stripFormat) {
   PublishPlan plan;
+  plan.format = stripFormat;
   plan.width = picture.width;
   plan.height = picture.height;
   const std::optional<Text> siteAddress = SiteAddressForLinks(siteText);
@@ -87,12 +105,16 @@ PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sl
   }
   const Text& site = *siteAddress;
   const Text& name = picture.pictureName;
-  const Text& extension = picture.pictureExtension;
+  // Links already pasted into pages rely on the picture's own extension, so
+  // it changes only when a format is chosen.
+  const Text extension =
+      stripFormat ? Text(StripExtension(*stripFormat)) : picture.pictureExtension;
 
   const bool byHeight = cuts.maxHeight > 0;
   const int heightCount = byHeight ? CountForMaxHeight(picture, cuts.maxHeight) : 0;
   if (byHeight ? heightCount == 1 : sliceCountText == "1") {
-    // The file goes up as it is, even one that measured 0 x 0.
+    // With no format chosen the file goes up as it is, even one that
+    // measured 0 x 0; with one, it is encoded in that format.
     plan.whole = true;
     Text link = WholePictureLink(site, name, extension);
     Text line =
@@ -102,6 +124,7 @@ PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sl
                           WholePictureKey(name, extension),
                           std::move(link),
                           std::move(line)});
+    RefuseTooLong(plan);
     return plan;
   }
 
@@ -128,6 +151,7 @@ PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sl
     plan.items.push_back(
         {i, strips[i - 1], StripKey(name, i, extension), std::move(link), std::move(line)});
   }
+  RefuseTooLong(plan);
   return plan;
 }
 

@@ -32,6 +32,7 @@
 #include "app/link_format.h"
 #include "app/working_picture.h"
 #include "codec/text.h"
+#include "imaging/strip_format.h"
 #include "imaging/strip_layout.h"
 
 namespace tessellon {
@@ -78,6 +79,10 @@ struct PublishPlan {
   // (the links replaced are then refreshed on the CDN); off, such an item is
   // refused. Chosen by the caller after the plan is made.
   bool overwrite = false;
+  // The format the pictures are encoded in; none chosen: strips are PNG files
+  // under keys with the picture's own extension, and a whole picture goes up
+  // as the file it is.
+  std::optional<StripFormat> format;
   std::string notice;              // why nothing goes up (UTF-8); empty when items do
   std::vector<PublishItem> items;  // in upload order; empty when there is a notice
 };
@@ -102,9 +107,13 @@ std::optional<Text> SiteAddressForLinks(const Text& site);
 // `cuts` chooses where the strips' cuts fall. With a `maxHeight`, the slice-count
 // text is not read: the count is CountForMaxHeight's (1: the whole picture), and
 // with smart cuts no strip is higher than `maxHeight` either.
+//
+// With a `stripFormat` chosen, keys and links take its extension (NAME_3.webp,
+// NAME.jpg) instead of the picture's, and the plan carries it.
 PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sliceCountText,
                             const Text& site, LinkFormat format = LinkFormat::kHtml,
-                            const CutChoice& cuts = {});
+                            const CutChoice& cuts = {},
+                            const std::optional<StripFormat>& stripFormat = std::nullopt);
 
 }  // namespace tessellon
 

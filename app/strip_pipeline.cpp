@@ -34,11 +34,13 @@ struct Shared {
 PipelineResult RunStripPipeline(const Bytes& picture, const std::vector<StripRect>& layout,
                                 int direction, const PipelineLimits& limits, const SendStrip& send,
                                 const std::function<bool()>& stopRequested,
-                                const std::function<void(const PipelineState&)>& tick) {
+                                const std::function<void(const PipelineState&)>& tick,
+                                const StripFormat& format) {
   const int jobs = std::max(1, limits.jobs);
   const int bound = limits.heldStrips > 0 ? limits.heldStrips : jobs + 2;
   const int count = static_cast<int>(layout.size());
   Shared shared;
+  StripSample sample;  // written by the slicing thread, read once it has ended
 
   // Called by the encoders: waits for room, so that no more than `bound`
   // encoded strips are ever held.
@@ -84,7 +86,8 @@ PipelineResult RunStripPipeline(const Bytes& picture, const std::vector<StripRec
 
   auto slice = [&] {
     DecodeFailure why = DecodeFailure::kNone;
-    const bool sliced = SlicePictureTo(picture, layout, direction, sink, limits.encoders, &why);
+    const bool sliced =
+        SlicePictureTo(picture, layout, direction, sink, limits.encoders, &why, format, &sample);
     std::lock_guard<std::mutex> lock(shared.mutex);
     shared.slicingOver = true;
     shared.sliced = sliced;
@@ -144,6 +147,7 @@ PipelineResult RunStripPipeline(const Bytes& picture, const std::vector<StripRec
   result.sliced = shared.sliced;
   result.why = shared.why;
   result.state = shared.state;
+  result.sample = sample;
   if (tick) tick(result.state);
   return result;
 }

@@ -18,6 +18,7 @@
 
 #include "codec/text.h"
 #include "imaging/decode_failure.h"
+#include "imaging/picture_slicing.h"
 #include "imaging/strip_layout.h"
 
 namespace tessellon {
@@ -41,6 +42,7 @@ struct PipelineResult {
   bool sliced = false;                       // every strip was encoded (false too after a stop)
   DecodeFailure why = DecodeFailure::kNone;  // why the picture did not decode
   PipelineState state;                       // at the end
+  StripSample sample;  // one strip also measured as PNG (a format other than PNG)
 };
 
 // Sends one strip (its index in the layout and its bytes) on worker `worker`;
@@ -53,11 +55,12 @@ using SendStrip = std::function<bool(int worker, int index, const Bytes& strip)>
 // true (asked about every 100 ms) or the picture turns out not to decode; the
 // strips under way end as `send` ends them. `tick` is called with the state
 // whenever a strip was encoded or sent, at least every 100 ms, and once more
-// at the end.
+// at the end. The strips are encoded in `format` (see SlicePictureTo).
 PipelineResult RunStripPipeline(const Bytes& picture, const std::vector<StripRect>& layout,
                                 int direction, const PipelineLimits& limits, const SendStrip& send,
                                 const std::function<bool()>& stopRequested,
-                                const std::function<void(const PipelineState&)>& tick);
+                                const std::function<void(const PipelineState&)>& tick,
+                                const StripFormat& format = {});
 
 }  // namespace tessellon
 

@@ -65,10 +65,19 @@ const std::vector<CliCommand>& CliCommands() {
       {"measure", {{{"PICTURE"}}, {}}, "显示图片的宽度和高度", RunMeasureCommand},
       {"slice",
        {{{"PICTURE"}, {"COUNT", true, WholeNumber(2), "--max-height"}, {"OUTDIR"}},
-        {{"--columns"}, {"--cuts", "MODE", kNonEmptyText}, {"--max-height", "N", kPositiveCount}}},
+        {
+            {"--columns"},
+            {"--cuts", "MODE", kNonEmptyText},
+            {"--max-height", "N", kPositiveCount},
+            {"--format", "FORMAT", kNonEmptyText},
+            {"--quality", "Q", WholeNumber(1, 100)},
+            {"--lossless"},
+        }},
        "把图片切成 COUNT 条 PNG，写到 OUTDIR/1.png …；--cuts smart 把每一刀挪到附近最空白的"
        "一行（上下不超过条高的 15%），避开文字，默认 equal（等分）；--max-height N 代替 COUNT："
-       "切成每条不超过 N 行（--columns 时为列）的最少条数",
+       "切成每条不超过 N 行（--columns 时为列）的最少条数；--format 选择格式：png（默认）、jpeg "
+       "或 webp（文件名随之为 1.jpg、1.webp），--quality 是 jpeg 和 webp 的质量（1 到 100，默认 "
+       "85），--lossless 让 webp 无损",
        RunSliceCommand},
       {"resize",
        {{{"PICTURE"}, {"WIDTH", true, kPositiveCount}, {"HEIGHT", true, kPositiveCount}, {"OUT"}},
@@ -88,6 +97,9 @@ const std::vector<CliCommand>& CliCommands() {
             {"--jobs", "N", WholeNumber(1, kMaxPublishJobs)},
             {"--cuts", "MODE", kNonEmptyText},
             {"--max-height", "N", kPositiveCount},
+            {"--format", "FORMAT", kNonEmptyText},
+            {"--quality", "Q", WholeNumber(1, 100)},
+            {"--lossless"},
         }},
        "窗口的整个流程：量尺寸、按需改尺寸、切图、上传，输出 img 代码；--height 要和 --width "
        "一起用；--dry-run 只列出会上传的文件和 img 代码，不上传；--overwrite 替换内容不同的同名"
@@ -95,7 +107,9 @@ const std::vector<CliCommand>& CliCommands() {
        "fusion.qiniuapi.com）刷新它们的链接；--links 选择输出的格式：html（img 代码，默认）、"
        "markdown 或 url（只有网址）；--jobs 同时上传的张数（1 到 16，默认 4）；"
        "--cuts smart 把每一刀挪到附近最空白的一行，避开文字（默认 equal）；--max-height N 切成"
-       "每条不超过 N 行的最少条数（不能和 --parts 一起用）；全部上传成功才返回 0",
+       "每条不超过 N 行的最少条数（不能和 --parts 一起用）；--format 把图片编码为 png、jpeg 或 "
+       "webp，文件名的扩展名随之改变（不给时切出的图是 PNG，文件名保留原图的扩展名），--quality "
+       "和 --lossless 同 slice；全部上传成功才返回 0",
        RunPublishCommand},
   };
   return commands;

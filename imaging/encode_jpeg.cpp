@@ -1,4 +1,5 @@
-// The JPEG encoder through libjpeg: quality 75, the library's default sampling.
+// The JPEG encoder through libjpeg: quality 75 and the library's default
+// sampling (4:2:0), or a quality of the caller's with the sampling it calls for.
 
 // jpeglib.h needs size_t and FILE declared before it.
 // clang-format off
@@ -40,7 +41,7 @@ void OnError(j_common_ptr info) {
 }
 void OnMessage(j_common_ptr) {}
 
-bool WriteJpeg(JpegWriteJob& job, const ArgbPixels& picture) {
+bool WriteJpeg(JpegWriteJob& job, const ArgbPixels& picture, int quality, bool fullChroma) {
   if (setjmp(job.error.jump)) return false;
   jpeg_create_compress(&job.info);
   job.created = true;
@@ -50,7 +51,13 @@ bool WriteJpeg(JpegWriteJob& job, const ArgbPixels& picture) {
   job.info.input_components = 3;
   job.info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&job.info);
-  jpeg_set_quality(&job.info, 75, TRUE);
+  jpeg_set_quality(&job.info, quality, TRUE);
+  if (fullChroma) {
+    for (int c = 0; c < job.info.num_components; ++c) {
+      job.info.comp_info[c].h_samp_factor = 1;
+      job.info.comp_info[c].v_samp_factor = 1;
+    }
+  }
   jpeg_start_compress(&job.info, TRUE);
   job.row.resize(static_cast<std::size_t>(picture.width) * 3);
   while (job.info.next_scanline < job.info.image_height) {
@@ -70,14 +77,25 @@ bool WriteJpeg(JpegWriteJob& job, const ArgbPixels& picture) {
 
 }  // namespace
 
-Bytes EncodeJpeg(const ArgbPixels& picture) {
+namespace {
+
+Bytes EncodeJpegWith(const ArgbPixels& picture, int quality, bool fullChroma) {
   if (picture.IsEmpty() || picture.width > 65500 || picture.height > 65500) return {};
   JpegWriteJob job;
   job.info.err = jpeg_std_error(&job.error.pub);
   job.error.pub.error_exit = OnError;
   job.error.pub.output_message = OnMessage;
-  if (!WriteJpeg(job, picture) || job.buffer == nullptr) return {};
+  if (!WriteJpeg(job, picture, quality, fullChroma) || job.buffer == nullptr) return {};
   return Bytes(job.buffer, job.buffer + job.length);
+}
+
+}  // namespace
+
+Bytes EncodeJpeg(const ArgbPixels& picture) { return EncodeJpegWith(picture, 75, false); }
+
+Bytes EncodeJpeg(const ArgbPixels& picture, int quality) {
+  quality = quality < 1 ? 1 : (quality > 100 ? 100 : quality);
+  return EncodeJpegWith(picture, quality, quality >= kFullChromaJpegQuality);
 }
 
 }  // namespace tessellon

@@ -158,6 +158,14 @@ class PngRowReader {
 Bytes EncodeBmp32(const ArgbPixels& picture);
 // JPEG: quality 75, 4:2:0, alpha laid over white (FlattenOnWhite).
 Bytes EncodeJpeg(const ArgbPixels& picture);
+// The same at `quality` (1-100): colours sampled 4:2:0 below
+// kFullChromaJpegQuality and 4:4:4 from it up, where the halved colour of
+// 4:2:0 would be the largest loss left (coloured text on a plain ground).
+inline constexpr int kFullChromaJpegQuality = 90;
+Bytes EncodeJpeg(const ArgbPixels& picture, int quality);
+// WebP through libwebp: lossy at `quality` (1-100) or lossless, alpha kept.
+// Empty for a side above 16383, the format's bound.
+Bytes EncodeWebp(const ArgbPixels& picture, int quality, bool lossless);
 // GIF: one frame; the exact colours when there are at most 256 (pixels with alpha
 // below 128 share one transparent entry), otherwise the nearest colours of a
 // 6 x 6 x 6 cube.

@@ -161,13 +161,42 @@ struct StripSource {
   }
 };
 
+// Encodes strips in the chosen format, and the sample strip once more as PNG.
+// Encode is called from several threads at once; only the sample's own call
+// writes `sample`, which is read once the encoders have ended.
+struct StripEncoder {
+  StripFormat format;
+  int sampleIndex = -1;
+  StripSample* sample = nullptr;
+
+  StripEncoder(const StripFormat& chosen, std::size_t count, StripSample* measured)
+      : format(chosen) {
+    if (measured != nullptr) *measured = StripSample();
+    if (measured != nullptr && format.encoding != StripEncoding::kPng && count > 0) {
+      sampleIndex = static_cast<int>(count / 2);
+      sample = measured;
+    }
+  }
+
+  Bytes Encode(int index, const ImageObject& strip) const {
+    if (format.encoding == StripEncoding::kPng) return strip.EncodeToBytes(kEncodePng);
+    Bytes encoded = EncodeStrip(strip.Pixels(), format);
+    if (index == sampleIndex && !encoded.empty()) {
+      sample->index = index;
+      sample->bytes = static_cast<std::int64_t>(encoded.size());
+      sample->pngBytes = static_cast<std::int64_t>(strip.EncodeToBytes(kEncodePng).size());
+    }
+    return encoded;
+  }
+};
+
 // Makes and encodes the strips one after the other on this thread.
 bool EncodeInOrder(StripSource& source, const std::vector<StripRect>& layout,
-                   const StripSink& sink) {
+                   const StripEncoder& encoder, const StripSink& sink) {
   ImageObject strip;
   for (std::size_t i = 0; i < layout.size(); ++i) {
     if (!source.Take(layout[i], strip)) return false;
-    Bytes encoded = strip.EncodeToBytes(kEncodePng);
+    Bytes encoded = encoder.Encode(static_cast<int>(i), strip);
     if (encoded.empty() || !sink(static_cast<int>(i), std::move(encoded))) return false;
   }
   return true;
@@ -175,13 +204,13 @@ bool EncodeInOrder(StripSource& source, const std::vector<StripRect>& layout,
 
 // Makes the strips on this thread and encodes them on `encoders` threads.
 bool EncodeOnThreads(StripSource& source, const std::vector<StripRect>& layout, int encoders,
-                     const StripSink& sink) {
+                     const StripEncoder& encoder, const StripSink& sink) {
   StripQueue queue(static_cast<std::size_t>(encoders));
   auto encode = [&] {
     int index = 0;
     ImageObject strip;
     while (queue.Pop(index, strip)) {
-      Bytes encoded = strip.EncodeToBytes(kEncodePng);
+      Bytes encoded = encoder.Encode(index, strip);
       strip = ImageObject();  // its pixels go before the sink may wait
       // After a failure or a stop elsewhere, the strip is dropped unseen.
       if (encoded.empty() || queue.Abandoned() || !sink(index, std::move(encoded))) {
@@ -196,7 +225,7 @@ bool EncodeOnThreads(StripSource& source, const std::vector<StripRect>& layout, 
     // Fewer threads than asked for: those started share the work.
   }
   // Not even one thread: no strip has been taken yet, so work through them here.
-  if (helpers.empty()) return EncodeInOrder(source, layout, sink);
+  if (helpers.empty()) return EncodeInOrder(source, layout, encoder, sink);
 
   bool made = true;
   for (std::size_t i = 0; made && i < layout.size(); ++i) {
@@ -216,24 +245,24 @@ bool EncodeOnThreads(StripSource& source, const std::vector<StripRect>& layout, 
 
 // Cuts an opened source along a layout already checked against its size.
 bool SliceSource(StripSource& source, const std::vector<StripRect>& layout, int threads,
-                 const StripSink& sink) {
+                 const StripEncoder& encoder, const StripSink& sink) {
   const int count = static_cast<int>(layout.size());
   int encoders = threads > 0 ? threads : static_cast<int>(std::thread::hardware_concurrency());
   encoders = std::clamp(encoders, 1, std::min(count, 16));
-  return encoders == 1 ? EncodeInOrder(source, layout, sink)
-                       : EncodeOnThreads(source, layout, encoders, sink);
+  return encoders == 1 ? EncodeInOrder(source, layout, encoder, sink)
+                       : EncodeOnThreads(source, layout, encoders, encoder, sink);
 }
 
 // Collects the strips into `strips`, in layout order, once every one is made.
 bool SliceInto(StripSource& source, const std::vector<StripRect>& layout, int threads,
-               std::vector<Bytes>& strips) {
+               const StripEncoder& encoder, std::vector<Bytes>& strips) {
   std::vector<Bytes> result(layout.size());
   // Each index comes once, so the encoders never write the same element.
   StripSink keep = [&result](int index, Bytes&& strip) {
     result[static_cast<std::size_t>(index)] = std::move(strip);
     return true;
   };
-  if (!SliceSource(source, layout, threads, keep)) return false;
+  if (!SliceSource(source, layout, threads, encoder, keep)) return false;
   strips = std::move(result);
   return true;
 }
@@ -242,19 +271,22 @@ bool SliceInto(StripSource& source, const std::vector<StripRect>& layout, int th
 
 bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips,
                   const std::vector<StripRect>& layout, int direction, int threads,
-                  DecodeFailure* why) {
+                  DecodeFailure* why, const StripFormat& format, StripSample* sample) {
   strips.clear();
   if (why != nullptr) *why = DecodeFailure::kNone;
   if (layout.empty() || (direction != kSliceColumns && direction != kSliceRows)) return false;
   StripSource source;
   if (!source.Open(picture, direction, source.failure)) return Fail(why, source.failure);
   if (!StripsTilePicture(layout, source.width, source.height, direction)) return false;
-  if (SliceInto(source, layout, threads, strips)) return true;
+  if (SliceInto(source, layout, threads, StripEncoder(format, layout.size(), sample), strips)) {
+    return true;
+  }
   return Fail(why, source.failure);
 }
 
 bool SlicePictureTo(const Bytes& picture, const std::vector<StripRect>& layout, int direction,
-                    const StripSink& sink, int threads, DecodeFailure* why) {
+                    const StripSink& sink, int threads, DecodeFailure* why,
+                    const StripFormat& format, StripSample* sample) {
   if (why != nullptr) *why = DecodeFailure::kNone;
   if (layout.empty() || !sink || (direction != kSliceColumns && direction != kSliceRows)) {
     return false;
@@ -262,12 +294,14 @@ bool SlicePictureTo(const Bytes& picture, const std::vector<StripRect>& layout, 
   StripSource source;
   if (!source.Open(picture, direction, source.failure)) return Fail(why, source.failure);
   if (!StripsTilePicture(layout, source.width, source.height, direction)) return false;
-  if (SliceSource(source, layout, threads, sink)) return true;
+  if (SliceSource(source, layout, threads, StripEncoder(format, layout.size(), sample), sink)) {
+    return true;
+  }
   return Fail(why, source.failure);
 }
 
 bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips, int count, int direction,
-                  int threads, DecodeFailure* why) {
+                  int threads, DecodeFailure* why, const StripFormat& format) {
   strips.clear();
   if (why != nullptr) *why = DecodeFailure::kNone;
   if (count < 2 || (direction != kSliceColumns && direction != kSliceRows)) return false;
@@ -275,7 +309,9 @@ bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips, int count, i
   if (!source.Open(picture, direction, source.failure)) return Fail(why, source.failure);
   const std::vector<StripRect> layout = StripLayout(source.width, source.height, count, direction);
   if (layout.empty()) return false;
-  if (SliceInto(source, layout, threads, strips)) return true;
+  if (SliceInto(source, layout, threads, StripEncoder(format, layout.size(), nullptr), strips)) {
+    return true;
+  }
   return Fail(why, source.failure);
 }
 

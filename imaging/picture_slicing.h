@@ -13,6 +13,7 @@
 
 #include "codec/text.h"
 #include "imaging/decode_failure.h"
+#include "imaging/strip_format.h"
 #include "imaging/strip_layout.h"
 
 namespace tessellon {
@@ -47,8 +48,13 @@ DecodeFailure CheckPictureDecodes(const Bytes& picture);
 
 // Cuts the picture into the strips `layout` gives along `direction` (kSliceRows or
 // kSliceColumns), as StripLayout makes them or cut positions of the caller's own,
-// and fills `strips` with one PNG file per rectangle (png_encoder.h), in the order of
-// `layout`.
+// and fills `strips` with one file per rectangle, in the order of `layout`: a
+// PNG file (png_encoder.h) unless `format` names another (see strip_format.h).
+//
+// With a format other than PNG and a `sample` given, the strip in the middle of
+// the layout is encoded once more as PNG and both sizes are put in `sample`: a
+// measure of how the format compares with PNG on this picture, for one strip's
+// extra encoding.
 //
 // Returns false with `strips` empty when the rectangles do not tile the picture
 // along the direction (StripsTilePicture: every row or column exactly once, in
@@ -56,11 +62,17 @@ DecodeFailure CheckPictureDecodes(const Bytes& picture);
 // up to `threads` threads (0: one per processor). When the bytes do not decode,
 // `why`, when given, says why (a damaged file is caught here, where its pixels
 // are decoded once); it is kNone for any other failure.
+struct StripSample {
+  int index = -1;             // the strip measured; -1 when none was
+  std::int64_t bytes = 0;     // its size in the chosen format
+  std::int64_t pngBytes = 0;  // its size as PNG
+};
 bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips,
                   const std::vector<StripRect>& layout, int direction, int threads = 0,
-                  DecodeFailure* why = nullptr);
+                  DecodeFailure* why = nullptr, const StripFormat& format = {},
+                  StripSample* sample = nullptr);
 
-// Takes one encoded strip: its position in the layout and its PNG bytes.
+// Takes one encoded strip: its position in the layout and its bytes.
 // Returns false to stop the slicing: no further strip is handed over.
 using StripSink = std::function<bool(int index, Bytes&& strip)>;
 
@@ -78,7 +90,8 @@ using StripSink = std::function<bool(int index, Bytes&& strip)>;
 // over), an encoding fails, or `sink` said stop; no strip is handed over after
 // a failure or a stop, and the calls under way end before this returns.
 bool SlicePictureTo(const Bytes& picture, const std::vector<StripRect>& layout, int direction,
-                    const StripSink& sink, int threads = 0, DecodeFailure* why = nullptr);
+                    const StripSink& sink, int threads = 0, DecodeFailure* why = nullptr,
+                    const StripFormat& format = {}, StripSample* sample = nullptr);
 
 // The same with the layout StripLayout gives for `count` equal strips: every strip
 // but the last has height (or width) = picture height (width) / count, truncated,
@@ -89,7 +102,7 @@ bool SlicePictureTo(const Bytes& picture, const std::vector<StripRect>& layout, 
 // nor kSliceColumns, the bytes do not decode, or an encoding fails; `why` as
 // above.
 bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips, int count, int direction,
-                  int threads = 0, DecodeFailure* why = nullptr);
+                  int threads = 0, DecodeFailure* why = nullptr, const StripFormat& format = {});
 
 }  // namespace tessellon
 

@@ -9,7 +9,7 @@ packages=(
   # window
   qt6-base-dev libgl-dev
   # image files
-  libpng-dev libjpeg-dev libgif-dev libtiff-dev zlib1g-dev libdeflate-dev
+  libpng-dev libjpeg-dev libgif-dev libtiff-dev zlib1g-dev libdeflate-dev libwebp-dev
   # scripts and HTTP
   duktape-dev libcurl4-openssl-dev
   # tests and benchmarks

@@ -104,11 +104,14 @@ class QiniuClient {
   // ",", a context being preceded by "," only when the body so far is not empty
   // (a leading empty context adds nothing, a later one leaves ",,"). The reply
   // is converted from UTF-8. Done when the status is 200 and the reply is a
-  // JSON object without an "error" member.
+  // JSON object without an "error" member. A non-empty `mimeType` (such as
+  // "image/webp") is declared in /mimeType/ as URL-safe Base64; without one the
+  // service guesses the type from the key's extension.
   Text MakeFile(const Text& token, std::int64_t fileSize, const Text& key,
                 const std::vector<Text>& ctxList, int* status = nullptr) const;
   ServiceResult MakeFileResult(const Text& token, std::int64_t fileSize, const Text& key,
-                               const std::vector<Text>& ctxList) const;
+                               const std::vector<Text>& ctxList,
+                               const Text& mimeType = Text()) const;
 
   // Stores the local file `filePath` (code page 936) under `key`, one block in
   // memory at a time, with an upload token limited to the bucket; the token is
@@ -147,16 +150,20 @@ class QiniuClient {
   // it stored the file. A new key, or the same content again, costs nothing
   // more than the upload itself; so `replaced` is set exactly when older,
   // different content was replaced (and its links may be stale on the CDN).
+  //
+  // A non-empty `mimeType` is declared with the file (see MakeFileResult).
   ServiceResult UploadFileResult(const Text& filePath, const Text& key,
                                  const ProgressCallback& progress = nullptr,
-                                 ExistingKey existing = ExistingKey::kKeep) const;
+                                 ExistingKey existing = ExistingKey::kKeep,
+                                 const Text& mimeType = Text()) const;
 
   // The same upload of bytes held in memory: `data` is sent as the file's
   // contents, with the same requests, results and replacement as
   // UploadFileResult (`stopped` is set only for an unusable key).
   ServiceResult UploadBytesResult(const Bytes& data, const Text& key,
                                   const ProgressCallback& progress = nullptr,
-                                  ExistingKey existing = ExistingKey::kKeep) const;
+                                  ExistingKey existing = ExistingKey::kKeep,
+                                  const Text& mimeType = Text()) const;
 
   // --- Form upload: the whole of `data` in one multipart/form-data POST to
   // uploadHost()'s address + "/", with the fields key (UTF-8), token and file

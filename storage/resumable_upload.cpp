@@ -170,7 +170,8 @@ bool UsableKey(const Text& key) {
 // service's answer that ended the upload in UploadFile's sense: a JSON reply
 // to a block, or any non-empty reply to mkfile.
 ServiceResult SendBlocks(const QiniuClient& client, BlockSource& source, const Text& key,
-                         const ProgressCallback& progress, ExistingKey existing, bool& answered) {
+                         const ProgressCallback& progress, ExistingKey existing,
+                         const Text& mimeType, bool& answered) {
   answered = false;
   const std::int64_t fileSize = source.Size();
   // One buffer serves every block, so memory stays near one block whatever the
@@ -205,7 +206,7 @@ ServiceResult SendBlocks(const QiniuClient& client, BlockSource& source, const T
   if (!source.AtEnd()) return Stopped(ClientStop::kFileChanged);
 
   const Text fileEtag = etag.Finish();
-  ServiceResult result = client.MakeFileResult(token.Current(), fileSize, key, ctxList);
+  ServiceResult result = client.MakeFileResult(token.Current(), fileSize, key, ctxList, mimeType);
   if (result.status == 614 && result.retried) {
     // The try whose answer was lost may have stored the file; the retry then
     // finds the key taken. The object's hash tells whether it is this file.
@@ -214,7 +215,7 @@ ServiceResult SendBlocks(const QiniuClient& client, BlockSource& source, const T
   if (result.status == 614 && existing == ExistingKey::kReplace) {
     // The key holds other content. The blocks sent stay usable: joined again
     // under a token scoped to the key, they replace it.
-    result = client.MakeFileResult(client.MakeUploadToken(key), fileSize, key, ctxList);
+    result = client.MakeFileResult(client.MakeUploadToken(key), fileSize, key, ctxList, mimeType);
     // A lost answer leaves the retry with blocks already joined; the stat
     // tells whether the first try stored this file.
     if (!result.done && result.retried) SettleByStat(client, key, fileEtag, result);
@@ -226,13 +227,14 @@ ServiceResult SendBlocks(const QiniuClient& client, BlockSource& source, const T
 
 // A local file through SendBlocks; the key is checked before the file.
 ServiceResult SendFile(const QiniuClient& client, const Text& filePath, const Text& key,
-                       const ProgressCallback& progress, ExistingKey existing, bool& answered) {
+                       const ProgressCallback& progress, ExistingKey existing, const Text& mimeType,
+                       bool& answered) {
   answered = false;
   if (!UsableKey(key)) return Stopped(ClientStop::kUnusableKey);
   ClientStop why = ClientStop::kNone;
   FileBlocks source(filePath, why);
   if (why != ClientStop::kNone) return Stopped(why);
-  return SendBlocks(client, source, key, progress, existing, answered);
+  return SendBlocks(client, source, key, progress, existing, mimeType, answered);
 }
 
 }  // namespace
@@ -263,11 +265,13 @@ Text QiniuClient::PutChunk(const Text& ctx, std::int64_t offset, const Text& tok
 }
 
 ServiceResult QiniuClient::MakeFileResult(const Text& token, std::int64_t fileSize, const Text& key,
-                                          const std::vector<Text>& ctxList) const {
+                                          const std::vector<Text>& ctxList,
+                                          const Text& mimeType) const {
   const Text encodedKey = UrlSafeBase64Of(Utf8Form(key));
   const ServiceAddress address = AddressOfHost(uploadHost_);
   const Text url = address.baseUrl + "/mkfile/" + std::to_string(fileSize) + "/fname/" +
-                   encodedKey + "/key/" + encodedKey;
+                   encodedKey + "/key/" + encodedKey +
+                   (mimeType.empty() ? Text() : "/mimeType/" + UrlSafeBase64Of(mimeType));
   Text body;
   for (const Text& ctx : ctxList) {
     if (!body.empty()) body += ",";
@@ -290,26 +294,26 @@ Text QiniuClient::MakeFile(const Text& token, std::int64_t fileSize, const Text&
 }
 
 ServiceResult QiniuClient::UploadFileResult(const Text& filePath, const Text& key,
-                                            const ProgressCallback& progress,
-                                            ExistingKey existing) const {
+                                            const ProgressCallback& progress, ExistingKey existing,
+                                            const Text& mimeType) const {
   bool answered = false;
-  return SendFile(*this, filePath, key, progress, existing, answered);
+  return SendFile(*this, filePath, key, progress, existing, mimeType, answered);
 }
 
 ServiceResult QiniuClient::UploadBytesResult(const Bytes& data, const Text& key,
-                                             const ProgressCallback& progress,
-                                             ExistingKey existing) const {
+                                             const ProgressCallback& progress, ExistingKey existing,
+                                             const Text& mimeType) const {
   if (!UsableKey(key)) return Stopped(ClientStop::kUnusableKey);
   MemoryBlocks source(data);
   bool answered = false;
-  return SendBlocks(*this, source, key, progress, existing, answered);
+  return SendBlocks(*this, source, key, progress, existing, mimeType, answered);
 }
 
 bool QiniuClient::UploadFile(const Text& filePath, const Text& key, Text& reply,
                              const ProgressCallback& progress) const {
   bool answered = false;
   const ServiceResult result =
-      SendFile(*this, filePath, key, progress, ExistingKey::kKeep, answered);
+      SendFile(*this, filePath, key, progress, ExistingKey::kKeep, Text(), answered);
   if (answered) reply = result.reply;
   return result.done;
 }

@@ -347,6 +347,11 @@ void MainWindow::BuildMenus() {
     UpdateCutPreview();
     SaveWindowOptions();
   };
+  stripFormatMenu_ = new StripFormatMenu(options, this);
+  stripFormatMenu_->changed = [this] {
+    UpdateCutPreview();  // the keys it shows take the format's extension
+    SaveWindowOptions();
+  };
 }
 
 void MainWindow::ShowCutCount() {
@@ -359,6 +364,10 @@ void MainWindow::ShowCutCount() {
   if (maxHeight > 0 && picture_.height > 0) {
     sliceCountField_->setText(QString::number(CountForMaxHeight(picture_, maxHeight)));
   }
+}
+
+std::optional<StripFormat> MainWindow::stripFormat() const {
+  return stripFormatMenu_ != nullptr ? stripFormatMenu_->format() : std::nullopt;
 }
 
 void MainWindow::SetLinkFormat(LinkFormat format) {
@@ -418,6 +427,7 @@ void MainWindow::LoadWindowOptions() {
   // A name the program does not know keeps the default.
   const QString links = options.value(QString::fromUtf8(kLinkFormatOption)).toString();
   SetLinkFormat(LinkFormatFromName(links.toStdString()).value_or(LinkFormat::kHtml));
+  stripFormatMenu_->Load(options);
   cutOptions_->Load(options);
   ShowCutCount();
   RestoreWindowPlace();
@@ -428,6 +438,7 @@ void MainWindow::SaveWindowOptions() {
   options.setValue(QString::fromUtf8(kOverwriteOption), overwriteBox_->isChecked());
   options.setValue(QString::fromUtf8(kLinkFormatOption),
                    QString::fromUtf8(LinkFormatName(linkFormat_)));
+  stripFormatMenu_->Save(options);
   cutOptions_->Save(options);
   options.sync();
 }
@@ -712,7 +723,7 @@ PublishPlan MainWindow::CurrentPlan(bool forPreview) const {
   // see them before typing it: a preview stands in an address it never shows.
   if (forPreview && !SiteAddressForLinks(site)) site = "http://preview.invalid";
   return MakePublishPlan(picture_, sliceCountField_->text().toStdString(), site, linkFormat_,
-                         cutOptions_->choice());
+                         cutOptions_->choice(), stripFormat());
 }
 
 bool MainWindow::WaitForPreview(int timeoutMs) { return previewDecoder_->WaitUntilDone(timeoutMs); }
@@ -853,6 +864,11 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
     }
   } else if (outcome.copyOutput) {
     QGuiApplication::clipboard()->setText(outputBox_->toPlainText());
+  }
+  // With a format chosen, the strips' size follows the lines: after the copy,
+  // so that what is pasted holds the lines alone.
+  if (!outcome.sizeSummary.empty() && stripFormat()) {
+    AppendOutput(QString::fromStdString(outcome.sizeSummary));
   }
   uploadButton_->setText(QString::fromUtf8(kUploadCaption));
   SetCommandsEnabled(true);

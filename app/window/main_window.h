@@ -1,6 +1,7 @@
 // The program's one window: the account fields, the picture box, the size and
 // slice-count fields with their buttons, the output box and the status bar,
-// under a menu bar with the ways in (open, paste) and the link format.
+// under a menu bar with the ways in (open, paste), the link format and the
+// format of the uploaded pictures.
 //
 // The controls' layout is the window's smallest size; a larger window gives the
 // extra room to the picture box and the output box (GrowingLayout). The Secret
@@ -19,7 +20,8 @@
 //
 // The check box "覆盖同名" chooses whether a publish replaces other content
 // stored under its keys. It starts off and, like every window option apart
-// from the four account fields (the link format, the window's size and place),
+// from the four account fields (the link format, the pictures' format, the
+// window's size and place),
 // is remembered in a file of its own (QSettings, organisation "Tessellon",
 // application "tessellon", INI format in the user's configuration folder),
 // never in the account's settings file.
@@ -55,6 +57,7 @@
 #include "app/window/cut_options_menu.h"
 #include "app/window/cut_preview_dialog.h"
 #include "app/window/growing_layout.h"
+#include "app/window/strip_format_menu.h"
 #include "app/working_picture.h"
 #include "codec/text.h"
 #include "platform/single_instance.h"
@@ -175,6 +178,10 @@ class MainWindow : public QMainWindow {
   // The link format the next upload writes its lines in; choosing one from the
   // menu keeps it with the window options.
   LinkFormat linkFormat() const { return linkFormat_; }
+  // The format the next upload encodes its pictures in (nothing: PNG strips
+  // under the picture's own extension); chosen from the menu's "格式" and kept
+  // with the window options.
+  std::optional<StripFormat> stripFormat() const;
   // Where the next upload cuts (智能切割, 最大高度 in the 选项 menu), kept with
   // the window options.
   const CutChoice& cutChoice() const { return cutOptions_->choice(); }
@@ -292,6 +299,7 @@ class MainWindow : public QMainWindow {
   std::vector<std::pair<LinkFormat, QAction*>> linkFormatActions_;
   CutOptionsMenu* cutOptions_ = nullptr;  // owned by the 选项 menu
   LinkFormat linkFormat_ = LinkFormat::kHtml;
+  StripFormatMenu* stripFormatMenu_ = nullptr;
   GrowingLayout layout_;
 };
 

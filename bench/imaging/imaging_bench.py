@@ -20,6 +20,7 @@ resident memory are reported, for the 790 x 20000 picture and a 1500 x 60000 one
 (--no-huge leaves the latter out).
 
   /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR   (Debian python3 with python3-pil) [--runs N] [--variants] [--no-huge] [--resize-only] [--slice-only]
+  /usr/bin/python3 bench/imaging/imaging_bench.py --formats BUILD_DIR [--runs N]   (the strip formats; see compare_formats)
 """
 
 import argparse
@@ -199,6 +200,81 @@ def best_of(runs, command):
     return best
 
 
+# --- Strip formats -----------------------------------------------------------
+# `imaging_bench.py --formats BUILD_DIR [--runs N]`: bytes and time of the 41
+# strips in each format tessellon-cli slice writes, on the photo page and on a
+# page of text and flat colours, beside Pillow's PNG, JPEG and WebP of the same
+# strips, with the PSNR of the lossy ones (RGB, against the source rows).
+
+PILLOW_FORMATS = r"""
+import io, sys, time
+from PIL import Image
+src, count, fmt = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+options = {"png": ("PNG", {}), "jpeg": ("JPEG", {"quality": 85}),
+           "webp": ("WEBP", {"quality": 85}), "webp-lossless": ("WEBP", {"lossless": True})}[fmt]
+start = time.perf_counter()
+im = Image.open(src); im.load()
+w, h = im.size; step = h // count; total = 0
+for i in range(count):
+    bottom = h if i == count - 1 else (i + 1) * step
+    out = io.BytesIO()
+    im.crop((0, i * step, w, bottom)).save(out, options[0], **options[1])
+    total += out.tell()
+print("seconds=%.4f bytes=%d peak_kb=0" % (time.perf_counter() - start, total))
+"""
+
+
+def strips_psnr(picture, folder, count):
+    """PSNR in dB of the RGB strips in `folder` (1.ext ...) against the source rows."""
+    from PIL import Image, ImageChops, ImageStat
+    import math
+    source = Image.open(picture).convert("RGB")
+    width, height = source.size
+    step = height // count
+    squares = 0.0
+    for i in range(count):
+        name = [n for n in os.listdir(folder) if n.split(".")[0] == str(i + 1)][0]
+        strip = Image.open(os.path.join(folder, name)).convert("RGB")
+        bottom = height if i == count - 1 else (i + 1) * step
+        diff = ImageChops.difference(source.crop((0, i * step, width, bottom)), strip)
+        squares += sum(ImageStat.Stat(diff).sum2)
+    mse = squares / (3.0 * width * height)
+    return 99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse)
+
+
+def compare_formats(build_dir, runs):
+    cli = os.path.join(build_dir, "tessellon-cli")
+    formats = [("png", []), ("jpeg", ["--format", "jpeg", "--quality", "85"]),
+               ("webp", ["--format", "webp", "--quality", "85"]),
+               ("webp-lossless", ["--format", "webp", "--lossless"])]
+    with tempfile.TemporaryDirectory() as tmp:
+        photo, text = os.path.join(tmp, "photo.jpg"), os.path.join(tmp, "text.png")
+        make_picture_apart(photo, 790, 20000)
+        subprocess.run([sys.executable, os.path.abspath(__file__), "--make-text", text], check=True)
+        for label, picture in [("photo page", photo), ("text page", text)]:
+            print("%s, 790 x 20000, 41 strips (best of %d; ratios to tessellon's PNG bytes):" %
+                  (label, runs))
+            base = None
+            for name, options in formats:
+                out = os.path.join(tmp, "out-" + name)
+                best = None
+                for _ in range(runs):
+                    shutil.rmtree(out, ignore_errors=True)
+                    start = time.perf_counter()
+                    subprocess.run([cli, "slice", picture, "41", out] + options, check=True,
+                                   capture_output=True)
+                    seconds = time.perf_counter() - start
+                    best = seconds if best is None else min(best, seconds)
+                size = sum(os.path.getsize(os.path.join(out, n)) for n in os.listdir(out))
+                base = base or size
+                theirs = best_of(runs, [sys.executable, "-c", PILLOW_FORMATS, picture, "41", name])
+                psnr = "" if name in ("png", "webp-lossless") else \
+                    "  PSNR %.1f dB" % strips_psnr(picture, out, 41)
+                print("  %-13s tessellon %.3f s %9d bytes (%.3f) | Pillow %.3f s %9d bytes (%.3f)%s"
+                      % (name, best, size, size / base, theirs["seconds"], theirs["bytes"],
+                         theirs["bytes"] / base, psnr))
+
+
 def time_cuts(worker, picture, runs):
     """The smart cuts' profile pass and choice beside the slicing of the same 41
     strips, best of `runs`: what choosing the rows costs next to cutting them."""
@@ -210,6 +286,13 @@ def time_cuts(worker, picture, runs):
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--make-text":
+        make_text_page(sys.argv[2])
+        return
+    if len(sys.argv) >= 3 and sys.argv[1] == "--formats":
+        runs = int(sys.argv[4]) if len(sys.argv) > 4 and sys.argv[3] == "--runs" else 3
+        compare_formats(sys.argv[2], runs)
+        return
     if len(sys.argv) == 5 and sys.argv[1] == "--make":
         make_picture(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
         return

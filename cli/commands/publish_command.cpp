@@ -5,6 +5,10 @@
 // --links chooses the format of the printed lines (html, markdown or url).
 // --cuts smart moves each cut to a quiet row near it; --max-height N takes the
 // fewest strips no higher than N instead of --parts or the count a drop gives.
+// --format (with --quality, --lossless) encodes the pictures in PNG, JPEG or
+// WebP, under keys with that extension. The size of the strips, and how it
+// compares with PNG, is told on standard error once they are made, when a
+// format was chosen or standard error is a terminal.
 // With --overwrite a picture whose key holds other content replaces it, and
 // the replaced links are refreshed on the CDN through --fusion-host (else
 // TESSELLON_FUSION_HOST, else the service's own refresh host); the refresh's answer is printed and
@@ -31,6 +35,7 @@
 #include "cli/commands/command_support.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/picture_file.h"
+#include "cli/commands/strip_format_options.h"
 #include "platform/temporary_folder.h"
 
 namespace tessellon {
@@ -82,6 +87,9 @@ int Publish(CliContext& context, const ParsedArguments& args) {
     if (!named) return UsageError(context, "--links 只能是 html、markdown 或 url");
     linkFormat = *named;
   }
+  std::optional<StripFormat> stripFormat;
+  int formatStatus = kExitSuccess;
+  if (!ReadStripFormatOptions(context, args, stripFormat, formatStatus)) return formatStatus;
   // The refresh host: the option, else the environment's, else the service's.
   Text refreshHost = kDefaultRefreshHost;
   const bool hostOption = args.Has("--fusion-host");
@@ -130,7 +138,8 @@ int Publish(CliContext& context, const ParsedArguments& args) {
   }
   if (!parts.empty()) sliceCount = parts;
 
-  PublishPlan plan = MakePublishPlan(picture, sliceCount, context.settings.site, linkFormat, cuts);
+  PublishPlan plan =
+      MakePublishPlan(picture, sliceCount, context.settings.site, linkFormat, cuts, stripFormat);
   plan.overwrite = args.Has("--overwrite");
   if (args.Has("--dry-run")) {
     // The plan as the upload would carry it out; nothing is cut or sent.
@@ -159,6 +168,10 @@ int Publish(CliContext& context, const ParsedArguments& args) {
   if (progressShown) {
     const bool allStored = outcome.failed == 0 && !outcome.cancelled && !outcome.damaged;
     context.err << "\n" << JobTime(outcome.seconds, allStored) << "\n";
+  }
+  // Scripts that publish as before see standard error as before.
+  if (!outcome.sizeSummary.empty() && (progressShown || plan.format)) {
+    context.err << ConsoleText(outcome.sizeSummary);
   }
   if (outcome.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (outcome.cancelled) {

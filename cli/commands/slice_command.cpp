@@ -1,6 +1,7 @@
-// slice PICTURE COUNT OUTDIR [--columns] [--cuts MODE] [--max-height N]: cuts
-// the picture into COUNT strips (stacked rows, or side-by-side columns) and
-// writes them as OUTDIR/1.png ... OUTDIR/COUNT.png, printing each path.
+// slice PICTURE COUNT OUTDIR [--columns] [--cuts MODE] [--max-height N]
+// [--format F] [--quality Q] [--lossless]: cuts the picture into COUNT strips
+// (stacked rows, or side-by-side columns) and writes them as OUTDIR/1.png ...
+// OUTDIR/COUNT.png (or .jpg, .webp in the format chosen), printing each path.
 // --cuts smart moves each cut to a quiet row (column) near its equal step;
 // --max-height N, given instead of COUNT, takes the fewest strips no longer
 // than N rows (columns).
@@ -11,6 +12,7 @@
 #include "app/publish_plan.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/picture_file.h"
+#include "cli/commands/strip_format_options.h"
 #include "imaging/cut_profile.h"
 #include "imaging/picture_slicing.h"
 #include "imaging/smart_cuts.h"
@@ -49,18 +51,22 @@ int RunSliceCommand(CliContext& context, const ParsedArguments& args) {
     mode = *named;
   }
   const auto maxLength = static_cast<std::int32_t>(args.Number("--max-height"));
+  std::optional<StripFormat> format;
+  int status = kExitSuccess;
+  if (!ReadStripFormatOptions(context, args, format, status)) return status;
+  const StripFormat chosen = format.value_or(StripFormat());
   Bytes picture;
   if (!ReadPictureFile(context, "slice", source, picture)) return kExitFailure;
   std::vector<Bytes> strips;
   DecodeFailure why = DecodeFailure::kNone;
   bool sliced = false;
   if (mode == CutMode::kEqual && maxLength == 0) {
-    sliced = SlicePicture(picture, strips, count, direction, 0, &why);
+    sliced = SlicePicture(picture, strips, count, direction, 0, &why, chosen);
   } else {
     // The layout is chosen first; the picture is decoded again to cut it.
     const std::vector<StripRect> layout =
         ChosenLayout(picture, mode, maxLength, direction, count, &why);
-    sliced = !layout.empty() && SlicePicture(picture, strips, layout, direction, 0, &why);
+    sliced = !layout.empty() && SlicePicture(picture, strips, layout, direction, 0, &why, chosen);
   }
   if (!sliced) {
     if (why == DecodeFailure::kDamaged) return ReportDamagedPicture(context, "slice", source);
@@ -84,7 +90,7 @@ int RunSliceCommand(CliContext& context, const ParsedArguments& args) {
     return kExitFailure;
   }
   for (int i = 0; i < static_cast<int>(strips.size()); ++i) {
-    std::string path = (folder / (std::to_string(i + 1) + ".png")).string();
+    std::string path = (folder / (std::to_string(i + 1) + StripExtension(chosen))).string();
     if (!WritePictureFile(context, "slice", path, strips[i])) return kExitFailure;
     context.out << path << "\n";
   }

@@ -169,6 +169,22 @@ TEST_F(WindowCommandsTest, TheLinkFormatChosenShapesTheLines) {
   window_->findChild<QAction*>("linkFormat_html")->trigger();
 }
 
+// The picture format chosen in the menu gives the keys its extension; the
+// strips' size follows the lines in the output box but not on the clipboard.
+TEST_F(WindowCommandsTest, ThePictureFormatChosenShapesTheKeysAndTheSizeIsTold) {
+  window_->findChild<QAction*>("linkFormat_url")->trigger();
+  window_->findChild<QAction*>("stripFormat_webp")->trigger();
+  DropPicture("banner.png", 640, 1200);
+  Field("编辑框_切图数量")->setText("2");
+  Upload();
+  const QString lines = U(site_ + "/banner_1.webp\n" + site_ + "/banner_2.webp\n");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), lines);
+  EXPECT_TRUE(Output().startsWith(lines + U("共 2 张 WebP，"))) << Output().toStdString();
+  EXPECT_TRUE(Output().contains(U("约为 PNG 的"))) << Output().toStdString();
+  window_->findChild<QAction*>("stripFormat_default")->trigger();
+  window_->findChild<QAction*>("linkFormat_html")->trigger();
+}
+
 // A pasted picture is uploaded whole from the file the paste kept.
 TEST_F(WindowCommandsTest, APastedPictureGoesUpWhole) {
   QImage image(300, 400, QImage::Format_RGB32);

@@ -309,6 +309,51 @@ TEST_F(WindowOptionsTest, TheCutsChosenAreKeptAndAHeightDecidesTheCount) {
   window->close();
 }
 
+TEST_F(WindowOptionsTest, TheStripFormatChosenIsKeptWithTheWindowOptions) {
+  {
+    auto window = Start();
+    EXPECT_EQ(window->stripFormat(), std::nullopt);  // the default: no format chosen
+    EXPECT_TRUE(window->findChild<QAction*>("stripFormat_default")->isChecked());
+    window->findChild<QAction*>("stripFormat_webp")->trigger();
+    auto* menu = window->findChild<StripFormatMenu*>("stripFormatMenu");
+    ASSERT_NE(menu, nullptr);
+    menu->askQuality = [](int current) {
+      EXPECT_EQ(current, kDefaultStripQuality);
+      return std::optional<int>(70);
+    };
+    window->findChild<QAction*>("stripQuality")->trigger();
+    EXPECT_EQ(Options().value("publish/format").toString(), "webp");  // written at once
+    EXPECT_EQ(Options().value("publish/quality").toInt(), 70);
+    window->close();
+  }
+  {
+    auto window = Start();
+    EXPECT_EQ(window->stripFormat(), (StripFormat{StripEncoding::kWebp, 70, false}));
+    EXPECT_TRUE(window->findChild<QAction*>("stripFormat_webp")->isChecked());
+    EXPECT_FALSE(window->findChild<QAction*>("stripFormat_default")->isChecked());
+    window->findChild<QAction*>("stripLossless")->trigger();
+    window->close();
+  }
+  {
+    auto window = Start();
+    EXPECT_EQ(window->stripFormat(), (StripFormat{StripEncoding::kWebp, 70, true}));
+    // Lossless belongs to WebP alone; JPEG keeps the quality.
+    window->findChild<QAction*>("stripFormat_jpeg")->trigger();
+    EXPECT_EQ(window->stripFormat(), (StripFormat{StripEncoding::kJpeg, 70, false}));
+    window->findChild<QAction*>("stripFormat_default")->trigger();
+    window->close();
+  }
+  {
+    auto window = Start();
+    EXPECT_EQ(window->stripFormat(), std::nullopt);
+    window->close();
+  }
+  Options().setValue("publish/format", "tiff");  // a name the program does not know
+  auto window = Start();
+  EXPECT_EQ(window->stripFormat(), std::nullopt);
+  window->close();
+}
+
 // The Secret shows as dots until the eye in the field is pressed; what the
 // field holds, and what is saved, is the same either way.
 TEST_F(WindowOptionsTest, TheSecretIsHiddenUntilItsToggleShowsIt) {

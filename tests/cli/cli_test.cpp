@@ -54,12 +54,12 @@ TEST(CliTest, UsageErrorsExitWithTwoAndTheUsageLine) {
       "HOST] [--uc-host HOST] [--ca-file FILE] [--version] COMMAND [ARGS]\n";
   const std::string slice =
       "用法: tessellon-cli slice PICTURE COUNT OUTDIR [--columns] [--cuts MODE] [--max-height "
-      "N]\n";
+      "N] [--format FORMAT] [--quality Q] [--lossless]\n";
   const std::string resize = "用法: tessellon-cli resize PICTURE WIDTH HEIGHT OUT [--nearest]\n";
   const std::string publish =
       "用法: tessellon-cli publish PICTURE [--parts N] [--width W] [--height H] [--dry-run] "
       "[--overwrite] [--fusion-host HOST] [--links FORMAT] [--jobs N] [--cuts MODE] "
-      "[--max-height N]\n";
+      "[--max-height N] [--format FORMAT] [--quality Q] [--lossless]\n";
   const std::string token = "用法: tessellon-cli token [KEY] [--deadline SECONDS]\n";
   struct Case {
     std::vector<std::string> args;
@@ -152,10 +152,12 @@ TEST(CliTest, HelpAndVersionPrintOnStandardOutput) {
        {"\n  config\n", "\n  token [KEY] [--deadline SECONDS]\n", "\n  upload FILE KEY [--form]\n",
         "\n  delete KEY\n", "\n  list [--prefix P] [--marker M] [--limit N] [--delimiter D]\n",
         "\n  access-token PATH [BODY]\n", "\n  measure PICTURE\n",
-        "\n  slice PICTURE COUNT OUTDIR [--columns] [--cuts MODE] [--max-height N]\n",
+        "\n  slice PICTURE COUNT OUTDIR [--columns] [--cuts MODE] [--max-height N] [--format "
+        "FORMAT] [--quality Q] [--lossless]\n",
         "\n  resize PICTURE WIDTH HEIGHT OUT [--nearest]\n",
         "\n  publish PICTURE [--parts N] [--width W] [--height H] [--dry-run] [--overwrite] "
-        "[--fusion-host HOST] [--links FORMAT] [--jobs N] [--cuts MODE] [--max-height N]\n"}) {
+        "[--fusion-host HOST] [--links FORMAT] [--jobs N] [--cuts MODE] [--max-height N] "
+        "[--format FORMAT] [--quality Q] [--lossless]\n"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
 }

@@ -269,6 +269,29 @@ TEST_F(PublishCommandTest, LinksChoosesTheFormatOfTheLines) {
   }
 }
 
+// --format gives the keys its extension in the plan and the upload alike, and
+// the strips' size is told on standard error, apart from the lines.
+TEST_F(PublishCommandTest, FormatChoosesTheKeysAndTheSizeIsTold) {
+  const std::string picture = Picture("banner.png", 640, 1200);
+  Outcome run = Run({picture, "--parts", "2", "--links", "url", "--format", "webp", "--dry-run"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  const std::string lines = site_ + "/banner_1.webp\n" + site_ + "/banner_2.webp\n";
+  EXPECT_EQ(run.out, "banner_1.webp\t0\t600\nbanner_2.webp\t600\t600\n" + lines);
+  run = Run({picture, "--parts", "2", "--links", "url", "--format", "webp", "--quality", "70"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out, lines);
+  EXPECT_TRUE(Stored("banner_2.webp"));
+  EXPECT_NE(run.err.find("共 2 张 WebP，"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("约为 PNG 的"), std::string::npos) << run.err;
+
+  emulator_->ClearLog(true);
+  run = Run({picture, "--parts", "2", "--format", "bmp"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("png、jpeg 或 webp"), std::string::npos) << run.err;
+  EXPECT_EQ(Run({picture, "--parts", "2", "--format", "png", "--lossless"}).status, 2);
+  EXPECT_EQ(emulator_->Log(), "[]");
+}
+
 TEST_F(PublishCommandTest, TheSiteIsTrimmedOrRefusedBeforeAnythingIsSent) {
   const testing::EmulatorAccount& a = emulator_->account();
   auto settings = [&](const std::string& site) {

@@ -74,6 +74,34 @@ TEST_F(ImagingCli, Slice) {
   EXPECT_FALSE(fs::exists(folder_ / "x"));
 }
 
+TEST_F(ImagingCli, SliceInAFormatAndItsOptionErrors) {
+  ASSERT_EQ(Run({"slice", P("picture.png"), "2", P("webp"), "--format", "webp", "--lossless"}), 0)
+      << err_.str();
+  EXPECT_EQ(out_.str(), P("webp/1.webp") + "\n" + P("webp/2.webp") + "\n");
+  ASSERT_EQ(Run({"slice", P("picture.png"), "2", P("jpeg"), "--format", "JPEG", "--quality", "60"}),
+            0);
+  EXPECT_TRUE(fs::exists(folder_ / "jpeg" / "2.jpg"));
+  // Each refused with a usage error (2) that names what is allowed; nothing is written.
+  const struct {
+    std::vector<std::string> options;
+    const char* said;
+  } errors[] = {{{"--format", "gif"}, "png、jpeg 或 webp"},
+                {{"--lossless"}, "--format"},
+                {{"--quality", "50"}, "--format"},
+                {{"--format", "jpeg", "--lossless"}, "webp"},
+                {{"--format", "png", "--quality", "50"}, "jpeg 或有损的 webp"},
+                {{"--format", "webp", "--lossless", "--quality", "50"}, "有损的 webp"},
+                {{"--format", "jpeg", "--quality", "0"}, ""},
+                {{"--format", "jpeg", "--quality", "101"}, ""}};
+  for (const auto& e : errors) {
+    std::vector<std::string> args = {"slice", P("picture.png"), "2", P("x")};
+    args.insert(args.end(), e.options.begin(), e.options.end());
+    EXPECT_EQ(Run(args), 2) << e.options[0] << " " << e.options.back();
+    EXPECT_NE(err_.str().find(e.said), std::string::npos) << err_.str();
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "x"));
+}
+
 // --max-height takes COUNT's place: the fewest strips no longer than it, rows
 // or columns, equal or smart; one strip when the picture fits.
 TEST_F(ImagingCli, SliceByLargestLength) {

@@ -80,6 +80,10 @@ bool EmulatorProcess::SetRefreshQuota(int surplus) const {
   return status == 200;
 }
 
+std::string EmulatorProcess::Objects() const {
+  return RawHttp(port(), "GET", "/_emulator/objects");
+}
+
 bool EmulatorProcess::Fetch(const std::string& key, std::string* content) const {
   int status = 0;
   std::string body = RawHttp(port(), "GET", "/" + EncodePath(key), "", &status);

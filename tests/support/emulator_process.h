@@ -56,6 +56,8 @@ class EmulatorProcess {
   // The upload host of region `name` ("z0" is port()) as "127.0.0.1:N";
   // empty when the emulator serves no such region.
   std::string RegionHostPort(const std::string& name) const;
+  // What the bucket holds, as JSON: {key: {"fsize", "hash", "mimeType"}}.
+  std::string Objects() const;
   // The stored object under `key` (UTF-8), or nothing when there is none.
   bool Fetch(const std::string& key, std::string* content) const;
   // The CDN refreshes taken since the last reset, as JSON: {"requests": [[link,
