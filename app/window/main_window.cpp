@@ -879,8 +879,10 @@ void MainWindow::ShowJobProgress(const PublishProgress& progress) {
   const std::int64_t all = progress.bytesAll > 0 ? progress.bytesAll : progress.bytesKnown;
   const int maximum = static_cast<int>(std::max<std::int64_t>(1, all / 1024));
   jobProgress_->setRange(0, maximum);
-  jobProgress_->setValue(
-      static_cast<int>(std::min<std::int64_t>(maximum, progress.bytesSent / 1024)));
+  // Scaled rather than divided, so that a job of a few small strips still ends
+  // full.
+  const std::int64_t sent = std::clamp<std::int64_t>(progress.bytesSent, 0, all);
+  jobProgress_->setValue(all > 0 ? static_cast<int>(sent * maximum / all) : 0);
   jobProgress_->setFormat(QStringLiteral("%1/%2").arg(progress.stripsDone).arg(progress.strips));
 }
 

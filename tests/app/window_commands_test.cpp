@@ -116,6 +116,39 @@ TEST_F(WindowCommandsTest, DroppedPictureIsSlicedUploadedAndCopied) {
   EXPECT_TRUE(fs::exists(dir_.path() / "temp" / "banner" / "banner_3.png"));
 }
 
+// The progress bar follows the whole job: its value is the bytes sent, never
+// going back, its text the strips stored of all; it ends full at "4/4" and
+// goes away with the job. The strips of this small picture come to less than
+// a kilobyte in all, which the bar must still show filled.
+TEST_F(WindowCommandsTest, TheProgressBarFollowsTheWholeJob) {
+  DropPicture("small.png", 20, 80);
+  Field("编辑框_切图数量")->setText("4");
+  auto* bar = window_->statusBar()->findChild<QProgressBar*>("jobProgress");
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->isVisible());
+  struct Seen {
+    int value, maximum;
+    QString text;
+  };
+  std::vector<Seen> seen;
+  QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+    seen.push_back({value, bar->maximum(), bar->text()});
+  });
+  window_->OnUploadClicked();
+  EXPECT_TRUE(bar->isVisibleTo(window_.get()));
+  window_->WaitForUpload();
+
+  ASSERT_FALSE(seen.empty());
+  for (size_t i = 1; i < seen.size(); ++i) {
+    if (seen[i].maximum == seen[i - 1].maximum) EXPECT_GE(seen[i].value, seen[i - 1].value);
+  }
+  EXPECT_EQ(seen.back().value, seen.back().maximum);
+  EXPECT_GT(seen.back().maximum, 0);
+  EXPECT_EQ(bar->format(), U("4/4"));
+  EXPECT_TRUE(IsDone(Status())) << Status().toStdString();
+  EXPECT_FALSE(bar->isVisibleTo(window_.get()));
+}
+
 // With no upload host given, the job asks the region query first; the status
 // bar then shows the bucket's region.
 TEST_F(WindowCommandsTest, TheBucketsRegionShowsAfterTheFirstQuery) {
