@@ -21,6 +21,7 @@ resident memory are reported, for the 790 x 20000 picture and a 1500 x 60000 one
 
   /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR   (Debian python3 with python3-pil) [--runs N] [--variants] [--no-huge] [--resize-only] [--slice-only]
   /usr/bin/python3 bench/imaging/imaging_bench.py --formats BUILD_DIR [--runs N]   (the strip formats; see compare_formats)
+  /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR --cuts [--runs N]   (the smart cuts' row profile against slicing)
 """
 
 import argparse
