@@ -1,5 +1,6 @@
 // tessellon: prepares long pictures for web pages and publishes them on the
-// storage service. One window; a second copy shows a notice and ends.
+// storage service. One window; a second copy hands the picture it was started
+// with to the running window, or else shows a notice, and ends.
 // "tessellon --help" and "tessellon --version" print and end before either.
 // "tessellon PICTURE" opens the window with the picture taken as a drop, so a
 // file manager's "Open with" works.
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   tessellon::WindowEnvironment environment;
   environment.paths = tessellon::ResolveAppPaths(tessellon::RunDirectory(argv[0]));
   environment.service = tessellon::ReadServiceEnvironment();
+  environment.commandLinePictures = pictures;
   environment.inform = [](const QString& caption, const QString& text) {
     QMessageBox::information(nullptr, caption, text);
   };

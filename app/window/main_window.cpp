@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
@@ -43,6 +44,7 @@
 #include "app/window/cut_preview_box.h"
 #include "app/window/cut_preview_dialog.h"
 #include "app/window/eye_icon.h"
+#include "app/window/picture_handover.h"
 #include "app/window/preview_decoder.h"
 #include "app/window/qt_text.h"
 #include "app/working_folder.h"
@@ -74,6 +76,8 @@ constexpr char kOpenCaption[] = "打开图片";
 constexpr char kOpenFilter[] =
     "图片 (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.PNG *.JPG *.JPEG *.GIF *.BMP *.TIF "
     "*.TIFF);;所有文件 (*)";
+// How long a second copy waits for the running copy to answer its picture.
+constexpr int kHandoverWaitMs = 2000;
 constexpr char kShowSecret[] = "显示密钥";
 constexpr char kHideSecret[] = "隐藏密钥";
 
@@ -90,6 +94,18 @@ std::vector<std::filesystem::path> LocalFiles(const QMimeData* data) {
     if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
   }
   return files;
+}
+
+// The names a command line gives, as absolute paths: a relative name is taken
+// from the current folder, and a link to a local file (as a file manager may
+// hand over) as that file.
+QStringList AbsoluteNames(const QStringList& files) {
+  QStringList names;
+  for (const QString& file : files) {
+    const QUrl url(file);
+    names.push_back(QFileInfo(url.isLocalFile() ? url.toLocalFile() : file).absoluteFilePath());
+  }
+  return names;
 }
 
 template <typename Widget>
@@ -392,15 +408,27 @@ bool MainWindow::OnWindowCreated() {
 
   instanceLock_ = std::make_unique<SingleInstanceLock>(environment_.instanceLockName,
                                                        environment_.instanceLockFolder);
+  const QString handoverSocket =
+      PictureHandover::SocketPath(environment_.instanceLockName, environment_.instanceLockFolder);
   if (!instanceLock_->IsFirstInstance()) {
     // A second copy ends here, leaving the first copy's settings and working
-    // folder alone.
+    // folder alone. A picture it was started with ("Open with") goes to the
+    // running window when that takes it; a copy that cannot answer (still
+    // starting, hung, or without hand-over) leaves the usual notice.
     shutDown_ = true;
+    const QStringList pictures = AbsoluteNames(environment_.commandLinePictures);
+    if (!pictures.isEmpty() &&
+        PictureHandover::Offer(handoverSocket, pictures.front(), kHandoverWaitMs)) {
+      return false;
+    }
     if (environment_.inform) {
       environment_.inform(QString::fromUtf8("友情提醒:"), QString::fromUtf8("请不要多开"));
     }
     return false;
   }
+  handover_ = std::make_unique<PictureHandover>(
+      [this](const QString& path) { return OnPictureHandedOver(path); });
+  handover_->Listen(handoverSocket);
   ApplyServiceEnvironment();
   return true;
 }
@@ -590,6 +618,7 @@ void MainWindow::OnWindowDestroying() {
   if (shutDown_) return;
   shutDown_ = true;
   setAcceptDrops(false);
+  handover_.reset();
   SaveWindowPlace();
   ResetTempFolder();
   SaveSettings();
@@ -685,14 +714,28 @@ void MainWindow::OnPasteTriggered() {
 
 void MainWindow::OpenFromCommandLine(const QStringList& files) {
   std::vector<std::filesystem::path> paths;
-  for (const QString& file : files) {
-    // A file manager may hand over a link to the file instead of its name.
-    const QUrl url(file);
-    const QString local = url.isLocalFile() ? url.toLocalFile() : file;
-    paths.emplace_back(QFileInfo(local).absoluteFilePath().toStdString());
-  }
+  for (const QString& file : AbsoluteNames(files)) paths.emplace_back(file.toStdString());
   if (paths.empty()) return;
   QTimer::singleShot(0, this, [this, paths] { OnFileDropped(paths); });
+}
+
+bool MainWindow::OnPictureHandedOver(const QString& path) {
+  // The window comes to the front either way, so that a refused picture shows
+  // why (the upload, or the dialog waiting for an answer).
+  QWidget* front = QApplication::activeModalWidget();
+  if (front == nullptr && isVisible()) {
+    front = this;
+    if (isMinimized()) showNormal();
+  }
+  if (front != nullptr) {
+    front->raise();
+    front->activateWindow();
+  }
+  // Refused where a drop is: a dialog blocks the window from drops.
+  if (shutDown_ || IsUploading() || QApplication::activeModalWidget() != nullptr) return false;
+  QTimer::singleShot(
+      0, this, [this, file = std::filesystem::path(path.toStdString())] { OnFileDropped({file}); });
+  return true;
 }
 
 void MainWindow::ShowPicture() {

@@ -78,6 +78,7 @@ class QTimer;
 namespace tessellon {
 
 class CutPreviewBox;
+class PictureHandover;
 class PreviewDecoder;
 
 // What the window needs from its surroundings; tests replace each part.
@@ -87,6 +88,9 @@ struct WindowEnvironment {
   // (empty: the user's runtime folder).
   std::string instanceLockName = "tessellon2.0";
   std::filesystem::path instanceLockFolder;
+  // The pictures named on the command line. A second copy offers the first of
+  // them to the running copy (PictureHandover) instead of showing its notice.
+  QStringList commandLinePictures;
   // Shows an information box (caption, text) and returns when it is dismissed.
   std::function<void(const QString&, const QString&)> inform;
   // Shows a warning box (caption, text) and returns when it is dismissed.
@@ -119,9 +123,12 @@ class MainWindow : public QMainWindow {
   // The start-up steps: creates the working folder, loads the settings, hands the
   // account to the client and runs the single-instance guard; then gives the
   // client the environment's hosts and certificate file (a file that cannot be
-  // used is reported with a warning and left out). Returns false in a second
-  // copy, after its notice was dismissed: the caller then ends the process
-  // without showing the window, and no shutdown step runs.
+  // used is reported with a warning and left out) and listens for pictures
+  // handed over by later starts. Returns false in a second copy: the caller
+  // then ends the process without showing the window, and no shutdown step
+  // runs. A second copy given pictures on its command line first offers the
+  // first one to the running copy and, when that took it, ends quietly;
+  // otherwise (or without pictures) it returns after its notice was dismissed.
   bool OnWindowCreated();
 
   // The shutdown steps, run once when the window closes: the drop target is
@@ -159,6 +166,11 @@ class MainWindow : public QMainWindow {
   // Drops the pictures named on the command line once the event loop runs (a
   // relative name is taken from the current folder). Nothing for an empty list.
   void OpenFromCommandLine(const QStringList& files);
+  // A picture a later start of the program handed over (an absolute path):
+  // brings the window to the front and, unless a drop would be refused now (an
+  // upload runs, or a dialog of the program blocks the window), drops it once
+  // the event loop runs. Returns whether it was taken.
+  bool OnPictureHandedOver(const QString& path);
   // Opens the scrollable view of the cuts for the working picture and the plan
   // as it stands (closing one already open). Nothing without a picture.
   void OnPreviewTriggered();
@@ -245,6 +257,9 @@ class MainWindow : public QMainWindow {
   QiniuClient& client_;
   WindowEnvironment environment_;
   std::unique_ptr<SingleInstanceLock> instanceLock_;
+  // Listens while this copy holds the lock; declared after it so that the
+  // socket file is gone before the lock is released.
+  std::unique_ptr<PictureHandover> handover_;
   bool shutDown_ = false;
 
   // Application state shared by the commands.
