@@ -9,10 +9,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "cuts long pictures into strips and publishes them on Qiniu cloud storage")
 set(CPACK_PACKAGE_DESCRIPTION
     "Tessellon prepares long pictures for web pages: a picture dropped on its\n\
-window (or named to tessellon-cli) is resized if asked, cut into strips of\n\
-equal height and uploaded to a Qiniu cloud-storage bucket, and the HTML img\n\
-lines that show the strips one under the other are put on the clipboard.\n\
-It reads BMP, GIF, JPEG, PNG and TIFF pictures.")
+window (or named to tessellon-cli) is resized if asked, cut into strips (at\n\
+equal steps, or at quiet rows that spare lines of text) in PNG, JPEG or WebP\n\
+and uploaded to a Qiniu cloud-storage bucket, and the HTML img lines (or\n\
+Markdown, or bare links) that show the strips one under the other are put on\n\
+the clipboard. It reads BMP, GIF, JPEG, PNG and TIFF pictures.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

@@ -76,8 +76,6 @@ constexpr char kOpenCaption[] = "打开图片";
 constexpr char kOpenFilter[] =
     "图片 (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.PNG *.JPG *.JPEG *.GIF *.BMP *.TIF "
     "*.TIFF);;所有文件 (*)";
-// How long a second copy waits for the running copy to answer its picture.
-constexpr int kHandoverWaitMs = 2000;
 constexpr char kShowSecret[] = "显示密钥";
 constexpr char kHideSecret[] = "隐藏密钥";
 
@@ -335,6 +333,7 @@ void MainWindow::BuildMenus() {
   quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
   QMenu* options = bar->addMenu(QString::fromUtf8("选项"));
+  optionsMenu_ = options;
   QMenu* links = options->addMenu(QString::fromUtf8("链接格式"));
   auto* group = new QActionGroup(this);
   group->setExclusive(true);
@@ -418,7 +417,7 @@ bool MainWindow::OnWindowCreated() {
     shutDown_ = true;
     const QStringList pictures = AbsoluteNames(environment_.commandLinePictures);
     if (!pictures.isEmpty() &&
-        PictureHandover::Offer(handoverSocket, pictures.front(), kHandoverWaitMs)) {
+        PictureHandover::Offer(handoverSocket, pictures.front(), environment_.handoverWaitMs)) {
       return false;
     }
     if (environment_.inform) {
@@ -815,6 +814,10 @@ void MainWindow::SetCommandsEnabled(bool enabled) {
   overwriteBox_->setEnabled(enabled);
   openAction_->setEnabled(enabled);
   pasteAction_->setEnabled(enabled);
+  // The options of a job are those it started with, as for the overwrite box:
+  // the output it ends with (the strips' size after a chosen format) follows
+  // them.
+  optionsMenu_->setEnabled(enabled);
 }
 
 void MainWindow::OnUploadClicked() {

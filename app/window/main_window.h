@@ -19,10 +19,9 @@
 // view of the cuts at the picture's own width.
 //
 // The check box "覆盖同名" chooses whether a publish replaces other content
-// stored under its keys. It starts off and, like every window option apart
-// from the four account fields (the link format, the pictures' format, the
-// window's size and place),
-// is remembered in a file of its own (QSettings, organisation "Tessellon",
+// stored under its keys. It starts off and, like every other window option
+// (the link format, the pictures' format, 智能切割 and 最大高度, the window's
+// size and place), is remembered in a file of its own (QSettings, organisation "Tessellon",
 // application "tessellon", INI format in the user's configuration folder),
 // never in the account's settings file.
 //
@@ -69,6 +68,7 @@ class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QLineEdit;
+class QMenu;
 class QMimeData;
 class QPlainTextEdit;
 class QPushButton;
@@ -91,6 +91,9 @@ struct WindowEnvironment {
   // The pictures named on the command line. A second copy offers the first of
   // them to the running copy (PictureHandover) instead of showing its notice.
   QStringList commandLinePictures;
+  // How long such a copy waits for the running copy's answer before it shows
+  // its notice instead: long enough for a copy busy with a large picture.
+  int handoverWaitMs = 5000;
   // Shows an information box (caption, text) and returns when it is dismissed.
   std::function<void(const QString&, const QString&)> inform;
   // Shows a warning box (caption, text) and returns when it is dismissed.
@@ -233,12 +236,12 @@ class MainWindow : public QMainWindow {
   void RestoreWindowPlace();
   void SaveWindowPlace();
   void ApplyServiceEnvironment();
-  // The four fields for a command, or nothing after the notice refusing them
-  // was put in the output box.
   // The four account fields as typed, in code page 936. `*unusable` names the
   // first field code page 936 cannot hold (null when none); the fields after it
   // are left empty.
   Settings TypedAccount(const char** unusable) const;
+  // The four fields for a command, or nothing after the notice refusing them
+  // was put in the output box.
   std::optional<Settings> AccountForCommand();
   void SaveSettings();
   // Replaces the settings file with `settings`; warns when it cannot be written.
@@ -309,6 +312,7 @@ class MainWindow : public QMainWindow {
   QProgressBar* jobProgress_ = nullptr;
   QAction* openAction_ = nullptr;
   QAction* pasteAction_ = nullptr;
+  QMenu* optionsMenu_ = nullptr;
   QAction* previewAction_ = nullptr;
   QAction* secretToggle_ = nullptr;
   std::vector<std::pair<LinkFormat, QAction*>> linkFormatActions_;

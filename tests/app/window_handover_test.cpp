@@ -78,6 +78,7 @@ class WindowHandoverTest : public ::testing::Test {
     env.paths = {dir_.path() / "qnconfig.ini", dir_.path() / "temp"};
     env.instanceLockFolder = dir_.path();
     env.commandLinePictures = pictures;
+    env.handoverWaitMs = 2000;  // the hung copy below is waited for this long
     env.inform = [this](const QString& caption, const QString& text) {
       informed_.push_back(caption + "|" + text);
     };
