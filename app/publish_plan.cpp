@@ -91,6 +91,11 @@ int CountForMaxHeight(const WorkingPicture& picture, std::int32_t maxHeight) {
   return CountForMaxLength(picture.height, maxHeight);
 }
 
+bool CutProfilePending(const WorkingPicture& picture, const CutChoice& cuts) {
+  return cuts.mode == CutMode::kSmart && !picture.data.empty() && picture.width > 0 &&
+         picture.height > 0 && !picture.cutProfile;
+}
+
 PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sliceCountText,
                             const Text& siteText, LinkFormat format, const CutChoice& cuts,
                             const std::optional<StripFormat>& stripFormat) {

@@ -60,6 +60,12 @@ std::optional<CutMode> CutModeFromName(const std::string& name);
 // below 1. See CountForMaxLength.
 int CountForMaxHeight(const WorkingPicture& picture, std::int32_t maxHeight);
 
+// True when a smart-cut plan of `picture` would compute its CutProfile now:
+// `cuts` chooses smart cuts, the picture has data of a size, and no profile is
+// kept with it yet. The window then has the profile computed off its thread and
+// draws no cuts until it is there, rather than equal ones that would then jump.
+bool CutProfilePending(const WorkingPicture& picture, const CutChoice& cuts);
+
 // One picture the publish stores.
 struct PublishItem {
   int index = 0;     // the strip's number, from 1; 0 for the whole picture

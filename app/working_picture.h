@@ -8,9 +8,10 @@
 //
 // Smart cuts need the picture's CutProfile, which costs a decode: it is
 // computed once, the first time a plan asks for it (CutProfileOf), and kept
-// here, so plans made again as a count is typed cost nothing more. Whoever
-// replaces `data` drops it (cutProfile.reset()). The picture belongs to the
-// thread that makes its plans (the window's, or the command's).
+// here, so plans made again as a count is typed cost nothing more. The window
+// computes it ahead on a worker of its own and stores it here when it comes.
+// Whoever replaces `data` drops it (cutProfile.reset()). The picture belongs
+// to the thread that makes its plans (the window's, or the command's).
 
 #ifndef TESSELLON_APP_WORKING_PICTURE_H_
 #define TESSELLON_APP_WORKING_PICTURE_H_

@@ -43,6 +43,7 @@
 #include "app/trusted_certificates.h"
 #include "app/window/cut_preview_box.h"
 #include "app/window/cut_preview_dialog.h"
+#include "app/window/cut_profile_worker.h"
 #include "app/window/eye_icon.h"
 #include "app/window/picture_handover.h"
 #include "app/window/preview_decoder.h"
@@ -175,6 +176,8 @@ void MainWindow::BuildControls() {
   previewDecoder_ = new PreviewDecoder(this);
   connect(previewDecoder_, &PreviewDecoder::Decoded, pictureBox_, &CutPreviewBox::SetImage);
   connect(pictureBox_, &CutPreviewBox::Clicked, this, &MainWindow::OnPreviewTriggered);
+  profileWorker_ = new CutProfileWorker(this);
+  connect(profileWorker_, &CutProfileWorker::Computed, this, &MainWindow::TakeCutProfile);
   // A box grown past its copy's sharpness gets a larger copy once the window
   // has stopped growing.
   sharpenTimer_ = new QTimer(this);
@@ -746,6 +749,8 @@ void MainWindow::ShowPicture() {
   } else {
     previewDecoder_->Cancel();
   }
+  // The data was replaced: a profile still coming is of the one before.
+  profileWorker_->Cancel();
   UpdateCutPreview();
 }
 
@@ -756,7 +761,25 @@ void MainWindow::DecodePreview() {
 }
 
 void MainWindow::UpdateCutPreview() {
-  if (pictureBox_ != nullptr) pictureBox_->SetPlan(CurrentPlan(true));
+  if (pictureBox_ == nullptr || cutOptions_ == nullptr) return;
+  if (CutProfilePending(picture_, cutOptions_->choice())) {
+    if (!profileWorker_->IsBusy()) profileWorker_->Compute(picture_.data);
+    pictureBox_->SetPlan(PublishPlan());
+    return;
+  }
+  pictureBox_->SetPlan(CurrentPlan(true));
+}
+
+void MainWindow::TakeCutProfile(std::shared_ptr<const CutProfile> profile) {
+  // Only the latest request arrives, and every change of the data abandons it,
+  // so the profile is this picture's. One computed meanwhile for the upload or
+  // the view is the same and stays.
+  if (!picture_.cutProfile) picture_.cutProfile = std::move(profile);
+  UpdateCutPreview();
+}
+
+bool MainWindow::WaitForCutProfile(int timeoutMs) {
+  return profileWorker_->WaitUntilDone(timeoutMs);
 }
 
 PublishPlan MainWindow::CurrentPlan(bool forPreview) const {
@@ -775,6 +798,8 @@ void MainWindow::OnPreviewTriggered() {
   if (previewDialog_) previewDialog_->close();
   previewDialog_ = new CutPreviewDialog(picture_.data, CurrentPlan(true), this);
   previewDialog_->show();
+  // The plan may have computed the profile the box was waiting for.
+  UpdateCutPreview();
 }
 
 void MainWindow::OnResizeClicked() {
@@ -871,6 +896,7 @@ void MainWindow::OnUploadClicked() {
   // meanwhile only in ways that do not touch them.
   PublishPlan plan = CurrentPlan();
   plan.overwrite = overwriteBox_->isChecked();
+  UpdateCutPreview();  // the plan may have computed the profile the box waited for
   uploadThread_ =
       std::thread([this, onGuiThread, observer, picture = picture_, plan = std::move(plan),
                    folder = environment_.paths.workingFolder, refreshHost = refreshHost_,

@@ -15,8 +15,10 @@
 // The picture box shows the working picture, decoded by the program itself
 // off the GUI thread (PreviewDecoder), with the cuts of the plan an upload would
 // carry out now (CurrentPlan), redrawn as the slice count, the site or the
-// picture change. A click on it, or "预览" (Ctrl+P, F5), opens the scrollable
-// view of the cuts at the picture's own width.
+// picture change. With smart cuts chosen, the picture's CutProfile is computed
+// off the GUI thread too (CutProfileWorker); until it is there the box draws no
+// cuts. A click on it, or "预览" (Ctrl+P, F5), opens the scrollable view of the
+// cuts at the picture's own width.
 //
 // The check box "覆盖同名" chooses whether a publish replaces other content
 // stored under its keys. It starts off and, like every other window option
@@ -78,6 +80,7 @@ class QTimer;
 namespace tessellon {
 
 class CutPreviewBox;
+class CutProfileWorker;
 class PictureHandover;
 class PreviewDecoder;
 
@@ -183,10 +186,18 @@ class MainWindow : public QMainWindow {
   // format and the cuts chosen. The upload and the previews all take their plan
   // from here; `forPreview` plans the cuts even while the site is unusable
   // (with links nobody sees), so the preview shows them before it is typed.
+  // With smart cuts chosen and the picture's profile still coming from its
+  // worker, the plan computes it here (the upload or the view asked before it
+  // came: rare), so its rows are always the smart ones.
   PublishPlan CurrentPlan(bool forPreview = false) const;
   // Runs the GUI thread's events until the picture box has its decoded copy
   // (true), or `timeoutMs` has passed (false).
   bool WaitForPreview(int timeoutMs = 60000);
+  // The same for the picture's CutProfile once it has been asked of the worker
+  // (true at once when none is being computed).
+  bool WaitForCutProfile(int timeoutMs = 60000);
+  // The picture the commands work on.
+  const WorkingPicture& workingPicture() const { return picture_; }
   // The open view of the cuts, or null.
   CutPreviewDialog* previewDialog() const { return previewDialog_.data(); }
 
@@ -250,8 +261,11 @@ class MainWindow : public QMainWindow {
   void ShowPicture();
   // Decodes the box's copy of the working picture at the size the box wants.
   void DecodePreview();
-  // Hands the box the plan as it stands.
+  // Hands the box the plan as it stands; with smart cuts waiting for the
+  // picture's profile, asks the worker for it and hands an empty plan meanwhile.
   void UpdateCutPreview();
+  // Keeps a profile the worker computed for the present picture.
+  void TakeCutProfile(std::shared_ptr<const CutProfile> profile);
   // Shows what a drop (or another way in) gave and takes its picture.
   void TakeDroppedPicture(DropOutcome outcome);
   void SetCommandsEnabled(bool enabled);
@@ -291,6 +305,7 @@ class MainWindow : public QMainWindow {
   QLineEdit* siteField_ = nullptr;
   CutPreviewBox* pictureBox_ = nullptr;
   PreviewDecoder* previewDecoder_ = nullptr;
+  CutProfileWorker* profileWorker_ = nullptr;
   // Waits for a growing window to settle before the box's copy is decoded again.
   QTimer* sharpenTimer_ = nullptr;
   QPointer<CutPreviewDialog> previewDialog_;
