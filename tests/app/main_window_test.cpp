@@ -11,30 +11,26 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QStatusBar>
 #include <fstream>
 #include <iterator>
 
 #include "app/settings_file.h"
-#include "platform/temporary_folder.h"
 #include "storage/service_hosts.h"
 #include "tests/app/picture_files.h"
+#include "tests/app/window_test_support.h"
 #include "tests/support/file_text.h"
 
 namespace tessellon {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::U;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public testing::WindowTest {
  protected:
   WindowEnvironment Environment() {
-    WindowEnvironment env;
-    env.paths = {dir_.path() / "qnconfig.ini", dir_.path() / "temp"};
-    env.instanceLockFolder = dir_.path();
+    WindowEnvironment env = BaseEnvironment();
     env.inform = [this](const QString& caption, const QString& text) {
       informed_.push_back(caption + "|" + text);
     };
@@ -51,8 +47,6 @@ class MainWindowTest : public ::testing::Test {
     return widget;
   }
 
-  TemporaryFolder dir_;
-  QiniuClient client_;
   std::vector<QString> informed_;
   std::vector<QString> warned_;
 };
@@ -121,8 +115,7 @@ TEST_F(MainWindowTest, ControlsHaveTheirTextsPlacesAndSizes) {
 // The check box starts off and keeps its state across starts in the window's
 // options file, which is not the account's settings file.
 TEST_F(MainWindowTest, TheOverwriteBoxIsRememberedInAFileOfItsOwn) {
-  const fs::path config = dir_.path() / "config";
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QString::fromStdString(config));
+  const fs::path config = dir_.path() / "config";  // the fixture's options folder
   ASSERT_TRUE(SaveSettingsFile(dir_.path() / "qnconfig.ini", {"AK", "SK", "b", "http://s.cn"}));
   const std::string account = FileText(dir_.path() / "qnconfig.ini");
   const fs::path options = config / "Tessellon" / "tessellon.ini";

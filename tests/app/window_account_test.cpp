@@ -12,8 +12,8 @@
 
 #include "app/service_environment.h"
 #include "app/window/main_window.h"
-#include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
+#include "tests/app/window_test_support.h"
 #include "tests/support/emulator_fixture.h"
 #include "tests/support/file_text.h"
 #include "tests/support/test_certificate.h"
@@ -22,16 +22,15 @@ namespace tessellon {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::U;
 
-QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-class WindowAccountTest : public testing::EmulatorTest {
+class WindowAccountTest : public testing::WindowTestOn<testing::EmulatorTest> {
  protected:
   void SetUp() override {
-    EmulatorTest::SetUp();
+    WindowTestOn::SetUp();
     if (HasFatalFailure()) return;
     site_ = Site();
-    settingsFile_ = dir_.path() / "qnconfig.ini";
+    settingsFile_ = SettingsFile();
   }
 
   void TearDown() override {
@@ -47,9 +46,7 @@ class WindowAccountTest : public testing::EmulatorTest {
     setenv(kRsHostVariable, host.c_str(), 1);
     setenv(kRsfHostVariable, host.c_str(), 1);
     if (!caFile.empty()) setenv(kCaFileVariable, caFile.c_str(), 1);
-    WindowEnvironment env;
-    env.paths = {settingsFile_, dir_.path() / "temp"};
-    env.instanceLockFolder = dir_.path();
+    WindowEnvironment env = BaseEnvironment();
     env.warn = [this](const QString& caption, const QString& text) {
       warned_.push_back(caption + "|" + text);
     };
@@ -72,9 +69,7 @@ class WindowAccountTest : public testing::EmulatorTest {
     Type("编辑框_Bucket", bucket);
     Type("编辑框_site", site);
   }
-  QString Output() {
-    return window_->findChild<QPlainTextEdit*>(QString::fromUtf8("编辑框_输出框"))->toPlainText();
-  }
+  QString Output() { return testing::OutputOf(*window_); }
   void DropAndUpload(const std::string& name) {
     window_->OnFileDropped({testing::WritePicture(dir_.path() / name, testing::MakePng(300, 400))});
     window_->OnUploadClicked();
@@ -89,9 +84,7 @@ class WindowAccountTest : public testing::EmulatorTest {
     return a.accessKey + "|" + secretKey + "|" + a.bucket + "|" + site;
   }
 
-  TemporaryFolder dir_;
   fs::path settingsFile_;
-  QiniuClient client_;
   std::string site_;
   std::unique_ptr<MainWindow> window_;
   std::vector<QString> warned_;

@@ -20,8 +20,8 @@
 
 #include "app/window/cut_preview_box.h"
 #include "app/window/main_window.h"
-#include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
+#include "tests/app/window_test_support.h"
 #include "tests/support/emulator_fixture.h"
 
 namespace tessellon {
@@ -29,20 +29,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::MakePng;
+using testing::U;
 using testing::WritePicture;
 
-QString U(const std::string& utf8) { return QString::fromStdString(utf8); }
-
-class WindowCommandsTest : public testing::EmulatorTest {
+// Every test starts with the window options' defaults, in a file of its own.
+class WindowCommandsTest : public testing::WindowTestOn<testing::EmulatorTest> {
  protected:
   void SetUp() override {
-    EmulatorTest::SetUp();
+    WindowTestOn::SetUp();
     if (HasFatalFailure()) return;
     site_ = Site();
     ASSERT_TRUE(WriteSettingsFile(dir_.path() / "qnconfig.ini", site_));
-    WindowEnvironment env;
-    env.paths = {dir_.path() / "qnconfig.ini", dir_.path() / "temp"};
-    env.instanceLockFolder = dir_.path();
+    WindowEnvironment env = BaseEnvironment();
     env.service.fusionHost = emulator_->serviceHost();
     env.publishJobs = publishJobs_;
     env.notify = [this](const QString& caption, const QString& text) {
@@ -55,7 +53,7 @@ class WindowCommandsTest : public testing::EmulatorTest {
   }
 
   void TearDown() override {
-    window_->close();
+    if (window_) window_->close();
     window_.reset();
   }
 
@@ -63,8 +61,8 @@ class WindowCommandsTest : public testing::EmulatorTest {
   T* Find(const char* name) {
     return window_->findChild<T*>(QString::fromUtf8(name));
   }
-  QString Output() { return Find<QPlainTextEdit>("编辑框_输出框")->toPlainText(); }
-  QString Status() { return window_->statusBar()->findChild<QLabel*>("statusPanel1")->text(); }
+  QString Output() { return testing::OutputOf(*window_); }
+  QString Status() { return testing::StatusOf(*window_); }
   // The status once everything was stored, with the job's time.
   static bool IsDone(const QString& status) {
     return QRegularExpression(U("^完成，用时 \\d+\\.\\d 秒$")).match(status).hasMatch();
@@ -86,8 +84,6 @@ class WindowCommandsTest : public testing::EmulatorTest {
   }
 
   int publishJobs_ = kDefaultPublishJobs;  // set before SetUp
-  TemporaryFolder dir_;
-  QiniuClient client_;
   std::string site_;
   std::unique_ptr<MainWindow> window_;
   std::vector<QString> notices_;
@@ -140,7 +136,9 @@ TEST_F(WindowCommandsTest, TheProgressBarFollowsTheWholeJob) {
 
   ASSERT_FALSE(seen.empty());
   for (size_t i = 1; i < seen.size(); ++i) {
-    if (seen[i].maximum == seen[i - 1].maximum) EXPECT_GE(seen[i].value, seen[i - 1].value);
+    if (seen[i].maximum == seen[i - 1].maximum) {
+      EXPECT_GE(seen[i].value, seen[i - 1].value);
+    }
   }
   EXPECT_EQ(seen.back().value, seen.back().maximum);
   EXPECT_GT(seen.back().maximum, 0);
@@ -199,7 +197,6 @@ TEST_F(WindowCommandsTest, TheLinkFormatChosenShapesTheLines) {
   EXPECT_EQ(Output(), U(site_ + "/small.png\n"));
   window_->OnCopyClicked();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), U(site_ + "/small.png"));
-  window_->findChild<QAction*>("linkFormat_html")->trigger();
 }
 
 // The picture format chosen in the menu gives the keys its extension; the
@@ -214,8 +211,6 @@ TEST_F(WindowCommandsTest, ThePictureFormatChosenShapesTheKeysAndTheSizeIsTold) 
   EXPECT_EQ(QGuiApplication::clipboard()->text(), lines);
   EXPECT_TRUE(Output().startsWith(lines + U("共 2 张 WebP，"))) << Output().toStdString();
   EXPECT_TRUE(Output().contains(U("约为 PNG 的"))) << Output().toStdString();
-  window_->findChild<QAction*>("stripFormat_default")->trigger();
-  window_->findChild<QAction*>("linkFormat_html")->trigger();
 }
 
 // A pasted picture is uploaded whole from the file the paste kept.

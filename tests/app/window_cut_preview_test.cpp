@@ -22,15 +22,14 @@
 #include "app/window/cut_preview_paint.h"
 #include "app/window/main_window.h"
 #include "app/window/preview_decoder.h"
-#include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
+#include "tests/app/window_test_support.h"
 
 namespace tessellon {
 namespace {
 
 namespace fs = std::filesystem;
-
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+using testing::U;
 
 // The pages' one colour: far from the lines' red.
 constexpr QRgb kPage = 0xFF2060A0;
@@ -71,19 +70,20 @@ std::vector<int> LineRows(const QImage& image, int x) {
   return rows;
 }
 
-class WindowCutPreviewTest : public ::testing::Test {
+class WindowCutPreviewTest : public testing::WindowTest {
  protected:
   void SetUp() override {
-    WindowEnvironment env;
-    env.paths = {dir_.path() / "qnconfig.ini", dir_.path() / "temp"};
-    env.instanceLockFolder = dir_.path();
-    window_ = std::make_unique<MainWindow>(client_, env);
+    testing::WindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    window_ = std::make_unique<MainWindow>(client_, BaseEnvironment());
     ASSERT_TRUE(window_->OnWindowCreated());
     Field("编辑框_site")->setText("http://cdn.example.com");
     box_ = window_->findChild<CutPreviewBox*>(U("图片框_原图"));
     ASSERT_NE(box_, nullptr);
   }
-  void TearDown() override { window_->close(); }
+  void TearDown() override {
+    if (window_) window_->close();
+  }
 
   QLineEdit* Field(const char* name) { return window_->findChild<QLineEdit*>(U(name)); }
   void Drop(const char* name, int width, int height) {
@@ -109,8 +109,6 @@ class WindowCutPreviewTest : public ::testing::Test {
     return rows;
   }
 
-  TemporaryFolder dir_;
-  QiniuClient client_;
   std::unique_ptr<MainWindow> window_;
   CutPreviewBox* box_ = nullptr;
 };

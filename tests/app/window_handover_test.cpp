@@ -21,33 +21,18 @@
 #include "app/window/main_window.h"
 #include "app/window/picture_handover.h"
 #include "platform/single_instance.h"
-#include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
+#include "tests/app/window_test_support.h"
 
 namespace tessellon {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::MakePng;
+using testing::RunEventsUntil;
+using testing::SizeShown;
+using testing::U;
 using testing::WritePicture;
-
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-QString SizeShown(int width, int height) {
-  return U("\n========= 图片信息 ===========\n图片宽度:%1\n图片高度：%2").arg(width).arg(height);
-}
-
-// Runs this thread's events until `done` holds or `ms` have passed.
-template <typename Done>
-bool RunEventsUntil(Done done, int ms = 5000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 // A message as a later copy sends it: the length, then the bytes.
 QByteArray Message(const QByteArray& bytes) {
@@ -71,12 +56,10 @@ struct RawPeer {
   QByteArray received;
 };
 
-class WindowHandoverTest : public ::testing::Test {
+class WindowHandoverTest : public testing::WindowTest {
  protected:
   WindowEnvironment Environment(const QStringList& pictures = {}) {
-    WindowEnvironment env;
-    env.paths = {dir_.path() / "qnconfig.ini", dir_.path() / "temp"};
-    env.instanceLockFolder = dir_.path();
+    WindowEnvironment env = BaseEnvironment();
     env.commandLinePictures = pictures;
     env.handoverWaitMs = 2000;  // the hung copy below is waited for this long
     env.inform = [this](const QString& caption, const QString& text) {
@@ -102,14 +85,12 @@ class WindowHandoverTest : public ::testing::Test {
     EXPECT_EQ(informed_.back(), U("友情提醒:|请不要多开"));
     return false;
   }
-  QString Output() { return first_->findChild<QPlainTextEdit*>(U("编辑框_输出框"))->toPlainText(); }
+  QString Output() { return testing::OutputOf(*first_); }
   QString SocketPath() { return PictureHandover::SocketPath("tessellon2.0", dir_.path()); }
   QString Picture(const char* name, int width, int height) {
     return QString::fromStdString(WritePicture(dir_.path() / name, MakePng(width, height)));
   }
 
-  TemporaryFolder dir_;
-  QiniuClient client_;
   std::unique_ptr<MainWindow> first_;
   std::vector<QString> informed_;
 };

@@ -21,7 +21,7 @@
 #include "app/settings_file.h"
 #include "app/window/main_window.h"
 #include "imaging/image_object.h"
-#include "platform/temporary_folder.h"
+#include "tests/app/window_test_support.h"
 #include "tests/imaging/test_pictures.h"
 #include "tests/support/file_text.h"
 
@@ -29,23 +29,18 @@ namespace tessellon {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::U;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-class WindowOptionsTest : public ::testing::Test {
+class WindowOptionsTest : public testing::WindowTest {
  protected:
   void SetUp() override {
-    // The window options of this test alone.
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
-                       QString::fromStdString(dir_.path() / "config"));
+    testing::WindowTest::SetUp();  // the window options of this test alone
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(SaveSettingsFile(dir_.path() / "qnconfig.ini", {"AK", "SK", "b", "http://s.cn"}));
   }
 
   std::unique_ptr<MainWindow> Start() {
-    WindowEnvironment env;
-    env.paths = {dir_.path() / "qnconfig.ini", dir_.path() / "temp"};
-    env.instanceLockFolder = dir_.path();
-    auto window = std::make_unique<MainWindow>(client_, env);
+    auto window = std::make_unique<MainWindow>(client_, BaseEnvironment());
     EXPECT_TRUE(window->OnWindowCreated());
     return window;
   }
@@ -62,13 +57,6 @@ class WindowOptionsTest : public ::testing::Test {
     }
     return places;
   }
-  QSettings Options() {
-    return QSettings(QString::fromStdString(dir_.path() / "config" / "Tessellon" / "tessellon.ini"),
-                     QSettings::IniFormat);
-  }
-
-  TemporaryFolder dir_;
-  QiniuClient client_;
 };
 
 // The controls' own layout is the smallest window; a larger one gives the

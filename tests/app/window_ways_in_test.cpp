@@ -9,21 +9,18 @@
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStatusBar>
 #include <QTest>
 #include <QUrl>
 
 #include "app/file_io.h"
 #include "app/window/cut_preview_box.h"
 #include "app/window/main_window.h"
-#include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
+#include "tests/app/window_test_support.h"
 
 namespace tessellon {
 namespace {
@@ -31,22 +28,15 @@ namespace {
 namespace fs = std::filesystem;
 using testing::MakePng;
 using testing::SizeOf;
+using testing::SizeShown;
+using testing::U;
 using testing::WritePicture;
 
-QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-// What the output box shows once a picture of this size is taken.
-QString SizeShown(int width, int height) {
-  return U("\n========= 图片信息 ===========\n图片宽度:%1\n图片高度：%2").arg(width).arg(height);
-}
-
-class WindowWaysInTest : public ::testing::Test {
+class WindowWaysInTest : public testing::WindowTest {
  protected:
   // `ownClipboard`: the window reads `clipboard_` instead of the application's.
   void Start(bool ownClipboard) {
-    WindowEnvironment env;
-    env.paths = {dir_.path() / "qnconfig.ini", dir_.path() / "temp"};
-    env.instanceLockFolder = dir_.path();
+    WindowEnvironment env = BaseEnvironment();
     env.chooseFile = [this](const QString& caption, const QString& filter) {
       asked_.push_back(caption + "|" + filter);
       return chosen_;
@@ -59,10 +49,8 @@ class WindowWaysInTest : public ::testing::Test {
     if (window_) window_->close();
   }
 
-  QString Output() {
-    return window_->findChild<QPlainTextEdit*>(U("编辑框_输出框"))->toPlainText();
-  }
-  QString Status() { return window_->statusBar()->findChild<QLabel*>("statusPanel1")->text(); }
+  QString Output() { return testing::OutputOf(*window_); }
+  QString Status() { return testing::StatusOf(*window_); }
   QString SliceCount() { return window_->findChild<QLineEdit*>(U("编辑框_切图数量"))->text(); }
   QString Picture(const char* name, int width, int height) {
     return QString::fromStdString(WritePicture(dir_.path() / name, MakePng(width, height)));
@@ -75,8 +63,6 @@ class WindowWaysInTest : public ::testing::Test {
     return files;
   }
 
-  TemporaryFolder dir_;
-  QiniuClient client_;
   std::unique_ptr<MainWindow> window_;
   QString chosen_;
   std::vector<QString> asked_;

@@ -20,6 +20,10 @@ Paths:
   /peer...        200 with the JSON body {"ctx": "<the client's port>"}, which a
                   storage client reads as a block's context: a test sees
                   through it which connection a request came on.
+  /seen/TARGET    200; the body is how many requests for the target /TARGET
+                  (path and query as sent) the server has read so far: a test
+                  sees through it whether a request went out more than once.
+                  Asking is not counted.
 Connections are kept open between requests unless the client says otherwise.
 With --tls CERT KEY every connection is TLS with that certificate and key; a
 client that does not trust the certificate ends the handshake.
@@ -30,6 +34,7 @@ import argparse
 import socket
 import socketserver
 import ssl
+import threading
 import time
 
 
@@ -68,6 +73,9 @@ class Handler(socketserver.BaseRequestHandler):
             body, buffered = buffered[:length], buffered[length:]
             raw = head + b"\r\n\r\n" + body
             method, target = request_line.split(" ")[0:2]
+            if not target.startswith("/seen/"):
+                with self.server.seen_lock:
+                    self.server.seen[target] = self.server.seen.get(target, 0) + 1
             if self.respond(sock, method, target, raw, keep_alive) == "closed":
                 return
             if not keep_alive:
@@ -93,6 +101,9 @@ class Handler(socketserver.BaseRequestHandler):
             body = b"moved"
         elif target.startswith("/peer"):
             body = ('{"ctx":"%d"}' % self.client_address[1]).encode()
+        elif target.startswith("/seen/"):
+            with self.server.seen_lock:
+                body = str(self.server.seen.get(target[len("/seen"):], 0)).encode()
         elif target.startswith("/status/"):
             status = int(target[len("/status/"):])
             body = ("status %d" % status).encode()
@@ -113,6 +124,8 @@ class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
     allow_reuse_address = True
     tls = None
+    seen_lock = threading.Lock()
+    seen = {}
 
 
 def main():

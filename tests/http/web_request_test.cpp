@@ -482,5 +482,39 @@ TEST_F(WebRequestTest, ReusedRequestObjectKeepsItsConnection) {
   EXPECT_EQ(ports[0], ports[1]);
 }
 
+// A kept connection that the server closes after reading the next request: the
+// request may have done its work, so it is not sent a second time on a new
+// connection behind the caller's back. The exchange fails as a connection that
+// closed without an answer, and the caller decides whether to send again.
+TEST_F(WebRequestTest, RequestLostOnAKeptConnectionIsNotSentAgain) {
+  HttpRequestObject object;
+  ASSERT_TRUE(object.valid());
+  WebRequestParams first;
+  first.url = Url("/echo");
+  first.requestObject = &object;
+  WebRequest(first);
+  ASSERT_EQ(first.status, 200);
+
+  WebRequestParams lost;
+  lost.url = Url("/drop/after-an-answer");
+  lost.method = kHttpPost;
+  lost.bodyText = "work";
+  lost.timeoutSeconds = 5;
+  lost.requestObject = &object;
+  EXPECT_TRUE(WebRequest(lost).empty());
+  EXPECT_EQ(lost.status, 0);
+  EXPECT_EQ(lost.transportError, TransportError::kAborted) << lost.transportText;
+  EXPECT_EQ(lost.transportCode, 52) << lost.transportText;  // CURLE_GOT_NOTHING
+  EXPECT_EQ(lost.transportText, "The connection closed before an answer came");
+  EXPECT_EQ(testing::RawHttp(server_->port(), "GET", "/seen/drop/after-an-answer"), "1");
+
+  // The request object opens a new connection for the next request.
+  WebRequestParams next;
+  next.url = Url("/echo");
+  next.requestObject = &object;
+  WebRequest(next);
+  EXPECT_EQ(next.status, 200) << next.transportText;
+}
+
 }  // namespace
 }  // namespace tessellon

@@ -189,6 +189,26 @@ TEST_F(RetryTest, ALostMkfileAnswerIsSettledByTheStat) {
   EXPECT_TRUE(OfKind(Log(), "stat").empty());
 }
 
+// The mkfile goes out on the connection the blocks kept, and the service closes
+// it without an answer. The client sends it again itself, never libcurl behind
+// its back, so the result says that the first try may have done the work: what
+// the lost-answer check above relies on.
+TEST_F(RetryTest, AnAnswerLostOnTheKeptConnectionIsTriedAgainAndSaysSo) {
+  const Text file = WriteFile("kept.bin", PatternBytes(1000, 5));
+  const ServiceResult calm = client_.UploadFileResult(file, "calm.bin");
+  EXPECT_TRUE(calm.done) << calm.reply;
+  EXPECT_FALSE(calm.retried);
+
+  emulator_->ClearLog();
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkfile","action":"drop"})"));
+  const ServiceResult r = client_.UploadFileResult(file, "kept.bin");
+  EXPECT_TRUE(r.done) << r.reply;
+  EXPECT_TRUE(r.retried);
+  const std::vector<LoggedRequest> mkfiles = OfKind(Log(), "mkfile");
+  ASSERT_EQ(mkfiles.size(), 2u);
+  EXPECT_EQ(mkfiles[0].injected, "drop");
+}
+
 // The stat answers the hash the emulator computed, which is our etag.
 TEST_F(RetryTest, StatTellsTheStoredObjectsEtag) {
   const Bytes data = PatternBytes(5 * 1024 * 1024, 9);
