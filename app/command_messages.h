@@ -138,6 +138,13 @@ inline constexpr char kEncodeFailed[] =
     "\r\n========= 操作信息 ===========\r\n*图片无法编码为所选格式。没有上传任何图片。\r\n";
 inline constexpr char kDamagedNotUploaded[] =
     "\r\n========= 操作信息 ===========\r\n*图片文件不完整或已损坏。没有上传任何图片。\r\n";
+// A picture that could not be decoded for want of memory, or larger than the
+// program decodes.
+inline constexpr char kNoMemoryNotUploaded[] =
+    "\r\n========= 操作信息 ===========\r\n*内存不足，图片无法切割。没有上传任何图片。\r\n";
+inline constexpr char kTooLargeNotUploaded[] =
+    "\r\n========= 操作信息 ===========\r\n*图片太大（宽×高超过134217728像素），无法切割。"
+    "没有上传任何图片。\r\n";
 // A picture found damaged, or not to be cut, after some strips were sent: the
 // keys of the strips it left unsent follow, joined by kKeySeparator.
 inline constexpr char kDamagedPartlyUploaded[] =

@@ -16,19 +16,12 @@ DropOutcome DropPastedPicture(const Bytes& png, const fs::path& fileName,
     return refused;
   }
   DropOutcome outcome = DropPicture({file}, workingFolder);
-  if (outcome.picture) KeepPastedFile(*outcome.picture, workingFolder);
-  return outcome;
-}
-
-void KeepPastedFile(const WorkingPicture& picture, const fs::path& workingFolder) {
-  if (picture.resized || picture.data.empty() || picture.sourceFile.empty() ||
-      picture.sourceFile.parent_path() != workingFolder) {
-    return;
+  // Taking the picture emptied the working folder, its file included.
+  if (outcome.picture && !outcome.picture->data.empty()) {
+    EnsureFolderPath(workingFolder);
+    WriteWholeFile(outcome.picture->sourceFile, outcome.picture->data);
   }
-  std::error_code ec;
-  if (fs::exists(picture.sourceFile, ec) || ec) return;
-  EnsureFolderPath(workingFolder);
-  WriteWholeFile(picture.sourceFile, picture.data);
+  return outcome;
 }
 
 }  // namespace tessellon

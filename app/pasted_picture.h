@@ -1,11 +1,11 @@
 // Taking a picture pasted from the clipboard as the working picture.
 //
-// A copied picture has no file, yet an upload of the whole picture sends the
-// working picture's own file. So the pasted picture is written to the working
-// folder under the name the window gives it (after the time of the paste) and
-// taken as a drop of that file; since taking a picture empties the working
-// folder, the file is written again afterwards. Later emptyings (a resize that
-// fails, for one) may remove it too: KeepPastedFile puts it back.
+// A copied picture has no file, and a working picture is taken from one. So
+// the pasted picture is written to the working folder under the name the
+// window gives it (after the time of the paste) and taken as a drop of that
+// file; since taking a picture empties the working folder, the file is written
+// again afterwards, for the user to find. The upload sends the picture's bytes
+// as taken, so a later emptying that removes the file changes nothing.
 //
 // Plain functions over files, no Qt; called on the GUI thread by the window.
 
@@ -26,11 +26,6 @@ namespace tessellon {
 // messages::kPasteWriteFailed with the file's name.
 DropOutcome DropPastedPicture(const Bytes& png, const std::filesystem::path& fileName,
                               const std::filesystem::path& workingFolder);
-
-// When `picture` is one kept in `workingFolder` (a pasted one), not resized,
-// and its file is gone, writes its bytes to its file again. Does nothing
-// otherwise.
-void KeepPastedFile(const WorkingPicture& picture, const std::filesystem::path& workingFolder);
 
 }  // namespace tessellon
 

@@ -34,20 +34,6 @@ namespace {
 // The service's answer to an insert over a key that holds other content.
 constexpr int kFileExistsStatus = 614;
 
-// Sends the file at `filePath` under `key`, to the host `hosts` chooses,
-// replacing other content under it when `existing` says so. True when the
-// service stored it; otherwise `reason` says why (UTF-8). `result` receives
-// the upload's result.
-bool SendFile(QiniuClient& client, UploadHostChooser& hosts, const Text& filePath, const Text& key,
-              ExistingKey existing, const ProgressCallback& progress, const Text& mimeType,
-              std::string& reason, ServiceResult& result) {
-  result = hosts.Upload(
-      [&] { return client.UploadFileResult(filePath, key, progress, existing, mimeType); });
-  if (result.done) return true;
-  reason = ServiceFailureReason(result);
-  return false;
-}
-
 // How the upload of one picture ended.
 struct StripAttempt {
   bool stored = false;    // the service stored it
@@ -65,38 +51,38 @@ class Publisher {
         overwrite_(overwrite),
         hosts_(client, regionCacheFile) {}
 
-  // Uploads `file` as `item`; appends its line when the service stored it, a
-  // notice otherwise. `writeError` names a failure before any upload. With
-  // `endOnAccountFailure`, a refusal of the account (accountFailure) appends
-  // nothing: the caller ends the job with one message. `mimeType` is declared
-  // as the type of the file's bytes.
-  bool Upload(const fs::path& file, const PublishItem& item, const char* writeError,
-              bool endOnAccountFailure, const ProgressCallback& told, const Text& mimeType) {
+  // Uploads `bytes` as `item` on the calling thread; appends its line when
+  // the service stored it, a notice otherwise, and nothing for a refusal of the
+  // account (accountFailure): the caller ends the job with one message.
+  // `writeError` names a failure before any upload. `mimeType` is declared as
+  // the type of the bytes.
+  bool Upload(const Bytes& bytes, const PublishItem& item, const char* writeError,
+              const ProgressCallback& told, const Text& mimeType) {
     const std::string shownKey = AnsiToUtf8(item.key);
     StripAttempt attempt;
-    Text filePath;
     if (writeError != nullptr) {
       attempt.reason = writeError;
-    } else if (!PathToText(file, &filePath)) {
-      attempt.reason = messages::kUnusableFolderPath;
     } else {
       ProgressCallback progress = [this, &shownKey, &told](std::int32_t percent) {
         if (observer_.progress) observer_.progress(shownKey, percent);
         if (told) told(percent);
       };
-      attempt.stored = SendFile(client_, hosts_, filePath, item.key,
-                                overwrite_ ? ExistingKey::kReplace : ExistingKey::kKeep, progress,
-                                mimeType, attempt.reason, attempt.result);
+      const ExistingKey existing = overwrite_ ? ExistingKey::kReplace : ExistingKey::kKeep;
+      attempt.result = hosts_.Upload(
+          [&] { return client_.UploadBytesResult(bytes, item.key, progress, existing, mimeType); });
+      attempt.stored = attempt.result.done;
+      if (!attempt.stored) attempt.reason = ServiceFailureReason(attempt.result);
       attempt.cutShort = !attempt.stored && Cancelled();
     }
     lastResult = attempt.result;
-    Record(item, attempt, endOnAccountFailure);
+    Record(item, attempt);
     return attempt.stored;
   }
 
   // Counts the upload `attempt` of `item` in the outcome and shows its line
-  // or notice (none for an account failure with `endOnAccountFailure`).
-  void Record(const PublishItem& item, const StripAttempt& attempt, bool endOnAccountFailure) {
+  // or notice (none for an account failure: the caller shows one for the job).
+  // On the calling thread only.
+  void Record(const PublishItem& item, const StripAttempt& attempt) {
     const std::string shownKey = AnsiToUtf8(item.key);
     if (attempt.stored) {
       ++outcome.uploaded;
@@ -110,7 +96,7 @@ class Publisher {
       }
     } else if (attempt.cutShort) {
       Skip(item);
-    } else if (endOnAccountFailure && AccountFailureOf(attempt.result) != AccountFailure::kNone) {
+    } else if (AccountFailureOf(attempt.result) != AccountFailure::kNone) {
       ++outcome.failed;
       outcome.notStored.push_back(shownKey);
     } else {
@@ -213,73 +199,84 @@ class Publisher {
   std::vector<Text> replacedLinks_;   // links of the pictures that replaced others
 };
 
-// The whole picture, as the dropped file or the resized copy.
-// With a format chosen, the picture in that format, written into the strip
-// folder (never over the resized copy) as `file`; false after appending why
-// not.
+// The notice for a picture that sent nothing because it did not decode
+// (`why`), or, decoded, did not encode (kNone).
+const char* NotSlicedNotice(DecodeFailure why) {
+  switch (why) {
+    case DecodeFailure::kNone:
+      return messages::kEncodeFailed;
+    case DecodeFailure::kDamaged:
+      return messages::kDamagedNotUploaded;
+    case DecodeFailure::kTooLarge:
+      return messages::kTooLargeNotUploaded;
+    case DecodeFailure::kNoMemory:
+      return messages::kNoMemoryNotUploaded;
+    case DecodeFailure::kNotAPicture:
+      break;
+  }
+  return messages::kSliceFailed;
+}
+
+// The picture in the format chosen, written into the strip folder (never over
+// the resized copy) for the user to see; false after appending why there is
+// none. A file that cannot be written sets `writeError`.
 bool EncodeWhole(Publisher& publisher, const WorkingPicture& picture, const PublishItem& item,
-                 const StripFormat& format, const fs::path& workingFolder, fs::path& file,
-                 const char*& writeError, std::int64_t& size) {
+                 const StripFormat& format, const fs::path& workingFolder, Bytes& encoded,
+                 const char*& writeError) {
   ImageObject whole;
   DecodeFailure why = DecodeFailure::kNone;
   if (!whole.LoadFromBytes(picture.data, &why)) {
     publisher.outcome.damaged = why == DecodeFailure::kDamaged;
-    publisher.Append(publisher.outcome.damaged ? messages::kDamagedNotUploaded
-                                               : messages::kSliceFailed);
+    publisher.Append(
+        NotSlicedNotice(why == DecodeFailure::kNone ? DecodeFailure::kNotAPicture : why));
     return false;
   }
-  const Bytes encoded = EncodeStrip(whole.Pixels(), format);
+  encoded = EncodeStrip(whole.Pixels(), format);
   if (encoded.empty()) {
     publisher.Append(messages::kEncodeFailed);
     return false;
   }
   const fs::path folder = workingFolder / TextToPath(StripFolderName(picture.pictureName));
-  file = folder / TextToPath(item.key);
-  if (!EnsureFolderPath(folder) || !WriteWholeFile(file, encoded)) {
+  if (!EnsureFolderPath(folder) || !WriteWholeFile(folder / TextToPath(item.key), encoded)) {
     writeError = messages::kStripWriteFailed;
   }
-  size = static_cast<std::int64_t>(encoded.size());
   return true;
 }
 
+// The whole picture: its bytes as the picture box holds them (the dropped
+// file's or the resized copy's, as they were when taken), or, with a format
+// chosen, the picture encoded in it. What is sent is what was checked, however
+// the file on disk has changed since.
 void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const PublishItem& item,
                   const std::optional<StripFormat>& format, const fs::path& workingFolder) {
   PublishOutcome& outcome = publisher.outcome;
-  // The untouched file goes as it is, but only once it decodes whole: nothing
-  // else would decode it before it is published.
+  // The untouched picture goes as it is, but only once it decodes whole:
+  // nothing else would decode it before it is published.
   if (!format && !picture.resized && CheckPictureDecodes(picture.data) == DecodeFailure::kDamaged) {
     outcome.damaged = true;
     publisher.Append(messages::kDamagedNotUploaded);
     return;
   }
-  fs::path file = picture.sourceFile;
+  Bytes encoded;
   const char* writeError = nullptr;
-  // The type of the bytes sent, whatever the file's name says.
-  Text mimeType = SniffedMimeType(picture.data.data(), picture.data.size());
-  std::int64_t size = static_cast<std::int64_t>(picture.data.size());
-  if (format) {
-    if (!EncodeWhole(publisher, picture, item, *format, workingFolder, file, writeError, size)) {
-      return;
-    }
-    mimeType = StripMimeType(*format);
-  } else if (picture.resized) {
-    // The copy in the working folder may have gone with a later emptying; the
-    // picture box still holds its bytes.
-    file = ResizedCopyPath(workingFolder, picture);
-    if (!EnsureFolderPath(workingFolder) || !WriteWholeFile(file, picture.data)) {
-      writeError = messages::kStripWriteFailed;
-    }
+  if (format &&
+      !EncodeWhole(publisher, picture, item, *format, workingFolder, encoded, writeError)) {
+    return;
   }
+  const Bytes& bytes = format ? encoded : picture.data;
+  // The type of the bytes sent, whatever the file's name says.
+  const Text mimeType =
+      format ? StripMimeType(*format) : SniffedMimeType(picture.data.data(), picture.data.size());
   PublishProgress progress;
   progress.strips = 1;
-  progress.bytesKnown = progress.bytesAll = size;
+  progress.bytesKnown = progress.bytesAll = static_cast<std::int64_t>(bytes.size());
   progress.key = AnsiToUtf8(item.key);
   publisher.Progress(progress);
   ProgressCallback told = [&](std::int32_t percent) {
     progress.bytesSent = progress.bytesAll * percent / 100;
     publisher.Progress(progress);
   };
-  const bool stored = publisher.Upload(file, item, writeError, true, told, mimeType);
+  const bool stored = publisher.Upload(bytes, item, writeError, told, mimeType);
   progress.stripsDone = 1;
   progress.bytesSent = progress.bytesAll;
   progress.key.clear();
@@ -293,73 +290,6 @@ void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const Pub
     }
     outcome.status = messages::kSomeUploadsFailed;
   }
-  outcome.copyOutput = true;
-}
-
-// The strips of the plan, cut from one decoding of the picture.
-void PublishStrips(Publisher& publisher, const WorkingPicture& picture, const PublishPlan& plan,
-                   const fs::path& workingFolder) {
-  PublishOutcome& outcome = publisher.outcome;
-  std::vector<StripRect> rectangles;
-  rectangles.reserve(plan.items.size());
-  for (const PublishItem& item : plan.items) rectangles.push_back(item.source);
-  std::vector<Bytes> strips;
-  DecodeFailure why = DecodeFailure::kNone;
-  StripSample sample;
-  if (!SlicePicture(picture.data, strips, rectangles, plan.direction, 0, &why,
-                    plan.format.value_or(StripFormat()), &sample) ||
-      strips.size() != plan.items.size()) {
-    outcome.damaged = why == DecodeFailure::kDamaged;
-    publisher.Append(outcome.damaged ? messages::kDamagedNotUploaded : messages::kSliceFailed);
-    return;
-  }
-
-  const fs::path stripFolder = workingFolder / TextToPath(StripFolderName(picture.pictureName));
-  PublishProgress progress;
-  progress.strips = static_cast<int>(strips.size());
-  for (const Bytes& strip : strips) progress.bytesAll += static_cast<std::int64_t>(strip.size());
-  progress.bytesKnown = progress.bytesAll;
-  outcome.sizeSummary = StripSizeSummary(progress.strips, progress.bytesAll, plan.format, sample);
-  const Text mimeType = StripMimeType(plan.format.value_or(StripFormat()));
-  std::int64_t bytesBefore = 0;  // of the strips sent before the one under way
-  for (size_t i = 0; i < strips.size(); ++i) {
-    const PublishItem& item = plan.items[i];
-    if (publisher.Cancelled()) {
-      publisher.Skip(item);
-      continue;
-    }
-    const std::int64_t size = static_cast<std::int64_t>(strips[i].size());
-    progress.key = AnsiToUtf8(item.key);
-    progress.bytesSent = bytesBefore;
-    publisher.Progress(progress);
-    ProgressCallback told = [&](std::int32_t percent) {
-      progress.bytesSent = bytesBefore + size * percent / 100;
-      publisher.Progress(progress);
-    };
-    const fs::path file = stripFolder / TextToPath(item.key);
-    const char* writeError = nullptr;
-    if (!EnsureFolderPath(stripFolder) || !WriteWholeFile(file, strips[i])) {
-      writeError = messages::kStripWriteFailed;
-    }
-    strips[i] = Bytes();  // written: the memory can go
-    const bool stored = publisher.Upload(file, item, writeError, true, told, mimeType);
-    bytesBefore += size;
-    progress.bytesSent = bytesBefore;
-    progress.stripsDone = static_cast<int>(i + 1);
-    progress.key.clear();
-    publisher.Progress(progress);
-    if (!stored && AccountFailureOf(publisher.lastResult) != AccountFailure::kNone) {
-      // Every strip left would be refused the same way: the job ends here.
-      const int notSent = static_cast<int>(strips.size() - i - 1);
-      publisher.Append(AccountStopNotice(publisher.lastResult, AnsiToUtf8(item.key), notSent));
-      outcome.failed += notSent;
-      for (size_t j = i + 1; j < strips.size(); ++j) {
-        outcome.notStored.push_back(AnsiToUtf8(plan.items[j].key));
-      }
-      break;
-    }
-  }
-  outcome.status = outcome.failed == 0 ? messages::kDone : messages::kSomeUploadsFailed;
   outcome.copyOutput = true;
 }
 
@@ -378,10 +308,11 @@ struct StripBoard {
 };
 
 // The strips of the plan, encoded on all cores and uploaded by `job.jobs`
-// workers as they become ready; lines and notices in strip order.
-class StripsAtOnce {
+// workers as they become ready (one job: one after the other, in strip
+// order); lines and notices in strip order.
+class StripUploads {
  public:
-  StripsAtOnce(Publisher& publisher, const PublishPlan& plan, const fs::path& stripFolder)
+  StripUploads(Publisher& publisher, const PublishPlan& plan, const fs::path& stripFolder)
       : publisher_(publisher), plan_(plan), stripFolder_(stripFolder), board_(plan.items.size()) {}
 
   void Run(const WorkingPicture& picture, const PublishJob& job) {
@@ -398,6 +329,7 @@ class StripsAtOnce {
     limits.jobs = jobs;
     limits.heldStrips = job.heldStrips;
     limits.encoders = job.encoders;
+    limits.inOrder = jobs == 1;
     // A JPEG's rows are read as the strips need them, so damage near its end
     // would show only after earlier strips were sent. Its rows are read once
     // more meanwhile, a row at a time, and no strip is sent before that check
@@ -427,6 +359,9 @@ class StripsAtOnce {
     }
     Tick(result.state, true);
 
+    // Why the picture did not decode, as the check or the slicer found it;
+    // kNone when it decoded but a strip did not encode.
+    const DecodeFailure why = checked_ != DecodeFailure::kNone ? checked_ : result.why;
     const bool damaged =
         checked_ == DecodeFailure::kDamaged || result.why == DecodeFailure::kDamaged;
     if ((!result.sliced || damaged) && !publisher_.Cancelled() && !accountStop_) {
@@ -439,7 +374,7 @@ class StripsAtOnce {
         // Nothing was sent: the picture's own notice, as when it is cut first.
         outcome.failed = 0;
         outcome.notStored.clear();
-        publisher_.Append(outcome.damaged ? messages::kDamagedNotUploaded : messages::kSliceFailed);
+        publisher_.Append(NotSlicedNotice(damaged ? DecodeFailure::kDamaged : why));
         return;
       }
       std::string line =
@@ -512,11 +447,21 @@ class StripsAtOnce {
            AccountFailureOf(attempt.result) != AccountFailure::kNone;
   }
 
+  // A strip whose line or notice is due, as the board had it.
+  struct DueStrip {
+    std::size_t index = 0;
+    std::optional<StripAttempt> ended;  // how its upload ended; none: never sent
+    int notSentAfter = 0;               // for an account stop: see NotSentAfter
+  };
+
   // On the calling thread: shows the progress and, in strip order, the lines
   // and notices of the strips whose uploads have ended. An account failure is
   // held until the end (`over`), when it is known which strips were not sent.
+  // What is due is taken under the board's lock and shown after it, so that a
+  // slow observer never holds up the workers' progress.
   void Tick(const PipelineState& state, bool over) {
     std::vector<std::pair<std::string, int>> told;
+    std::vector<DueStrip> due;
     PublishProgress progress;
     {
       std::lock_guard<std::mutex> lock(board_.mutex);
@@ -533,11 +478,14 @@ class StripsAtOnce {
                          ? std::string()
                          : board_.keyUnderWay;
       while (next_ < board_.ended.size() && (over || board_.ended[next_])) {
-        if (!over && IsAccountStop(*board_.ended[next_])) break;
-        ShowStrip(next_, over);
+        const std::optional<StripAttempt>& ended = board_.ended[next_];
+        const bool accountStop = ended && IsAccountStop(*ended);
+        if (!over && accountStop) break;
+        due.push_back({next_, ended, accountStop ? NotSentAfter(next_) : 0});
         ++next_;
       }
     }
+    for (const DueStrip& strip : due) ShowStrip(strip, over);
     for (const auto& [key, percent] : told) publisher_.KeyProgress(key, percent);
     progress.strips = static_cast<int>(plan_.items.size());
     progress.bytesKnown = state.bytesEncoded;
@@ -550,18 +498,17 @@ class StripsAtOnce {
     }
   }
 
-  // Shows strip `i` (under the board's lock).
-  void ShowStrip(std::size_t i, bool over) {
-    const PublishItem& item = plan_.items[i];
+  // Shows the line or notice of `strip` and counts it in the outcome.
+  void ShowStrip(const DueStrip& strip, bool over) {
+    const PublishItem& item = plan_.items[strip.index];
     PublishOutcome& outcome = publisher_.outcome;
-    const std::optional<StripAttempt>& ended = board_.ended[i];
+    const std::optional<StripAttempt>& ended = strip.ended;
     if (ended && !(accountStop_ && IsAccountStop(*ended))) {
+      publisher_.Record(item, *ended);
       if (IsAccountStop(*ended)) {
         accountStop_ = true;
-        publisher_.Record(item, *ended, true);
-        publisher_.Append(AccountStopNotice(ended->result, AnsiToUtf8(item.key), NotSentAfter(i)));
-      } else {
-        publisher_.Record(item, *ended, true);
+        publisher_.Append(
+            AccountStopNotice(ended->result, AnsiToUtf8(item.key), strip.notSentAfter));
       }
       return;
     }
@@ -614,10 +561,8 @@ PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture
     if (!plan.notice.empty()) publisher.Append(plan.notice);
   } else if (plan.whole) {
     PublishWhole(publisher, picture, plan.items.front(), plan.format, workingFolder);
-  } else if (job.jobs <= 1) {
-    PublishStrips(publisher, picture, plan, workingFolder);
   } else {
-    StripsAtOnce(publisher, plan, workingFolder / TextToPath(StripFolderName(picture.pictureName)))
+    StripUploads(publisher, plan, workingFolder / TextToPath(StripFolderName(picture.pictureName)))
         .Run(picture, job);
   }
   publisher.RefreshReplaced(refreshHost);

@@ -1,8 +1,9 @@
 // Slicing and uploading the working picture as its publish plan says, and the
 // HTML lines for it.
 //
-// A plan of the whole picture sends it as it is: the resized copy when a resize
-// has made one since the drop, otherwise the dropped file. A plan of strips has
+// A plan of the whole picture sends it as the picture box holds it (the resized
+// copy when a resize has made one since the drop, otherwise the dropped file,
+// as they were read then), or encoded in the format chosen. A plan of strips has
 // the picture decoded once and cut into them, each written as a PNG file into the
 // strip folder of the working folder and uploaded. Every stored picture gets its
 // line from the plan; a picture the service did not store gets a notice naming
@@ -11,18 +12,18 @@
 // The work blocks until the last upload has ended and touches no window: the
 // observer is called on the calling thread as the work goes on.
 //
-// Several at once (PublishJob::jobs above 1): the strips are encoded on all
-// cores and each is uploaded as soon as it is ready by one of `jobs` upload
-// workers, each on its own copy of the client and so over a connection of its
-// own, kept alive across its requests. The upload host is chosen once before
+// The strips are encoded on all cores and each is uploaded as soon as it is
+// ready by one of `PublishJob::jobs` upload workers, each on its own copy of
+// the client and so over a connection of its own, kept alive across its
+// requests. The upload host is chosen once before
 // the workers start. Lines and notices still appear in strip order, whatever
 // order the uploads end in; at most `heldStrips` encoded strips are held at a
 // time. A failed strip does not stop the others; an account failure starts no
 // further strip, and the strips not sent are counted and named in its notice.
 // A damaged picture sends nothing: a JPEG, whose rows are read as the strips
 // need them, is checked row by row meanwhile, and no strip goes out before the
-// check has found it whole. With one job the strips are cut first and sent one
-// after the other.
+// check has found it whole. With one job the strips are sent one after the
+// other, in strip order.
 //
 // Publishing again: the same content under a key the bucket holds counts as
 // stored. Other content under such a key is refused with its own notice
@@ -62,7 +63,7 @@ inline constexpr int kMaxPublishJobs = 16;
 // How a publish of strips spreads its work.
 struct PublishJob {
   int jobs = 1;        // uploads at once, 1..kMaxPublishJobs (1: one after the other)
-  int heldStrips = 0;  // encoded strips held at most (jobs above 1); 0: jobs + 2
+  int heldStrips = 0;  // encoded strips held at most; 0: jobs + 2
   int encoders = 0;    // threads that encode strips; 0: one per processor
 };
 
@@ -104,7 +105,7 @@ struct PublishOutcome {
   std::string region;
   // How long the job took, in seconds.
   double seconds = 0;
-  // The most encoded strips held at once (jobs above 1; 0 otherwise).
+  // The most encoded strips held at once (0 for a whole picture).
   int peakHeldStrips = 0;
   // Once every strip was encoded: their number and size, and how the format
   // compares with PNG (see strip_size_summary.h; UTF-8, "\r\n" ends it). Not

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "imaging/picture_slicing.h"
 
@@ -20,6 +21,9 @@ struct Shared {
   std::mutex mutex;
   std::condition_variable changed;  // anything any of them may wait for
   std::map<int, Bytes> ready;       // encoded strips no worker has taken yet
+  std::vector<bool> accepted;       // by strip: taken from the encoders
+  int nextAccepted = 0;             // the first strip not yet taken from the encoders
+  int nextSent = 0;                 // in order: the strip the workers take next
   PipelineState state;
   bool slicingOver = false;
   bool sliced = false;
@@ -40,14 +44,27 @@ PipelineResult RunStripPipeline(const Bytes& picture, const std::vector<StripRec
   const int bound = limits.heldStrips > 0 ? limits.heldStrips : jobs + 2;
   const int count = static_cast<int>(layout.size());
   Shared shared;
+  shared.accepted.assign(layout.size(), false);
   StripSample sample;  // written by the slicing thread, read once it has ended
 
   // Called by the encoders: waits for room, so that no more than `bound`
-  // encoded strips are ever held.
+  // encoded strips are ever held. In order, the encoders still hand the strips
+  // over as they end, in any order: the others leave one place free for the
+  // first strip not yet handed over, which the workers will wait for, so that
+  // it always finds room.
   StripSink sink = [&](int index, Bytes&& strip) {
     std::unique_lock<std::mutex> lock(shared.mutex);
-    shared.changed.wait(lock, [&] { return shared.state.held < bound || shared.stop; });
+    shared.changed.wait(lock, [&] {
+      const int held = shared.state.held;
+      return shared.stop || (held < bound &&
+                             (!limits.inOrder || index == shared.nextAccepted || held + 1 < bound));
+    });
     if (shared.stop) return false;
+    shared.accepted[static_cast<std::size_t>(index)] = true;
+    while (shared.nextAccepted < count &&
+           shared.accepted[static_cast<std::size_t>(shared.nextAccepted)]) {
+      ++shared.nextAccepted;
+    }
     PipelineState& state = shared.state;
     ++state.held;
     state.peakHeld = std::max(state.peakHeld, state.held);
@@ -63,10 +80,14 @@ PipelineResult RunStripPipeline(const Bytes& picture, const std::vector<StripRec
   auto work = [&](int worker) {
     std::unique_lock<std::mutex> lock(shared.mutex);
     for (;;) {
+      auto next = [&] {
+        return limits.inOrder ? shared.ready.find(shared.nextSent) : shared.ready.begin();
+      };
       shared.changed.wait(
-          lock, [&] { return shared.stop || !shared.ready.empty() || shared.slicingOver; });
-      if (shared.stop || shared.ready.empty()) break;
-      auto first = shared.ready.begin();
+          lock, [&] { return shared.stop || next() != shared.ready.end() || shared.slicingOver; });
+      auto first = next();
+      if (shared.stop || first == shared.ready.end()) break;
+      ++shared.nextSent;
       const int index = first->first;
       Bytes strip = std::move(first->second);
       shared.ready.erase(first);

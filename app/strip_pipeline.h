@@ -27,6 +27,9 @@ struct PipelineLimits {
   int jobs = 1;        // upload workers (at least 1)
   int heldStrips = 0;  // encoded strips held at most; 0 or less: jobs + 2
   int encoders = 0;    // encoding threads; 0: one per processor
+  // The workers take the strips strictly in layout order, each waiting for the
+  // next one to be encoded (one worker: one strip after the other, in order).
+  bool inOrder = false;
 };
 
 // What the pipeline has done so far.
@@ -50,7 +53,8 @@ struct PipelineResult {
 using SendStrip = std::function<bool(int worker, int index, const Bytes& strip)>;
 
 // Cuts `picture` along `layout` and hands every strip to `send`, the strips
-// being taken by the workers in layout order as far as they are ready.
+// being taken by the workers in layout order as far as they are ready (all of
+// them in layout order with `limits.inOrder`).
 // Stops starting strips once `send` returns false, `stopRequested` returns
 // true (asked about every 100 ms) or the picture turns out not to decode; the
 // strips under way end as `send` ends them. `tick` is called with the state

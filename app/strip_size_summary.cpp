@@ -19,13 +19,16 @@ const char* ShownFormatName(const StripFormat& format) {
 
 }  // namespace
 
-std::string ShownSize(std::int64_t bytes) {
+std::string Megabytes(std::int64_t bytes) {
   char text[32];
-  if (bytes < 1000000) {
-    std::snprintf(text, sizeof text, "%lld KB", static_cast<long long>((bytes + 999) / 1000));
-  } else {
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-  }
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+std::string ShownSize(std::int64_t bytes) {
+  if (bytes >= 1000000) return Megabytes(bytes) + " MB";
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld KB", static_cast<long long>((bytes + 999) / 1000));
   return text;
 }
 

@@ -19,6 +19,9 @@ namespace tessellon {
 // A size as shown: "850 KB" below a megabyte (1,000,000 bytes), else "12.3 MB".
 std::string ShownSize(std::int64_t bytes);
 
+// Megabytes (1,000,000 bytes) with one decimal and no unit: "12.3", "0.0".
+std::string Megabytes(std::int64_t bytes);
+
 // The line (UTF-8, ending in "\r\n") for `count` strips of `bytes` in all,
 // encoded in `format` (none: PNG, the program's default), with `sample` as the
 // slicer measured it; the comparison is left out when no strip was measured.

@@ -810,8 +810,6 @@ void MainWindow::OnResizeClicked() {
   ResizeOutcome outcome =
       ResizeWorkingPicture(picture_, mode, widthField_->text().toStdString(),
                            heightField_->text().toStdString(), environment_.paths.workingFolder);
-  // A pasted picture's file went with the working folder's emptying.
-  KeepPastedFile(picture_, environment_.paths.workingFolder);
   AppendOutput(QString::fromStdString(outcome.output));
   if (outcome.pictureMissing) {
     if (environment_.notify) {

@@ -31,6 +31,7 @@
 #include "app/publish_plan.h"
 #include "app/resize_command.h"
 #include "app/service_environment.h"
+#include "app/strip_size_summary.h"
 #include "app/working_folder.h"
 #include "cli/commands/command_support.h"
 #include "cli/commands/commands.h"
@@ -41,13 +42,6 @@
 namespace tessellon {
 namespace fs = std::filesystem;
 namespace {
-
-// Megabytes with one decimal.
-std::string Megabytes(std::int64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1e6);
-  return text;
-}
 
 // The progress line: "12/41 张  8.1/20.3 MB", the second size being what is
 // known so far until every strip is encoded; blanks at the end cover a longer

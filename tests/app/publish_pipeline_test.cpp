@@ -1,7 +1,8 @@
 // A publish of strips sent several at once against the storage emulator: lines
 // in strip order whatever order the uploads end in, the encoded strips held
 // bounded, an account failure and a stop ending the job as when the strips go
-// one after the other, and the whole job's progress.
+// one after the other, and the whole job's progress; and the pipeline itself
+// keeping one worker to strip order.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "app/drop_command.h"
 #include "app/file_io.h"
 #include "app/publish_command.h"
+#include "app/strip_pipeline.h"
 #include "imaging/image_object.h"
 #include "tests/app/picture_files.h"
 #include "tests/imaging/crafted_pictures.h"
@@ -220,6 +222,49 @@ TEST_F(PublishPipelineTest, ADamagedJpegSendsNothing) {
       output_,
       "\r\n========= 操作信息 ===========\r\n*图片文件不完整或已损坏。没有上传任何图片。\r\n");
   EXPECT_TRUE(Log().empty());
+}
+
+// One worker in order takes strip 0 first even when it is encoded long after
+// the small strips behind it, and the strips waiting for it never fill the
+// place it needs: no deadlock, no more held than the bound.
+TEST(StripPipelineTest, InOrderOneWorkerSendsInLayoutOrderWhateverOrderTheStripsAreEncoded) {
+  // A large noisy strip on top, slow to encode, then twenty small flat ones.
+  constexpr int kWidth = 400, kTop = 1500, kSmall = 20, kSmallHeight = 8;
+  ImageObject image;
+  image.Adopt(testing::MakePicture(kWidth, kTop + kSmall * kSmallHeight, [](int x, int y) {
+    if (y >= kTop) return 0xFF336699u;
+    std::uint32_t h =
+        static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 2246822519u;
+    h ^= h >> 15;
+    h *= 2654435761u;
+    return 0xFF000000u | (h & 0xFFFFFFu);
+  }));
+  const Bytes png = image.EncodeToBytes(kEncodePng);
+  std::vector<StripRect> layout{{0, 0, kWidth, kTop}};
+  for (int i = 0; i < kSmall; ++i)
+    layout.push_back({0, kTop + i * kSmallHeight, kWidth, kSmallHeight});
+
+  for (const int held : {1, 2, 4}) {
+    SCOPED_TRACE(held);
+    PipelineLimits limits;
+    limits.jobs = 1;
+    limits.heldStrips = held;
+    limits.encoders = 4;
+    limits.inOrder = true;
+    std::vector<int> sent;
+    const PipelineResult result = RunStripPipeline(
+        png, layout, kSliceRows, limits,
+        [&sent](int, int index, const Bytes& strip) {
+          sent.push_back(strip.empty() ? -1 : index);
+          return true;
+        },
+        nullptr, nullptr);
+    EXPECT_TRUE(result.sliced);
+    std::vector<int> inOrder(layout.size());
+    for (std::size_t i = 0; i < inOrder.size(); ++i) inOrder[i] = static_cast<int>(i);
+    EXPECT_EQ(sent, inOrder);
+    EXPECT_LE(result.state.peakHeld, held);
+  }
 }
 
 }  // namespace

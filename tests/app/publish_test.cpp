@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 
 #include "app/drop_command.h"
 #include "app/file_io.h"
+#include "app/pasted_picture.h"
 #include "app/plan_description.h"
 #include "app/publish_command.h"
 #include "app/resize_command.h"
@@ -135,7 +137,7 @@ TEST_F(PublishTest, StoredPicturesAreThePlansRectanglesAndTheDryRunShowsTheirLin
   }
 }
 
-TEST_F(PublishTest, WholePictureIsUploadedOnceFromTheDroppedFile) {
+TEST_F(PublishTest, WholePictureIsUploadedOnceAsDropped) {
   WorkingPicture picture = Drop("banner.png", 640, 1600);
   PublishOutcome outcome = Publish(picture, "1");
 
@@ -147,6 +149,26 @@ TEST_F(PublishTest, WholePictureIsUploadedOnceFromTheDroppedFile) {
   EXPECT_EQ(*outcome.lastLink, site_ + "/banner.png");
   EXPECT_EQ(outcome.status, "");
   EXPECT_TRUE(outcome.copyOutput);
+}
+
+// What goes up whole is what the drop read and the publish checked, not what
+// the file holds by then: changed, or gone (as a pasted picture's file goes
+// with an emptying of the working folder).
+TEST_F(PublishTest, AWholePictureGoesAsTakenWhateverItsFileBecameSince) {
+  WorkingPicture picture = Drop("banner.png", 640, 1600);
+  WritePicture(picture.sourceFile, testing::MakeChangedPng(300, 200, {5}));
+  PublishOutcome outcome = Publish(picture, "1");
+  EXPECT_EQ(outcome.uploaded, 1);
+  EXPECT_EQ(Stored("banner.png"), picture.data);
+  EXPECT_EQ(output_, "<img src=\"" + site_ + "/banner.png\" width=\"700" + Tail());
+
+  DropOutcome pasted = DropPastedPicture(MakePng(300, 400), "pasted.png", Temp());
+  ASSERT_TRUE(pasted.picture.has_value());
+  ASSERT_TRUE(fs::exists(pasted.picture->sourceFile));
+  fs::remove_all(Temp());
+  outcome = Publish(*pasted.picture, "1");
+  EXPECT_EQ(outcome.uploaded, 1);
+  EXPECT_EQ(Stored("pasted.png"), pasted.picture->data);
 }
 
 // A JPEG cut short after its header measures on the drop; whole or in strips,
@@ -420,17 +442,22 @@ TEST_F(PublishTest, UnreachableServiceStoresNothingAndSaysSo) {
 }
 
 TEST_F(PublishTest, AStopStartsNoFurtherPictureAndNamesTheUnsentOnes) {
-  // The second strip fails on its own; the stop comes as its notice is shown.
+  // The second strip fails on its own; the stop comes as its notice is shown,
+  // while the third, sent meanwhile, is held by the service.
   ASSERT_TRUE(emulator_->PlanFailure(
       R"({"kind":"mkfile","nth":2,"action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":3,"action":"delay","seconds":30})"));
   std::atomic<bool> stop{false};
   ConnectionOptions options = client_.connection();
   options.cancel = &stop;
   client_.SetConnectionOptions(options);
   afterAppend_ = [this, &stop] { stop = output_.find("*上传失败") != std::string::npos; };
   WorkingPicture picture = Drop("banner.png", 60, 1600);
+  const auto start = std::chrono::steady_clock::now();
   PublishOutcome outcome = Publish(picture, "4");
+  const auto took = std::chrono::steady_clock::now() - start;
   client_.SetConnectionOptions(ConnectionOptions());
+  EXPECT_LT(took, std::chrono::seconds(10));
 
   const std::string line1 = "<img src=\"" + site_ + "/banner_1.png\" width=\"60" + Tail();
   EXPECT_EQ(output_, line1 + "*上传失败：banner_2.png，boom\r\n" +
@@ -443,9 +470,11 @@ TEST_F(PublishTest, AStopStartsNoFurtherPictureAndNamesTheUnsentOnes) {
   EXPECT_EQ(outcome.notStored,
             (std::vector<std::string>{"banner_2.png", "banner_3.png", "banner_4.png"}));
   EXPECT_EQ(outcome.storedLines, line1);
-  // Nothing of the unsent strips was cut to a file or sent.
-  EXPECT_EQ(Count("mkblk"), 2);
-  EXPECT_FALSE(fs::exists(Temp() / "banner" / "banner_3.png"));
+  // The third strip was at most under way; the fourth was never sent.
+  EXPECT_LE(Count("mkblk"), 3);
+  EXPECT_EQ(Count("mkfile"), 2);
+  EXPECT_TRUE(Stored("banner_3.png").empty());
+  EXPECT_FALSE(fs::exists(Temp() / "banner" / "banner_4.png"));
 }
 
 TEST_F(PublishTest, AStopBeforeTheStartSendsNothing) {

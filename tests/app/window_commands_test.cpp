@@ -213,7 +213,7 @@ TEST_F(WindowCommandsTest, ThePictureFormatChosenShapesTheKeysAndTheSizeIsTold) 
   EXPECT_TRUE(Output().contains(U("约为 PNG 的"))) << Output().toStdString();
 }
 
-// A pasted picture is uploaded whole from the file the paste kept.
+// A pasted picture is uploaded whole, under the name the paste gave it.
 TEST_F(WindowCommandsTest, APastedPictureGoesUpWhole) {
   QImage image(300, 400, QImage::Format_RGB32);
   image.fill(qRgb(20, 120, 220));

@@ -146,13 +146,6 @@ TEST_F(WindowWaysInTest, PasteOfAPictureKeepsItAsAPngInTheWorkingFolder) {
   QImage back;
   ASSERT_TRUE(back.loadFromData(kept.data(), static_cast<int>(kept.size())));
   EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), image);  // PNG keeps every pixel
-
-  // A resize that is refused empties the working folder; the pasted file is
-  // put back, since the whole picture is uploaded from it.
-  window_->findChild<QLineEdit*>(U("编辑框_宽度"))->setText("0");
-  window_->OnResizeClicked();
-  EXPECT_TRUE(Output().contains(U("修改图片失败")));
-  EXPECT_EQ(ReadWholeFile(files[0]), kept);
 }
 
 // The paste key belongs to a text field that has the focus; elsewhere in the
