@@ -1,8 +1,10 @@
 #include "fuzz/imaging_exercise.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 
+#include "imaging/cut_profile.h"
 #include "imaging/image_object.h"
 #include "imaging/picture_slicing.h"
 #include "imaging/resize_pipeline.h"
@@ -32,6 +34,19 @@ void ExerciseImaging(const std::uint8_t* data, std::size_t size) {
   }
   // A header found damaged never decodes.
   if (loaded && measured.failure != DecodeFailure::kNone) std::abort();
+
+  // The profile for smart cuts reads the rows as the resize does: it is had
+  // exactly for the pictures that load, at their size, and damage is damage.
+  CutProfile profile;
+  DecodeFailure profiled = DecodeFailure::kNone;
+  if (ComputeCutProfile(bytes, profile, &profiled) != loaded) std::abort();
+  if (loaded && (profile.width != image.Width() || profile.height != image.Height() ||
+                 profile.rows.size() != static_cast<std::size_t>(image.Height()) ||
+                 profile.columns.size() != static_cast<std::size_t>(image.Width()))) {
+    std::abort();
+  }
+  if (!loaded && (profile != CutProfile() || profiled == DecodeFailure::kNone)) std::abort();
+  if (why == DecodeFailure::kDamaged && profiled != DecodeFailure::kDamaged) std::abort();
 
   std::vector<Bytes> strips;
   if (!loaded) {

@@ -1,6 +1,7 @@
 // One pass of every imaging entry point that takes outside bytes: decoding,
-// measuring, slicing and resizing. The fuzzer calls it for each input it makes, and
-// the tests replay the inputs that once crashed it.
+// measuring, the profile for smart cuts, slicing and resizing. The fuzzer calls
+// it for each input it makes, and the tests replay the inputs that once crashed
+// it.
 
 #ifndef TESSELLON_FUZZ_IMAGING_EXERCISE_H_
 #define TESSELLON_FUZZ_IMAGING_EXERCISE_H_

@@ -4,6 +4,8 @@
 #include <random>
 #include <system_error>
 
+#include "imaging/little_endian.h"
+
 namespace tessellon {
 
 namespace {
@@ -11,15 +13,6 @@ namespace {
 constexpr std::size_t kHeaderBytes = 54;
 // The file sink gathers about this many bytes of rows before it writes.
 constexpr std::size_t kBandBytes = std::size_t{256} << 10;
-
-void Put16(std::uint8_t* at, std::uint32_t v) {
-  at[0] = static_cast<std::uint8_t>(v);
-  at[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* at, std::uint32_t v) {
-  Put16(at, v & 0xFFFF);
-  Put16(at + 2, v >> 16);
-}
 
 // A name beside `path` that no other writer picks: the file's name, a random
 // tag and ".tmp".
@@ -41,18 +34,18 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& path) {
 std::size_t Bmp24Stride(int width) { return (static_cast<std::size_t>(width) * 24 + 31) / 32 * 4; }
 
 Bytes Bmp24Headers(int width, int height) {
-  Bytes headers(kHeaderBytes, 0);
-  std::uint8_t* h = headers.data();
   const std::uint64_t size = kHeaderBytes + Bmp24Stride(width) * static_cast<std::uint64_t>(height);
-  h[0] = 'B';
-  h[1] = 'M';
-  Put32(h + 2, static_cast<std::uint32_t>(size));
-  Put32(h + 10, static_cast<std::uint32_t>(kHeaderBytes));  // where the pixels begin
-  Put32(h + 14, 40);                                        // the info header's size
-  Put32(h + 18, static_cast<std::uint32_t>(width));
-  Put32(h + 22, static_cast<std::uint32_t>(height));
-  Put16(h + 26, 1);   // planes
-  Put16(h + 28, 24);  // bits per pixel; the rest (no compression, ...) stays 0
+  Bytes headers = {'B', 'M'};
+  headers.reserve(kHeaderBytes);
+  Put32(headers, static_cast<std::uint32_t>(size));
+  Put32(headers, 0);                                         // reserved
+  Put32(headers, static_cast<std::uint32_t>(kHeaderBytes));  // where the pixels begin
+  Put32(headers, 40);                                        // the info header's size
+  Put32(headers, static_cast<std::uint32_t>(width));
+  Put32(headers, static_cast<std::uint32_t>(height));
+  Put16(headers, 1);   // planes
+  Put16(headers, 24);  // bits per pixel; the rest (no compression, ...) is 0
+  headers.resize(kHeaderBytes, 0);
   return headers;
 }
 

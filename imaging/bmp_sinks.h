@@ -48,13 +48,14 @@ class BmpBytesSink : public ResizeSink {
 };
 
 // The result written to a file as it is made. Start creates a file beside
-// `path` under a temporary name, sized for the whole picture; rows are gathered
-// a band at a time and each band written at its place (the bottom of the
+// `path` under a temporary name and writes the headers; rows are gathered a
+// band at a time and each band written at its place (the bottom of the
 // picture comes first in the file, so bands are written from the file's end
-// towards its start); Finish closes the file and gives it the name `path`,
-// replacing what was there. A sink that fails, or is destroyed before Finish,
-// removes its temporary file. Fails with kWriteFailed when a file cannot be
-// created, written or renamed, kNoMemory when its band cannot be allocated.
+// towards its start, and the first one takes the file to its whole size);
+// Finish closes the file and gives it the name `path`, replacing what was
+// there. A sink that fails, or is destroyed before Finish, removes its
+// temporary file. Fails with kWriteFailed when a file cannot be created,
+// written or renamed, kNoMemory when its band cannot be allocated.
 class BmpFileSink : public ResizeSink {
  public:
   explicit BmpFileSink(std::filesystem::path path);
@@ -67,9 +68,6 @@ class BmpFileSink : public ResizeSink {
   bool RowDone(int y) override;
   bool Finish() override;
   ResizeFailure Failure() const override { return failure_; }
-
-  // The temporary file's name, empty before Start and after Finish; for tests.
-  const std::filesystem::path& TemporaryPath() const { return temporary_; }
 
  private:
   bool Fail(ResizeFailure why);

@@ -2,15 +2,19 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
+#include <new>
 
 #include "imaging/picture_rows.h"
 
 namespace tessellon {
 namespace {
 
-// The rows decoded at a time: enough to keep the decoder busy, small beside
-// the picture.
-constexpr int kBandRows = 64;
+// Rows are decoded in bands of about this many bytes, at most kMaxBandRows
+// rows: enough to keep the decoder busy, small beside the picture however wide
+// it is.
+constexpr std::size_t kBandBytes = std::size_t{256} << 10;
+constexpr int kMaxBandRows = 64;
 
 // |a - b| of two channel values, in the form compilers turn into one vector
 // instruction per many pixels (max minus min of bytes).
@@ -67,6 +71,18 @@ void Start(CutProfile& profile, std::int32_t width, std::int32_t height) {
   profile.columns.assign(static_cast<std::size_t>(width), 0);
 }
 
+// Start, and room for a row's pixel scores; false when memory runs out.
+bool TryStart(CutProfile& profile, std::int32_t width, std::int32_t height,
+              std::vector<std::uint32_t>& scores) {
+  try {
+    Start(profile, width, height);
+    scores.resize(static_cast<std::size_t>(width));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 CutProfile CutProfileOfPixels(const std::uint32_t* pixels, std::int32_t width, std::int32_t height,
@@ -97,21 +113,30 @@ bool ComputeCutProfile(const Bytes& picture, CutProfile& profile, DecodeFailure*
     if (why != nullptr) *why = DecodeFailure::kNotAPicture;
     return false;
   }
-  CutProfile building;
-  Start(building, width, height);
-  // The band, with the last row of the band before kept in front of it.
   const std::size_t w = static_cast<std::size_t>(width);
-  std::vector<std::uint32_t> band(w * (kBandRows + 1));
-  std::vector<std::uint32_t> scores(w);
+  const int bandRows =
+      static_cast<int>(std::clamp<std::size_t>(kBandBytes / (w * 4), 1, kMaxBandRows));
+  // The band, with the last row of the band before kept in front of it. It is
+  // allocated without being written, and the profile only once the first band
+  // has decoded, so that a small file whose header claims a picture of
+  // millions of columns is found damaged before memory of that width is used.
+  std::unique_ptr<std::uint32_t[]> band(
+      new (std::nothrow) std::uint32_t[w * static_cast<std::size_t>(bandRows + 1)]);
+  if (band == nullptr) return Fail(why, DecodeFailure::kNoMemory);
+  CutProfile building;
+  std::vector<std::uint32_t> scores;
   for (std::int32_t y = 0; y < height;) {
-    const int count = std::min(kBandRows, height - y);
-    if (!reader.Read(band.data() + w, count, why)) return false;
+    const int count = std::min(bandRows, height - y);
+    if (!reader.Read(band.get() + w, count, why)) return false;
+    if (y == 0 && !TryStart(building, width, height, scores)) {
+      return Fail(why, DecodeFailure::kNoMemory);
+    }
     for (int i = 0; i < count; ++i) {
-      const std::uint32_t* row = band.data() + w * static_cast<std::size_t>(i + 1);
+      const std::uint32_t* row = band.get() + w * static_cast<std::size_t>(i + 1);
       AddRow(row, y + i > 0 ? row - w : nullptr, y + i, scores, building);
     }
     y += count;
-    std::copy_n(band.data() + w * static_cast<std::size_t>(count), w, band.data());
+    std::copy_n(band.get() + w * static_cast<std::size_t>(count), w, band.get());
   }
   profile = std::move(building);
   return true;

@@ -33,7 +33,8 @@ struct CutProfile {
 
 // The profile of the encoded picture in `picture` (the picture as shown: a
 // JPEG's orientation applied, alpha laid over white). False with `profile`
-// emptied when the bytes do not decode; `why`, when given, then says why.
+// emptied when the bytes do not decode or memory runs out; `why`, when given,
+// then says why (kNoMemory for the latter). Never throws.
 bool ComputeCutProfile(const Bytes& picture, CutProfile& profile, DecodeFailure* why = nullptr);
 
 // The same for pixels already in memory: `width` x `height` 32-bit pixels with

@@ -5,7 +5,9 @@
 // table for 1, 4 and 8 bits per pixel, and the pixel rows, each padded to a multiple
 // of four bytes. The object reads and writes single pixels on it, creates blank
 // bitmaps, loads BMP files and decoded pictures, and encodes itself as a BMP file.
-// The resize pipeline and the resampler use it. One thread at a time.
+// A component of its own; the Resampler works on it, and the streaming resize
+// writes its BMP results in the same layout and is tested against the two. One
+// thread at a time.
 //
 // Accepted depths: 1, 4, 8, 16, 24 and 32 bits per pixel. Colours are passed as
 // COLORREF values: red in bits 0-7, green 8-15, blue 16-23, the top byte 0.

@@ -36,7 +36,11 @@ Bytes EncodeWebp(const ArgbPixels& picture, int quality, bool lossless) {
   source.width = picture.width;
   source.height = picture.height;
   // The pixels are 0xAARRGGBB words, which is libwebp's own ARGB layout: the
-  // picture is read in place, without a copy.
+  // picture is handed over in place, without a copy. Lossy encoding (exact = 0)
+  // flattens the colour under fully transparent pixels, which shows nowhere and
+  // makes the file smaller; older libwebp releases do so in these pixels
+  // before converting them (current ones in their own YUV copy), so callers
+  // must not count on the colour there surviving. Lossless keeps every pixel.
   source.argb = picture.pixels.get();
   source.argb_stride = picture.width;
 

@@ -1,6 +1,7 @@
 // Little-endian integers in byte images, as the BMP layout stores them.
 //
-// Used inside the imaging module only (the BMP decoder and encoder and DibBitmap).
+// Used inside the imaging module only (the BMP decoder and encoder, DibBitmap and
+// the BMP sinks of the resize).
 // The readers require two or four readable bytes at `p`. Stateless; any thread.
 
 #ifndef TESSELLON_IMAGING_LITTLE_ENDIAN_H_

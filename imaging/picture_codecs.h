@@ -164,7 +164,10 @@ Bytes EncodeJpeg(const ArgbPixels& picture);
 inline constexpr int kFullChromaJpegQuality = 90;
 Bytes EncodeJpeg(const ArgbPixels& picture, int quality);
 // WebP through libwebp: lossy at `quality` (1-100) or lossless, alpha kept.
-// Empty for a side above 16383, the format's bound.
+// Empty for a side above 16383, the format's bound. Lossy encoding may change
+// the colour under fully transparent pixels in `picture` itself (some libwebp
+// releases flatten those areas in place to shrink the file); lossless leaves
+// every pixel as it was.
 Bytes EncodeWebp(const ArgbPixels& picture, int quality, bool lossless);
 // GIF: one frame; the exact colours when there are at most 256 (pixels with alpha
 // below 128 share one transparent entry), otherwise the nearest colours of a

@@ -12,6 +12,7 @@
 #include "codec/encoding.h"
 #include "imaging/image_object.h"
 #include "imaging/picture_codecs.h"
+#include "imaging/png_encoder.h"
 #include "platform/file_io.h"
 
 namespace tessellon {
@@ -179,12 +180,15 @@ struct StripEncoder {
   }
 
   Bytes Encode(int index, const ImageObject& strip) const {
-    if (format.encoding == StripEncoding::kPng) return strip.EncodeToBytes(kEncodePng);
+    // The sample's PNG comes first: lossy WebP may change the colour under
+    // fully transparent pixels of the strip it encodes.
+    const bool sampled = index == sampleIndex;
+    const std::size_t pngBytes = sampled ? EncodePng(strip.Pixels()).size() : 0;
     Bytes encoded = EncodeStrip(strip.Pixels(), format);
-    if (index == sampleIndex && !encoded.empty()) {
+    if (sampled && !encoded.empty()) {
       sample->index = index;
       sample->bytes = static_cast<std::int64_t>(encoded.size());
-      sample->pngBytes = static_cast<std::int64_t>(strip.EncodeToBytes(kEncodePng).size());
+      sample->pngBytes = static_cast<std::int64_t>(pngBytes);
     }
     return encoded;
   }

@@ -73,7 +73,8 @@ bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips,
                   StripSample* sample = nullptr);
 
 // Takes one encoded strip: its position in the layout and its bytes.
-// Returns false to stop the slicing: no further strip is handed over.
+// Returns false to stop the slicing: no strip is encoded after that, though
+// one already encoded on another thread may still arrive (see SlicePictureTo).
 using StripSink = std::function<bool(int index, Bytes&& strip)>;
 
 // The same cut, with each strip handed to `sink` as soon as it is encoded
@@ -87,8 +88,10 @@ using StripSink = std::function<bool(int index, Bytes&& strip)>;
 // Returns true when every strip was encoded and accepted. False when the
 // rectangles do not tile the picture, the bytes do not decode (`why` then says
 // why; a damage found part way through comes after earlier strips were handed
-// over), an encoding fails, or `sink` said stop; no strip is handed over after
-// a failure or a stop, and the calls under way end before this returns.
+// over), an encoding fails, or `sink` said stop. After a failure or a stop no
+// further strip is made, but each encoding thread may still hand over the one
+// strip it had finished when that happened (the sink is not called under a
+// lock, so that it may block); the calls under way end before this returns.
 bool SlicePictureTo(const Bytes& picture, const std::vector<StripRect>& layout, int direction,
                     const StripSink& sink, int threads = 0, DecodeFailure* why = nullptr,
                     const StripFormat& format = {}, StripSample* sample = nullptr);

@@ -11,14 +11,14 @@ namespace tessellon {
 
 namespace {
 
-// One compressor a level, made when first needed (the coding choice and the
-// encoding may use different levels for one picture).
+// The thread's compressor, made when first needed and made again when another
+// level is asked for (the coding choice and the encoding of a picture both use
+// the level of its options, so that is seldom).
 struct CompressorCache {
-  libdeflate_compressor* compressors[13] = {};
+  libdeflate_compressor* compressor = nullptr;
+  int level = -1;
   ~CompressorCache() {
-    for (libdeflate_compressor* c : compressors) {
-      if (c != nullptr) libdeflate_free_compressor(c);
-    }
+    if (compressor != nullptr) libdeflate_free_compressor(compressor);
   }
 };
 
@@ -27,9 +27,17 @@ struct CompressorCache {
 bool DeflateWithLibdeflate(const std::uint8_t* data, std::size_t size, int level,
                            std::vector<std::uint8_t>& out) {
   thread_local CompressorCache cache;
-  libdeflate_compressor*& compressor = cache.compressors[std::clamp(level, 0, 12)];
-  if (compressor == nullptr) compressor = libdeflate_alloc_compressor(std::clamp(level, 0, 12));
-  if (compressor == nullptr) return false;
+  level = std::clamp(level, 0, 12);
+  if (cache.compressor != nullptr && cache.level != level) {
+    libdeflate_free_compressor(cache.compressor);
+    cache.compressor = nullptr;
+  }
+  if (cache.compressor == nullptr) {
+    cache.compressor = libdeflate_alloc_compressor(level);
+    if (cache.compressor == nullptr) return false;
+    cache.level = level;
+  }
+  libdeflate_compressor* compressor = cache.compressor;
   out.resize(libdeflate_zlib_compress_bound(compressor, size));
   const std::size_t length =
       libdeflate_zlib_compress(compressor, data, size, out.data(), out.size());

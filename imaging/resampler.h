@@ -1,4 +1,6 @@
-// Resampler: the pixel-level routines of the resize pipeline.
+// Resampler: whole-picture resizing on a DibBitmap, the plain form of the
+// sampling that the streaming resize (RowScaler, resize_pipeline.h) does row by
+// row; it is kept as the reference those are tested against.
 //
 // It moves pixels between a DibBitmap and a PixelArray, and scales a PixelArray to
 // a new size by nearest sample or by box average, both with source-to-result ratios

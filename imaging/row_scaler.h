@@ -42,8 +42,9 @@ class RowScaler {
              RowAddress rowAt, RowDone rowDone);
 
   // Takes the next source row (sourceWidth pixels) and makes every result row it
-  // completes. False when rowDone refused a row, or after every source row has
-  // gone in. Rows that no result row samples are skipped at once.
+  // completes. False only when rowDone refused a row; once every result row is
+  // made (Finished), further rows are ignored and it returns true. Rows that no
+  // result row samples are skipped at once.
   bool PushRow(const std::uint32_t* row);
 
   // True once every result row has been made.

@@ -21,12 +21,18 @@ std::int32_t ChooseCut(const std::vector<std::uint64_t>& scores, std::uint64_t q
   }
   const std::uint64_t bestScore = scores[static_cast<std::size_t>(best)];
   if (bestScore > quietLimit) return equal;
-  std::vector<std::uint64_t> window(scores.begin() + lo, scores.begin() + hi + 1);
-  auto middle = window.begin() + static_cast<std::ptrdiff_t>(window.size() / 2);
-  std::nth_element(window.begin(), middle, window.end());
-  // Not clearly below what is typical here: the window is evenly busy (or
-  // evenly plain), and the equal position is as good as any.
-  if (bestScore * 2 > *middle) return equal;
+  // Not clearly below what is typical here (twice the best score above the
+  // window's median): the window is evenly busy (or evenly plain), and the
+  // equal position is as good as any. The median, the score at n / 2 of the n
+  // in ascending order, is below 2 * best exactly when more than n / 2 scores
+  // are: counted so, without copying a window that may span millions of
+  // columns.
+  const std::size_t n = static_cast<std::size_t>(hi - lo) + 1;
+  std::size_t below = 0;
+  for (std::int32_t p = lo; p <= hi; ++p) {
+    below += scores[static_cast<std::size_t>(p)] < bestScore * 2 ? 1 : 0;
+  }
+  if (below > n / 2) return equal;
   return best;
 }
 

@@ -30,16 +30,12 @@ struct StripFormat {
   bool operator==(const StripFormat&) const = default;
 };
 
-// True when decoding the strips does not give back every pixel exactly.
-inline bool IsLossy(const StripFormat& format) {
-  return format.encoding == StripEncoding::kJpeg ||
-         (format.encoding == StripEncoding::kWebp && !format.lossless);
-}
-
 // `picture` encoded in `format`: PNG exactly as EncodePng writes it by
-// default; JPEG with its alpha laid over white; WebP with its alpha kept. The
-// quality is clamped to 1-100. Empty Bytes for an empty picture, a side too
-// long for the format (JPEG 65500, WebP 16383) or a failed encoding.
+// default; JPEG with its alpha laid over white; WebP with its alpha kept (lossy
+// WebP may change the colour under fully transparent pixels of `picture`, as
+// EncodeWebp says). The quality is clamped to 1-100. Empty Bytes for an empty
+// picture, a side too long for the format (JPEG 65500, WebP 16383) or a failed
+// encoding.
 Bytes EncodeStrip(const ArgbPixels& picture, const StripFormat& format);
 
 // The longest side a file in `format` may have: 65500 for JPEG, 16383 for

@@ -1,10 +1,12 @@
 // Picture files crafted byte by byte in the tests: an Exif orientation put into a
-// JPEG, a JPEG's frame size rewritten, and small uncompressed TIFF files, for
-// the cases the encoders never write.
+// JPEG, a JPEG's frame size rewritten, small uncompressed TIFF files and a PNG
+// cut short after a header claiming a huge picture, for the cases the encoders
+// never write.
 
 #ifndef TESSELLON_TESTS_IMAGING_CRAFTED_PICTURES_H_
 #define TESSELLON_TESTS_IMAGING_CRAFTED_PICTURES_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -102,6 +104,38 @@ inline Bytes UncompressedTiff(const ArgbPixels& picture, int orientation, int wi
   }
   PutBig32(b, 0);
   return b;
+}
+
+// The CRC-32 of a PNG chunk (its type and data), bit by bit.
+inline std::uint32_t PngCrc(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+// A PNG of a few dozen bytes whose header claims a 1-bit greyscale picture of
+// width x height, and whose one IDAT chunk claims 1 MB, by deflate's best ratio
+// enough for 2^27 such pixels in any shape, but holds only the start of a zlib
+// stream before the file ends: what a header check lets through and the
+// decoder then finds cut short.
+inline Bytes PngClaimingSize(std::uint32_t width, std::uint32_t height) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  PutBig32(png, 13);
+  const std::size_t header = png.size();
+  png.insert(png.end(), {'I', 'H', 'D', 'R'});
+  PutBig32(png, width);
+  PutBig32(png, height);
+  png.insert(png.end(), {1, 0, 0, 0, 0});  // 1 bit, greyscale, not interlaced
+  PutBig32(png, PngCrc(png.data() + header, png.size() - header));
+  PutBig32(png, 1u << 20);
+  png.insert(png.end(), {'I', 'D', 'A', 'T', 0x78, 0x01});
+  // A stored block of 16 zero bytes, not the last: the stream goes on past the file.
+  png.insert(png.end(), {0x00, 0x10, 0x00, 0xEF, 0xFF});
+  png.insert(png.end(), 16, 0);
+  return png;
 }
 
 }  // namespace tessellon::testing

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "crafted_pictures.h"
 #include "imaging/image_object.h"
 #include "imaging/picture_slicing.h"
 #include "test_pictures.h"
@@ -192,6 +193,26 @@ TEST_F(ImagingCli, DamagedPicturesAreRefusedByEveryCommand) {
     EXPECT_EQ(entry.path().filename().string().find("small.bmp"), std::string::npos)
         << entry.path();
   }
+}
+
+// A PNG of a few dozen bytes claiming 134217728 x 1 pixels: every way of
+// slicing it, smart cuts too, says it is damaged, as resizing does.
+TEST_F(ImagingCli, AHeaderClaimingTheWidestPictureIsDamagedForSmartCutsToo) {
+  Write(folder_ / "wide.png", testing::PngClaimingSize(std::uint32_t{1} << 27, 1));
+  const std::vector<std::vector<std::string>> commands = {
+      {"slice", P("wide.png"), "2", P("strips"), "--columns", "--cuts", "smart"},
+      {"slice", P("wide.png"), P("strips"), "--max-height", "100000000", "--columns", "--cuts",
+       "smart"},
+      {"slice", P("wide.png"), "2", P("strips"), "--columns"},
+      {"resize", P("wide.png"), "10", "10", P("small.bmp")},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[3] + " " + command.back());
+    EXPECT_EQ(Run(command), 1);
+    EXPECT_EQ(out_.str(), "");
+    EXPECT_NE(err_.str().find("图片文件不完整或已损坏"), std::string::npos) << err_.str();
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "strips"));
 }
 
 }  // namespace

@@ -4,10 +4,22 @@
 #include "imaging/smart_cuts.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#endif
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "crafted_pictures.h"
 #include "imaging/cut_profile.h"
+#include "imaging/image_object.h"
 #include "imaging/picture_codecs.h"
 #include "imaging/png_encoder.h"
 #include "tests/support/drawn_pages.h"
@@ -216,6 +228,90 @@ TEST(CutProfile, ScoresDifferencesToTheLeftAndAboveInEveryChannel) {
   EXPECT_FALSE(ComputeCutProfile(Bytes{'n', 'o'}, damaged, &why));
   EXPECT_EQ(why, DecodeFailure::kNotAPicture);
 }
+
+// A file of a few dozen bytes whose header claims the largest picture allowed,
+// wide or square, is damaged as the whole-picture decoder finds it: the profile's
+// memory (the widest band, a score per column) is not allocated, or at least
+// not thrown out of the module, before the first rows have decoded.
+TEST(CutProfile, AHeaderClaimingTheLargestPictureIsDamagedNotAFailedAllocation) {
+  const struct {
+    std::uint32_t width, height;
+  } sizes[] = {{1u << 27, 1}, {1u << 26, 2}, {1u << 14, 1u << 13}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    const Bytes png = testing::PngClaimingSize(size.width, size.height);
+    ASSERT_LT(png.size(), 100u);
+    ImageObject image;
+    DecodeFailure whole = DecodeFailure::kNone;
+    EXPECT_FALSE(image.LoadFromBytes(png, &whole));
+    EXPECT_EQ(whole, DecodeFailure::kDamaged);
+
+    CutProfile profile = CutProfileOfPixels(std::vector<std::uint32_t>(4).data(), 2, 2, 2);
+    DecodeFailure why = DecodeFailure::kNone;
+    EXPECT_FALSE(ComputeCutProfile(png, profile, &why));
+    EXPECT_EQ(why, DecodeFailure::kDamaged);
+    EXPECT_EQ(profile, CutProfile());
+  }
+}
+
+// Address-space limits and the sanitizers' shadow memory do not mix.
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A real 1-bit greyscale PNG `width` pixels wide and one row high, mostly
+// black: some twenty kilobytes for the widest picture allowed.
+Bytes WideOneRowPng(std::uint32_t width) {
+  Bytes row(1 + width / 8, 0);  // filter byte 0, then the pixels
+  for (std::size_t i = 1; i < row.size(); i += 4099) row[i] = 0x5A;
+  uLongf packedSize = compressBound(row.size());
+  Bytes packed(packedSize);
+  compress2(packed.data(), &packedSize, row.data(), row.size(), 1);
+  packed.resize(packedSize);
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&png](const char* type, const Bytes& data) {
+    testing::PutBig32(png, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    testing::PutBig32(png, testing::PngCrc(png.data() + start, png.size() - start));
+  };
+  Bytes header;
+  testing::PutBig32(header, width);
+  testing::PutBig32(header, 1);
+  header.insert(header.end(), {1, 0, 0, 0, 0});
+  chunk("IHDR", header);
+  chunk("IDAT", packed);
+  chunk("IEND", {});
+  return png;
+}
+
+// Limits the process to what it uses now and `spare` bytes more, computes the
+// profile, and exits 0 when that either worked or found memory short and said
+// so, leaving the profile empty.
+[[noreturn]] void ProfileWithLittleMemory(const Bytes& picture, std::int64_t spare) {
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  rlim_t used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+  rlimit limit{used + static_cast<rlim_t>(spare), RLIM_INFINITY};
+  setrlimit(RLIMIT_AS, &limit);
+  CutProfile profile;
+  DecodeFailure why = DecodeFailure::kNone;
+  const bool made = ComputeCutProfile(picture, profile, &why);
+  const bool said = made ? profile.columns.size() == (std::size_t{1} << 27)
+                         : why == DecodeFailure::kNoMemory && profile == CutProfile();
+  std::_Exit(said ? 0 : 1);
+}
+
+TEST(CutProfileDeathTest, RunningOutOfMemoryIsReportedNotThrown) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const Bytes png = WideOneRowPng(std::uint32_t{1} << 27);
+  // Measured here: with 1.5 GB to spare the band of 2^27 pixels is had and
+  // the decoder runs short; with 2.5 GB the first band decodes and the
+  // profile's score per column (1 GB) and per pixel are what runs short.
+  for (std::int64_t megabytes : {1500, 2500}) {
+    EXPECT_EXIT(ProfileWithLittleMemory(png, megabytes << 20), ::testing::ExitedWithCode(0), "")
+        << megabytes << " MB";
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace tessellon

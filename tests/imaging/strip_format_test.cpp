@@ -160,6 +160,22 @@ TEST(StripFormats, OneStripIsMeasuredAlsoAsPngForTheComparison) {
   EXPECT_EQ(none.index, -1);
 }
 
+// Lossy WebP may flatten the colour under fully transparent pixels in the
+// strip it encodes (older libwebp releases do); the sample's PNG is still
+// measured on the strip as it was cut.
+TEST(StripFormats, TheSampleIsMeasuredOnTheStripAsCut) {
+  const ArgbPixels source = testing::MakePicture(200, 600, [](int x, int y) {
+    if (x < 100) return Smooth(x, y, false);
+    // Noise under full transparency: invisible, and costly for PNG.
+    return static_cast<std::uint32_t>((x * 7919u + y * 104729u) * 2654435761u) >> 8;
+  });
+  const std::vector<Bytes> png = SliceSmooth(source, StripFormat{});
+  StripSample sample;
+  SliceSmooth(source, {StripEncoding::kWebp, 85, false}, &sample);
+  ASSERT_EQ(sample.index, 1);
+  EXPECT_EQ(sample.pngBytes, static_cast<std::int64_t>(png[1].size()));
+}
+
 TEST(StripFormats, NamesExtensionsAndMimeTypes) {
   const struct {
     StripEncoding encoding;
