@@ -8,66 +8,38 @@ namespace tessellon {
 
 CutProfileWorker::CutProfileWorker(QObject* parent) : QObject(parent) {}
 
-CutProfileWorker::~CutProfileWorker() {
-  Cancel();
-  for (Worker& worker : workers_) worker.thread.join();
-}
+CutProfileWorker::~CutProfileWorker() { threads_.StopAndJoin(); }
 
 void CutProfileWorker::Compute(Bytes picture) {
-  JoinFinished();
-  const std::uint64_t request = ++*latest_;
-  busy_ = true;
-  Worker worker{{}, std::make_shared<std::atomic<bool>>(false)};
-  // The worker posts its result to this object, which joins every worker
-  // before it goes, so the post never outlives it.
-  worker.thread = std::thread(
-      [this, request, latest = latest_, finished = worker.finished, picture = std::move(picture)] {
+  // The work posts its result to this object, which joins every thread before
+  // it goes, so the post never outlives it.
+  threads_.Start(
+      [this, picture = std::move(picture)](std::uint64_t request, const std::atomic<bool>& stop) {
         auto profile = std::make_shared<CutProfile>();
         ComputeCutProfile(picture, *profile);
-        if (latest->load() == request) {
-          QMetaObject::invokeMethod(
-              this,
-              [this, request, profile = std::shared_ptr<const CutProfile>(std::move(profile))] {
-                Deliver(request, profile);
-              },
-              Qt::QueuedConnection);
-        }
-        finished->store(true);
+        if (stop.load()) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, request, profile = std::shared_ptr<const CutProfile>(std::move(profile))] {
+              Deliver(request, profile);
+            },
+            Qt::QueuedConnection);
       });
-  workers_.push_back(std::move(worker));
 }
 
-void CutProfileWorker::Cancel() {
-  ++*latest_;
-  busy_ = false;
-}
+void CutProfileWorker::Cancel() { threads_.Cancel(); }
 
 bool CutProfileWorker::WaitUntilDone(int timeoutMs) {
-  if (!busy_) return true;
+  if (!IsBusy()) return true;
   QEventLoop loop;
   connect(this, &CutProfileWorker::Computed, &loop, &QEventLoop::quit);
   QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
   loop.exec();
-  return !busy_;
-}
-
-void CutProfileWorker::JoinFinished() {
-  for (auto it = workers_.begin(); it != workers_.end();) {
-    if (it->finished->load()) {
-      it->thread.join();
-      it = workers_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  return !IsBusy();
 }
 
 void CutProfileWorker::Deliver(std::uint64_t request, std::shared_ptr<const CutProfile> profile) {
-  JoinFinished();
-  // A request abandoned after its worker posted the result.
-  if (request != latest_->load()) return;
-  busy_ = false;
-  emit Computed(std::move(profile));
+  if (threads_.Accept(request)) emit Computed(std::move(profile));
 }
 
 }  // namespace tessellon

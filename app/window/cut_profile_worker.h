@@ -12,12 +12,10 @@
 #define TESSELLON_APP_WINDOW_CUT_PROFILE_WORKER_H_
 
 #include <QObject>
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
-#include <vector>
 
+#include "app/window/latest_request_threads.h"
 #include "codec/text.h"
 #include "imaging/cut_profile.h"
 
@@ -40,7 +38,7 @@ class CutProfileWorker : public QObject {
   void Cancel();
 
   // True from a Compute until its result has been delivered or it was abandoned.
-  bool IsBusy() const { return busy_; }
+  bool IsBusy() const { return threads_.IsBusy(); }
   // Runs the GUI thread's events until the latest request is delivered, or
   // `timeoutMs` has passed; false on the time-out.
   bool WaitUntilDone(int timeoutMs = 60000);
@@ -51,19 +49,9 @@ class CutProfileWorker : public QObject {
   void Computed(std::shared_ptr<const CutProfile> profile);
 
  private:
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> finished;
-  };
-  void JoinFinished();
   void Deliver(std::uint64_t request, std::shared_ptr<const CutProfile> profile);
 
-  std::vector<Worker> workers_;
-  // Shared with the workers: one whose request is no longer the latest does not
-  // post its result at all.
-  std::shared_ptr<std::atomic<std::uint64_t>> latest_ =
-      std::make_shared<std::atomic<std::uint64_t>>(0);
-  bool busy_ = false;
+  LatestRequestThreads threads_;
 };
 
 }  // namespace tessellon

@@ -35,67 +35,36 @@ class QImageSink : public ResizeSink {
 
 PreviewDecoder::PreviewDecoder(QObject* parent) : QObject(parent) {}
 
-PreviewDecoder::~PreviewDecoder() {
-  for (Worker& worker : workers_) {
-    worker.stop->store(true);
-    worker.thread.join();
-  }
-}
+PreviewDecoder::~PreviewDecoder() { threads_.StopAndJoin(); }
 
 void PreviewDecoder::Decode(Bytes picture, int width, int height) {
-  Cancel();
-  JoinFinished();
-  const std::uint64_t request = ++latest_;
-  busy_ = true;
-  Worker worker{
-      {}, std::make_shared<std::atomic<bool>>(false), std::make_shared<std::atomic<bool>>(false)};
-  // The worker posts its result to this object, which joins every worker
-  // before it goes, so the post never outlives it.
-  worker.thread = std::thread([this, request, stop = worker.stop, finished = worker.finished,
-                               picture = std::move(picture), width, height] {
-    QImageSink sink(*stop);
+  // The work posts its result to this object, which joins every thread before
+  // it goes, so the post never outlives it.
+  threads_.Start([this, picture = std::move(picture), width, height](
+                     std::uint64_t request, const std::atomic<bool>& stop) {
+    QImageSink sink(stop);
     QImage image;
     if (ResizePictureToSink(picture, width, height, kResizeAverage, sink)) image = sink.Take();
-    if (!stop->load()) {
+    if (!stop.load()) {
       QMetaObject::invokeMethod(
           this, [this, request, image] { Deliver(request, image); }, Qt::QueuedConnection);
     }
-    finished->store(true);
   });
-  workers_.push_back(std::move(worker));
 }
 
-void PreviewDecoder::Cancel() {
-  for (Worker& worker : workers_) worker.stop->store(true);
-  ++latest_;
-  busy_ = false;
-}
+void PreviewDecoder::Cancel() { threads_.Cancel(); }
 
 bool PreviewDecoder::WaitUntilDone(int timeoutMs) {
-  if (!busy_) return true;
+  if (!IsBusy()) return true;
   QEventLoop loop;
   connect(this, &PreviewDecoder::Decoded, &loop, &QEventLoop::quit);
   QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
   loop.exec();
-  return !busy_;
-}
-
-void PreviewDecoder::JoinFinished() {
-  for (auto it = workers_.begin(); it != workers_.end();) {
-    if (it->finished->load()) {
-      it->thread.join();
-      it = workers_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  return !IsBusy();
 }
 
 void PreviewDecoder::Deliver(std::uint64_t request, const QImage& image) {
-  JoinFinished();
-  if (request != latest_) return;
-  busy_ = false;
-  emit Decoded(image);
+  if (threads_.Accept(request)) emit Decoded(image);
 }
 
 }  // namespace tessellon

@@ -13,12 +13,9 @@
 
 #include <QImage>
 #include <QObject>
-#include <atomic>
 #include <cstdint>
-#include <memory>
-#include <thread>
-#include <vector>
 
+#include "app/window/latest_request_threads.h"
 #include "codec/text.h"
 
 namespace tessellon {
@@ -41,7 +38,7 @@ class PreviewDecoder : public QObject {
   void Cancel();
 
   // True from a Decode until its result has been delivered or it was abandoned.
-  bool IsBusy() const { return busy_; }
+  bool IsBusy() const { return threads_.IsBusy(); }
   // Runs the GUI thread's events until the latest request is delivered, or
   // `timeoutMs` has passed; false on the time-out. For tests and callers that
   // must see the copy before going on.
@@ -53,18 +50,9 @@ class PreviewDecoder : public QObject {
   void Decoded(const QImage& image);
 
  private:
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> stop;
-    std::shared_ptr<std::atomic<bool>> finished;
-  };
-  // Joins the workers that have ended.
-  void JoinFinished();
   void Deliver(std::uint64_t request, const QImage& image);
 
-  std::vector<Worker> workers_;
-  std::uint64_t latest_ = 0;
-  bool busy_ = false;
+  LatestRequestThreads threads_;
 };
 
 }  // namespace tessellon
