@@ -2,16 +2,23 @@
 """Local emulator of the cloud storage service, for tests and benchmarks.
 
 Python 3 standard library only. One process serves, on one loopback port, every
-endpoint the client talks to: the upload host (mkblk, bput, mkfile, form
-upload), the resource-management host (stat, delete), the listing host (list),
-the CDN's refresh host (refresh) and the bucket's site (GET /<key>). The Host header is logged but not used for
-routing.
+endpoint the client talks to: the upload host (form upload, resumable upload
+v1: mkblk, bput, mkfile, and resumable upload v2: the multipart interface under
+/buckets/), the resource-management host (stat, delete), the listing host
+(list), the region query (v4/query), the CDN's refresh host (refresh) and the
+bucket's site (GET /<key>). The Host header is logged but not used for routing
+(a "Qiniu" access token signs it, though).
 
 It is strict the way the real service is, so that a client mistake fails a test:
 upload tokens and management access tokens are verified (signature, access key,
 deadline, scope), block sizes, block contexts and chunk offsets are checked,
-the blocks of a file must add up to its size, and an insert-only upload over an
-existing key with different content is refused.
+the blocks of a file must add up to its size, v2 part numbers, part sizes, part
+MD5s and the part list of a completion are checked, and an insert-only upload
+over an existing key with different content is refused.
+
+Each rule comes from the service's documents, named beside the code that
+applies it; the official Node.js SDK (npm package qiniu) checks the emulator in
+tests/tools/sdk_conformance.js.
 
 Usage:
   storage_emulator.py --access-key AK --secret-key SK --bucket B [--port 0]
@@ -57,8 +64,10 @@ region's host.
                                    "ttl" (--region-ttl, 86400 by default),
                                    "up":{"domains":[its listener],"old":[]},
                                    "io", "rs", "rsf", "api", "uc" each
-                                   {"domains":[the z0 listener]}}]}; 631 "no
-                                   such bucket" when AK does not own BUCKET.
+                                   {"domains":[the z0 listener]}, "s3":
+                                   {"domains":[its listener], "region_alias":
+                                   its region}}]}; 631 "no such bucket" when AK
+                                   does not own BUCKET.
 
 TLS: with --tls-cert and --tls-key (PEM files) a connection that opens with a
 TLS handshake is served over TLS with that certificate. A client that refuses
@@ -72,15 +81,31 @@ Upload token: accessKey ":" encodedSign ":" encodedPolicy, where encodedSign is
 the URL-safe Base64 of HMAC-SHA1(secretKey, encodedPolicy) and encodedPolicy the
 URL-safe Base64 of the JSON put policy {"scope": "bucket" or "bucket:key",
 "deadline": unix seconds, "returnBody": optional JSON text with $(fname),
-$(etag), $(key), $(fsize), $(bucket), $(mimeType), "insertOnly": optional 1}.
-A scope of the bucket alone is insert-only: an existing key may be uploaded
-again only with the same content. A scope "bucket:key" may overwrite that key
-(unless insertOnly is 1) and allows no other key.
+$(etag), $(key), $(fsize), $(bucket), $(mimeType), "insertOnly": optional
+integer}.
 
-Management access token, header "Authorization: QBox accessKey:encodedSign":
-encodedSign is the URL-safe Base64 of HMAC-SHA1(secretKey, signing text), the
-signing text being the request path with its query, one LF, and the body when
-the request's Content-Type is application/x-www-form-urlencoded.
+Overwriting, after 上传策略 (https://developer.qiniu.com/kodo/1206/put-policy):
+an upload is either insert-only, or it replaces what the key holds.
+  - insertOnly other than 0: insert-only, whatever the scope and interface;
+  - scope "bucket:key": replaces that key's content; allows no other key (403);
+  - scope of the bucket alone: insert-only for the form upload and resumable
+    upload v2, but resumable upload v1 (mkblk/bput/mkfile) replaces the
+    content unless insertOnly is 1.
+An insert-only upload over a key holding the same hash succeeds (the object is
+stored again); over other content it is refused with 614 "file exists" and the
+key keeps its content.
+
+Management access token, header "Authorization", in either form of 管理凭证
+(https://developer.qiniu.com/kodo/1201/access-token):
+  "QBox accessKey:encodedSign", encodedSign being the URL-safe Base64 of
+    HMAC-SHA1(secretKey, signing text), the signing text the request path with
+    its query, one LF, and the body when the request's Content-Type is
+    application/x-www-form-urlencoded;
+  "Qiniu accessKey:encodedSign", the signing text being "METHOD path[?query]",
+    LF "Host: <Host header>", LF "Content-Type: <type>" when the request has
+    one, LF "<Name>: <value>" for every X-Qiniu-* header (names written with
+    capitals after each hyphen, sorted), two LFs, and the body unless the
+    Content-Type is application/octet-stream.
 
 Endpoints (all replies are JSON unless said otherwise):
   POST /mkblk/<blockSize>          body: the block's first chunk.
@@ -100,14 +125,46 @@ Endpoints (all replies are JSON unless said otherwise):
                                    the policy's returnBody filled in, or
                                    {"hash", "key"}.
   POST /                           multipart/form-data form upload with the fields
-                                   token, key (optional) and file (its filename is
-                                   $(fname)).
+                                   token, key (optional), crc32 (optional: the
+                                   CRC-32 of the file in decimal, checked: 406
+                                   "crc32 not match"), x:* and x-qn-meta-*
+                                   (optional) and file (its filename is $(fname)).
+  Resumable upload v2 ("分片上传 v2 版"), each request with the header
+  "Authorization: UpToken <token>" of the path's bucket; <b64key> is the
+  URL-safe Base64 of the key, or "~" for none (the scope's key, else the hash):
+  POST /buckets/<bucket>/objects/<b64key>/uploads
+                                   begins an upload: {"uploadId", "expireAt"
+                                   (seven days on)}; the key's object is untouched.
+  PUT  /buckets/<bucket>/objects/<b64key>/uploads/<uploadId>/<partNumber>
+                                   body: a part. partNumber 1..10000 (else 400
+                                   "partNum should be set from 1 to 10000"); the
+                                   header Content-MD5, when sent, is the part's MD5
+                                   in hexadecimal (else 406 "hash not match"). A
+                                   number sent again replaces its part. Reply
+                                   {"etag" (the part's hash), "md5"}.
+  POST /buckets/<bucket>/objects/<b64key>/uploads/<uploadId>
+                                   Content-Type application/json; body {"parts":
+                                   [{"partNumber", "etag"}, ...] (numbers ascending,
+                                   gaps allowed, each part as uploaded), "fname",
+                                   "mimeType", "customVars" {"x:*": text},
+                                   "metadata" {"x-qn-meta-*": text}}. Every part
+                                   but the last at least 1 MiB, none over 1 GiB.
+                                   The file's hash is the plain etag when every
+                                   part but the last is 4 MiB, else "Etag V2" (0x9e
+                                   before the SHA-1 of the parts' SHA-1 digests).
+                                   Reply as mkfile's; the upload id is spent then,
+                                   not after a refusal.
+  DELETE /buckets/<bucket>/objects/<b64key>/uploads/<uploadId>
+                                   abandons the upload: {}.
+  An upload id that is unknown, spent, expired, or of another account, bucket
+  or key: 612 "no such uploadId".
   POST /delete/<encodedEntry>      encodedEntry: URL-safe Base64 of "bucket:key".
                                    Reply {} on success.
   POST|GET /stat/<encodedEntry>    what is stored under the key: {"fsize",
                                    "hash" (the etag), "mimeType", "putTime"
-                                   (100-nanosecond units since 1970), "type"
-                                   (0)}; 612 when nothing is.
+                                   (100-nanosecond units since 1970),
+                                   "lastModify" (the same), "type" (0)}; 612 when
+                                   nothing is.
   POST|GET /list?bucket=&marker=&limit=&prefix=&delimiter=
                                    limit 1..1000 (empty or missing: 1000). The
                                    query is decoded strictly, as the service's
@@ -116,9 +173,10 @@ Endpoints (all replies are JSON unless said otherwise):
                                    only ASCII letters, digits and -._~!$'()*,;:@/?=
                                    may appear unencoded, and the values must be
                                    UTF-8; otherwise 400 "invalid query". Reply
-                                   {"marker" (only when more follow), "items":
-                                   [{"key", "hash", "fsize", "mimeType", "putTime",
-                                   "type"}], "commonPrefixes" (with a delimiter)}.
+                                   {"marker" ("" when nothing follows),
+                                   "commonPrefixes" ([] without a delimiter),
+                                   "items": [{"key", "hash", "fsize", "mimeType",
+                                   "putTime", "lastModify", "type"}]}.
   POST /v2/tune/refresh            CDN cache refresh. Header "Authorization: QBox
                                    ak:sign" signed over the path alone (the body
                                    is JSON, so it is not signed); Content-Type
@@ -152,7 +210,12 @@ Errors: the status code and {"error":"<message>"}:
        signature ("bad token"), deadline passed ("expired token")
   403  "key doesn't match with scope"
   404  unknown endpoint, or no object under that key on the site
-  612  stat or delete of a key that does not exist: "no such file or directory"
+  405  a request with a method its endpoint does not take
+  406  a v2 part whose Content-MD5 is not its MD5, a form whose crc32 is not
+       its file's
+  612  stat or delete of a key that does not exist: "no such file or
+       directory"; a v2 request with an upload id that is not open: "no such
+       uploadId"
   614  "file exists": insert-only upload over a key holding other content
   631  "no such bucket": the token's or entry's bucket is not the account's
   701  a bad block context: tampered, empty, unknown, not the block's latest,
@@ -167,11 +230,13 @@ Control endpoints (never logged, never failed):
                            applied, or null), "connection" (its connection's
                            number)}. "status" is 0 for a dropped connection.
   POST /_emulator/reset    forgets the log and every planned failure; with the
-                           body {"objects": true} also every object and block.
+                           body {"objects": true} also every object, block and
+                           open v2 upload.
   POST /_emulator/fail     plans a failure. Body: {"kind": "mkblk" | "bput" |
-                           "mkfile" | "form" | "stat" | "delete" | "list" |
-                           "refresh" |
-                           "get" | "any",
+                           "mkfile" | "form" | "init_multipart" |
+                           "upload_part" | "complete_multipart" |
+                           "abort_multipart" | "stat" | "delete" | "list" |
+                           "refresh" | "get" | "any",
                            "nth": n (the n-th request of that kind from now on,
                            1 by default; every plan counts every request of
                            its kind, whichever plan fails it),
@@ -181,8 +246,9 @@ Control endpoints (never logged, never failed):
                                         "body" (default {"error":"injected"})
                                         without doing the request's work;
                              "drop"     close the connection without a reply;
-                             "lost"     do the request's work (mkfile stores
-                                        the object), then close the connection
+                             "lost"     do the request's work (mkfile and
+                                        complete_multipart store the object),
+                                        then close the connection
                                         without a reply: the answer is lost;
                              "delay"    wait "seconds", then serve normally;
                              "not_json" reply 200 with an HTML page;
@@ -224,7 +290,24 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 BLOCK_SIZE = 4 * 1024 * 1024
 LOG_BODY_LIMIT = 65536
-KINDS = ("mkblk", "bput", "mkfile", "form", "stat", "delete", "list", "refresh", "get", "any")
+KINDS = ("mkblk", "bput", "mkfile", "form", "init_multipart", "upload_part",
+         "complete_multipart", "abort_multipart", "stat", "delete", "list", "refresh", "get",
+         "any")
+# The requests of resumable upload v2, each with its own kind.
+MULTIPART_KINDS = ("init_multipart", "upload_part", "complete_multipart", "abort_multipart")
+# Every upload request, refused at a listener of another region than its bucket's.
+UPLOAD_KINDS = ("mkblk", "bput", "mkfile", "form") + MULTIPART_KINDS
+# The methods each kind of request may come with.
+METHODS = {"mkblk": ("POST",), "bput": ("POST",), "mkfile": ("POST",), "form": ("POST",),
+           "init_multipart": ("POST",), "upload_part": ("PUT",),
+           "complete_multipart": ("POST",), "abort_multipart": ("DELETE",),
+           "stat": ("GET", "POST"), "delete": ("POST",), "list": ("GET", "POST"),
+           "refresh": ("POST",)}
+# Resumable upload v2: part numbers, part sizes and how long an upload lasts.
+PART_NUMBER_LIMIT = 10000
+PART_SIZE_MIN = 1024 * 1024
+PART_SIZE_MAX = 1024 * 1024 * 1024
+MULTIPART_LIFETIME = 7 * 24 * 3600
 ACTIONS = ("status", "drop", "lost", "delay", "not_json", "no_ctx", "redirect")
 # Bytes a query may carry unencoded; everything else must be percent-encoded.
 QUERY_PLAIN = frozenset(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
@@ -276,6 +359,36 @@ def hmac_sign(secret, message):
     return urlsafe_b64(hmac.new(secret.encode("utf-8"), message, hashlib.sha1).digest())
 
 
+def canonical_header_name(name):
+    """A header name as the "Qiniu" signature writes it: the first letter and
+    every letter after a hyphen upper case, the others lower case."""
+    return "-".join(part[:1].upper() + part[1:].lower() for part in name.split("-"))
+
+
+def qiniu_signing_text(method, path, headers, body):
+    """What a "Qiniu" management token signs, after 管理凭证
+    (https://developer.qiniu.com/kodo/1201/access-token): "METHOD path[?query]",
+    LF "Host: host", LF "Content-Type: type" when the request has one, LF
+    "Name: value" for each X-Qiniu-<key> header sorted by name, two LFs, then
+    the body unless there is none or it is application/octet-stream."""
+    text = method.encode("latin-1") + b" " + path
+    text += b"\nHost: " + headers.get("Host", "").encode("latin-1")
+    content_type = headers.get("Content-Type")
+    if content_type is not None:
+        text += b"\nContent-Type: " + content_type.encode("latin-1")
+    qiniu_headers = {}
+    for name, value in headers.items():
+        canonical = canonical_header_name(name)
+        if canonical.startswith("X-Qiniu-") and len(canonical) > len("X-Qiniu-"):
+            qiniu_headers[canonical] = value
+    for name in sorted(qiniu_headers):
+        text += ("\n%s: %s" % (name, qiniu_headers[name])).encode("latin-1")
+    text += b"\n\n"
+    if body and content_type is not None and content_type.strip() != "application/octet-stream":
+        text += body
+    return text
+
+
 def etag(data):
     """The service's content hash: SHA-1 of the data (one block), or SHA-1 of
     the blocks' SHA-1s (several blocks), with a one-byte prefix, URL-safe."""
@@ -284,6 +397,38 @@ def etag(data):
     digests = b"".join(hashlib.sha1(data[i:i + BLOCK_SIZE]).digest()
                        for i in range(0, len(data), BLOCK_SIZE))
     return urlsafe_b64(b"\x96" + hashlib.sha1(digests).digest())
+
+
+def etag_of_parts(parts):
+    """The hash the service gives a file made of resumable upload v2 parts.
+    When every part but the last is 4 MiB it is the plain etag of the whole;
+    otherwise it is "Etag V2": the SHA-1s of each part's own etag (without its
+    prefix byte), joined, hashed again, with the prefix byte 0x9e. The
+    algorithm is the one of the service's appendix on hashes
+    (https://developer.qiniu.com/kodo/1231/appendix), as the service's own
+    Rust SDK (crate qiniu-etag, EtagV2) computes it."""
+    if all(len(part) == BLOCK_SIZE for part in parts[:-1]):
+        return etag(b"".join(parts))
+    digests = b"".join(decode_urlsafe_b64(etag(part))[1:] for part in parts)
+    return urlsafe_b64(b"\x9e" + hashlib.sha1(digests).digest())
+
+
+def insert_only(interface, scope_key, policy):
+    """Whether an upload through `interface` ("form", "v1" or "v2") under this
+    put policy may only add a new key, not replace the content of one. The
+    rules are those of 上传策略 (https://developer.qiniu.com/kodo/1206/put-policy):
+      - insertOnly set to a value other than 0 makes any upload insert-only,
+        whatever its scope;
+      - a scope "bucket:key" replaces that key's content otherwise;
+      - a scope of the bucket alone is insert-only for the form upload and for
+        resumable upload v2, but the resumable upload v1 (mkblk/bput/mkfile)
+        is insert-only only with insertOnly 1 and replaces the content
+        otherwise ("分片上传 v1 版 需要指定 insertOnly 为 1 才是新增，否则也为覆盖上传")."""
+    if policy.get("insertOnly", 0) != 0:
+        return True
+    if scope_key is not None:
+        return False
+    return interface != "v1"
 
 
 def decode_query_part(part):
@@ -364,6 +509,9 @@ class Emulator:
         self.lock = threading.Lock()
         self.objects = {}  # (bucket, key) -> dict(data, hash, fsize, mimeType, putTime)
         self.blocks = {}   # block id -> dict(ak, size, data, ctx, used)
+        # upload id -> dict(ak, bucket, key (None for "~"), parts, expire_at);
+        # parts: part number -> dict(data, etag, md5)
+        self.multiparts = {}
         self.log = []
         self.plans = []
         self.ctx_secret = os.urandom(32)
@@ -401,6 +549,9 @@ class Emulator:
             raise ServiceError(400, "invalid put policy")
         if "returnBody" in policy and not isinstance(policy["returnBody"], str):
             raise ServiceError(400, "invalid put policy")
+        insert_only = policy.get("insertOnly", 0)
+        if not isinstance(insert_only, int) or isinstance(insert_only, bool):
+            raise ServiceError(400, "invalid put policy")
         if deadline < time.time():
             raise ServiceError(401, "expired token")
         scope_bucket, sep, scope_key = policy["scope"].partition(":")
@@ -408,17 +559,29 @@ class Emulator:
             raise ServiceError(631, "no such bucket")
         return ak, bucket, (scope_key if sep else None), policy
 
-    def check_access_token(self, authorization, path, content_type, body):
-        """Verifies "QBox ak:sign" over path + LF (+ body for form bodies)."""
-        if not authorization.startswith("QBox "):
+    def check_access_token(self, method, path, headers, body):
+        """Verifies the management access token of a request; returns (access
+        key, bucket). Two forms are accepted, as the service's document
+        管理凭证 (https://developer.qiniu.com/kodo/1201/access-token) and the
+        older form it replaces describe them:
+          "QBox ak:sign", sign over path + LF (+ the body for form bodies);
+          "Qiniu ak:sign", sign over the method, path, Host, Content-Type, the
+            X-Qiniu-* headers and the body (see qiniu_signing_text)."""
+        authorization = headers.get("Authorization", "").strip()
+        content_type = headers.get("Content-Type", "")
+        scheme, _, credential = authorization.partition(" ")
+        if scheme not in ("QBox", "Qiniu"):
             raise ServiceError(401, "bad token")
-        ak, _, sign = authorization[5:].strip().partition(":")
+        ak, _, sign = credential.strip().partition(":")
         if ak not in self.accounts or not sign:
             raise ServiceError(401, "bad token")
         secret, bucket = self.accounts[ak]
-        text = path + b"\n"
-        if content_type.split(";")[0].strip() == "application/x-www-form-urlencoded":
-            text += body
+        if scheme == "QBox":
+            text = path + b"\n"
+            if content_type.split(";")[0].strip() == "application/x-www-form-urlencoded":
+                text += body
+        else:
+            text = qiniu_signing_text(method, path, headers, body)
         if not hmac.compare_digest(hmac_sign(secret, text).encode("latin-1"),
                                    sign.encode("latin-1")):
             raise ServiceError(401, "bad token")
@@ -457,6 +620,13 @@ class Emulator:
         return block_id, block
 
     # --- upload endpoints -----------------------------------------------
+
+    # Resumable upload v1 ("分片上传 v1 版"): 创建块 (https://developer.qiniu.com/
+    # kodo/api/mkblk): a block is 4 MiB, the last one no more; 上传片
+    # (https://developer.qiniu.com/kodo/1251/bput): the chunks of a block go one
+    # after the other, each with the context the previous answer gave, else 701;
+    # 创建文件 (https://developer.qiniu.com/kodo/api/mkfile): the blocks' last
+    # contexts in order make the file, the key's hash when no key is given.
 
     def mkblk(self, token, block_size, chunk):
         ak, bucket, _, _ = self.check_upload_token(token)
@@ -510,7 +680,7 @@ class Emulator:
             raise ServiceError(400, "file size does not match the blocks")
         data = b"".join(bytes(b["data"]) for b in blocks)
         key = params.get("key")
-        reply = self.store(bucket, scope_key, policy, key, params.get("fname", ""),
+        reply = self.store("v1", bucket, scope_key, policy, key, params.get("fname", ""),
                            params.get("mimeType", "application/octet-stream"), data)
         for block in blocks:
             block["used"] = True
@@ -523,18 +693,32 @@ class Emulator:
         _, bucket, scope_key, policy = self.check_upload_token(fields["token"])
         if data is None:
             raise ServiceError(400, "file is missing")
-        return self.store(bucket, scope_key, policy, fields.get("key"), filename or "",
+        # 表单上传 (https://developer.qiniu.com/kodo/1272/form-upload): a crc32
+        # field, when given, is checked against the content.
+        if "crc32" in fields:
+            if not fields["crc32"].isdigit() or int(fields["crc32"]) != zlib.crc32(data):
+                raise ServiceError(406, "crc32 not match")
+        return self.store("form", bucket, scope_key, policy, fields.get("key"), filename or "",
                           "application/octet-stream", data)
 
-    def store(self, bucket, scope_key, policy, key, fname, mime, data):
-        digest = etag(data)
+    def store(self, interface, bucket, scope_key, policy, key, fname, mime, data, digest=None):
+        """Stores an upload made through `interface` ("form", "v1" for
+        mkblk/bput/mkfile, "v2" for the multipart interface) under the rules
+        of the token's put policy; `digest` is the content's hash when it is
+        not the plain etag of `data`."""
+        digest = digest or etag(data)
         if key is None:
             key = scope_key if scope_key is not None else digest
         if scope_key is not None and key != scope_key:
             raise ServiceError(403, "key doesn't match with scope")
-        insert_only = scope_key is None or policy.get("insertOnly") == 1
         existing = self.objects.get((bucket, key))
-        if existing is not None and insert_only and existing["hash"] != digest:
+        # 上传策略 (https://developer.qiniu.com/kodo/1206/put-policy), insertOnly,
+        # and 防止恶意文件上传最佳实践 (https://developer.qiniu.com/products/kodo/
+        # data-security-best-practices/0-prevent-malicious-file-upload-best-practices):
+        # an insert-only upload over a key holding the same hash succeeds, over
+        # one holding other content it is refused with 614 "file exists".
+        if existing is not None and insert_only(interface, scope_key, policy) and \
+                existing["hash"] != digest:
             raise ServiceError(614, "file exists")
         self.objects[(bucket, key)] = {"data": data, "hash": digest, "fsize": len(data),
                                        "mimeType": mime,
@@ -550,6 +734,107 @@ class Emulator:
             return json.loads(body)
         except ValueError:
             raise ServiceError(400, "invalid returnBody")
+
+    # --- resumable upload v2 ------------------------------------------------
+    # 分片上传 v2 版: 初始化任务 (https://developer.qiniu.com/kodo/6365/
+    # initialize-multipartupload), 分块上传数据 (https://developer.qiniu.com/kodo/
+    # 6366/upload-part), 完成文件上传 (https://developer.qiniu.com/kodo/6368/
+    # complete-multipart-upload), 终止上传 (https://developer.qiniu.com/kodo/6367/
+    # abort-multipart-upload).
+
+    def multipart_target(self, token, bucket, encoded_key):
+        """Checks the token of a v2 request and the bucket and key of its path;
+        returns (access key, key or None for "~", scope key, policy)."""
+        ak, token_bucket, scope_key, policy = self.check_upload_token(token)
+        if bucket != token_bucket:
+            raise ServiceError(631, "no such bucket")
+        key = None
+        if encoded_key != "~":
+            key = decode_utf8(decode_urlsafe_b64(encoded_key, "object name"), "object name")
+        if scope_key is not None and key is not None and key != scope_key:
+            raise ServiceError(403, "key doesn't match with scope")
+        return ak, key, scope_key, policy
+
+    def open_multipart(self, ak, bucket, key, upload_id):
+        """The upload an id names, when it is still open and was begun for
+        this account, bucket and key; 612 "no such uploadId" otherwise."""
+        upload = self.multiparts.get(upload_id)
+        if upload is not None and upload["expire_at"] < time.time():
+            del self.multiparts[upload_id]
+            upload = None
+        if upload is None or (upload["ak"], upload["bucket"], upload["key"]) != (ak, bucket, key):
+            raise ServiceError(612, "no such uploadId")
+        return upload
+
+    def init_multipart(self, token, bucket, encoded_key):
+        # Beginning an upload leaves an object stored under the key as it is.
+        ak, key, _, _ = self.multipart_target(token, bucket, encoded_key)
+        upload_id = binascii.hexlify(os.urandom(16)).decode("ascii")
+        expire_at = int(time.time()) + MULTIPART_LIFETIME
+        self.multiparts[upload_id] = {"ak": ak, "bucket": bucket, "key": key, "parts": {},
+                                      "expire_at": expire_at}
+        return {"uploadId": upload_id, "expireAt": expire_at}
+
+    def upload_part(self, token, bucket, encoded_key, upload_id, part_number, content_md5, data):
+        ak, key, _, _ = self.multipart_target(token, bucket, encoded_key)
+        upload = self.open_multipart(ak, bucket, key, upload_id)
+        md5 = hashlib.md5(data).hexdigest()
+        # Content-MD5, when sent, is the part's MD5 in hexadecimal, checked.
+        if content_md5 is not None and content_md5.strip().lower() != md5:
+            raise ServiceError(406, "hash not match")
+        # A part sent again under its number replaces the earlier one.
+        upload["parts"][part_number] = {"data": data, "etag": etag(data), "md5": md5}
+        return {"etag": upload["parts"][part_number]["etag"], "md5": md5}
+
+    def complete_multipart(self, token, bucket, encoded_key, upload_id, content_type, body):
+        ak, key, scope_key, policy = self.multipart_target(token, bucket, encoded_key)
+        upload = self.open_multipart(ak, bucket, key, upload_id)
+        if content_type.split(";")[0].strip() != "application/json":
+            raise ServiceError(400, "invalid content type")
+        try:
+            request = json.loads(decode_utf8(body, "body"))
+        except ValueError:
+            raise ServiceError(400, "invalid body")
+        if not isinstance(request, dict) or not isinstance(request.get("parts"), list):
+            raise ServiceError(400, "invalid body")
+        for name, prefix in (("customVars", "x:"), ("metadata", "x-qn-meta-")):
+            values = request.get(name)
+            if values is not None and (not isinstance(values, dict) or not all(
+                    k.startswith(prefix) and isinstance(v, str) for k, v in values.items())):
+                raise ServiceError(400, "invalid " + name)
+        for name in ("fname", "mimeType"):
+            if request.get(name) is not None and not isinstance(request[name], str):
+                raise ServiceError(400, "invalid " + name)
+        # The listed parts, in ascending order of their numbers (gaps allowed),
+        # each as uploaded: its number and the etag its upload answered.
+        datas, last = [], 0
+        for part in request["parts"]:
+            if not isinstance(part, dict) or not isinstance(part.get("etag"), str):
+                raise ServiceError(400, "invalid part")
+            number = part.get("partNumber")
+            if not isinstance(number, int) or isinstance(number, bool) or number <= last:
+                raise ServiceError(400, "invalid part")
+            uploaded = upload["parts"].get(number)
+            if uploaded is None or uploaded["etag"] != part["etag"]:
+                raise ServiceError(400, "invalid part")
+            datas.append(uploaded["data"])
+            last = number
+        # Every part but the last at least 1 MiB, none over 1 GiB.
+        if any(len(d) < PART_SIZE_MIN for d in datas[:-1]) or \
+                any(len(d) > PART_SIZE_MAX for d in datas):
+            raise ServiceError(400, "invalid part size")
+        reply = self.store("v2", bucket, scope_key, policy, key, request.get("fname") or "",
+                           request.get("mimeType") or "application/octet-stream",
+                           b"".join(datas), etag_of_parts(datas))
+        # Once completed, the upload id is spent; a refused completion keeps it.
+        del self.multiparts[upload_id]
+        return reply
+
+    def abort_multipart(self, token, bucket, encoded_key, upload_id):
+        ak, key, _, _ = self.multipart_target(token, bucket, encoded_key)
+        self.open_multipart(ak, bucket, key, upload_id)
+        del self.multiparts[upload_id]
+        return {}
 
     # --- management endpoints ---------------------------------------------
 
@@ -575,8 +860,10 @@ class Emulator:
         obj = self.objects.get((bucket, key))
         if obj is None:
             raise ServiceError(612, "no such file or directory")
+        # 资源元信息查询 (https://developer.qiniu.com/kodo/1308/stat): fsize,
+        # hash, mimeType, type (0, standard storage), putTime and lastModify.
         return {"fsize": obj["fsize"], "hash": obj["hash"], "mimeType": obj["mimeType"],
-                "putTime": obj["putTime"], "type": 0}
+                "putTime": obj["putTime"], "lastModify": obj["putTime"], "type": 0}
 
     def list(self, bucket, query):
         if query.get("bucket", "") != bucket:
@@ -611,14 +898,16 @@ class Emulator:
                 continue
             obj = self.objects[(bucket, key)]
             items.append({"key": key, "hash": obj["hash"], "fsize": obj["fsize"],
-                          "mimeType": obj["mimeType"], "putTime": obj["putTime"], "type": 0})
+                          "mimeType": obj["mimeType"], "putTime": obj["putTime"],
+                          "lastModify": obj["putTime"], "type": 0})
             last = key
-        reply = {"items": items}
-        if delimiter:
-            reply["commonPrefixes"] = prefixes
+        # 资源列举 (https://developer.qiniu.com/kodo/api/list): "marker",
+        # "commonPrefixes" and "items" are always there; the marker is empty when
+        # nothing follows, the prefixes are empty without a delimiter.
+        marker = ""
         if more and last is not None:
-            reply["marker"] = urlsafe_b64(json.dumps({"c": 0, "k": last}).encode("utf-8"))
-        return reply
+            marker = urlsafe_b64(json.dumps({"c": 0, "k": last}).encode("utf-8"))
+        return {"marker": marker, "commonPrefixes": prefixes, "items": items}
 
     # --- CDN refresh --------------------------------------------------------
 
@@ -626,10 +915,11 @@ class Emulator:
         self.refreshes = []  # the links of each refresh taken, in order
         self.refresh_surplus = REFRESH_QUOTA_DAY
 
-    def refresh(self, authorization, path, content_type, body):
+    def refresh(self, method, path, headers, body):
         """POST /v2/tune/refresh: checks the token over the path, records the
         links and answers with the service's code and the quota left."""
-        self.check_access_token(authorization, path, content_type, body)
+        self.check_access_token(method, path, headers, body)
+        content_type = headers.get("Content-Type", "")
         if content_type.split(";")[0].strip() != "application/json":
             raise ServiceError(400, "invalid content type")
         try:
@@ -846,6 +1136,15 @@ class Handler(BaseHTTPRequestHandler):
             return "refresh"
         if path == b"/" and self.command == "POST":
             return "form"
+        if path.startswith(b"/buckets/"):
+            # /buckets/B/objects/K/uploads[/uploadId[/partNumber]]
+            depth = len(path.partition(b"?")[0].split(b"/")) - 2
+            if depth == 4:
+                return "init_multipart"
+            if depth == 5:
+                return "abort_multipart" if self.command == "DELETE" else "complete_multipart"
+            if depth == 6:
+                return "upload_part"
         if self.command in ("GET", "HEAD"):
             return "get"
         return "unknown"
@@ -954,8 +1253,8 @@ class Handler(BaseHTTPRequestHandler):
         return auth[len("UpToken "):].strip()
 
     def dispatch(self, emulator, kind, path, body):
-        if kind in ("mkblk", "bput", "mkfile", "form", "stat", "delete", "list") and \
-                self.command not in ("POST", "GET" if kind in ("list", "stat") else "POST"):
+        allowed = METHODS.get(kind)
+        if allowed is not None and self.command not in allowed:
             raise ServiceError(405, "method not allowed")
         text_path = decode_utf8(path, "path")
         if kind == "query":
@@ -977,30 +1276,35 @@ class Handler(BaseHTTPRequestHandler):
                 raise ServiceError(400, "invalid path")
             params = {}
             for name, value in zip(parts[1::2], parts[2::2]):
-                if name not in ("key", "fname", "mimeType") and not name.startswith("x:"):
+                if name not in ("key", "fname", "mimeType") and not name.startswith("x:") \
+                        and not name.startswith("x-qn-meta-"):
                     raise ServiceError(400, "invalid path")
                 params[name] = decode_utf8(decode_urlsafe_b64(value, name), name)
             return emulator.mkfile(self.upload_token(), size, params, body)
         if kind == "form":
             fields, filename, data = parse_multipart(self.headers.get("Content-Type", ""), body)
             return emulator.form(fields, filename, data)
-        if kind == "stat":
-            _, bucket = emulator.check_access_token(
-                self.headers.get("Authorization", "").strip(), path,
-                self.headers.get("Content-Type", ""), body)
-            return emulator.stat(bucket, text_path[len("/stat/"):])
-        if kind in ("delete", "list"):
-            _, bucket = emulator.check_access_token(
-                self.headers.get("Authorization", "").strip(), path,
-                self.headers.get("Content-Type", ""), body)
+        if kind in MULTIPART_KINDS:
+            bucket, encoded_key, upload_id, part_number = parse_multipart_path(text_path)
+            token = self.upload_token()
+            if kind == "init_multipart":
+                return emulator.init_multipart(token, bucket, encoded_key)
+            if kind == "upload_part":
+                return emulator.upload_part(token, bucket, encoded_key, upload_id, part_number,
+                                            self.headers.get("Content-MD5"), body)
+            if kind == "complete_multipart":
+                return emulator.complete_multipart(token, bucket, encoded_key, upload_id,
+                                                   self.headers.get("Content-Type", ""), body)
+            return emulator.abort_multipart(token, bucket, encoded_key, upload_id)
+        if kind in ("stat", "delete", "list"):
+            _, bucket = emulator.check_access_token(self.command, path, self.headers, body)
+            if kind == "stat":
+                return emulator.stat(bucket, text_path[len("/stat/"):])
             if kind == "delete":
                 return emulator.delete(bucket, text_path[len("/delete/"):])
             return emulator.list(bucket, parse_query(path.partition(b"?")[2]))
         if kind == "refresh":
-            if self.command != "POST":
-                raise ServiceError(405, "method not allowed")
-            return emulator.refresh(self.headers.get("Authorization", "").strip(), path,
-                                    self.headers.get("Content-Type", ""), body)
+            return emulator.refresh(self.command, path, self.headers, body)
         if kind == "get":
             key = decode_utf8(urllib.parse.unquote_to_bytes(path.partition(b"?")[0][1:]), "key")
             for (bucket, k), obj in emulator.objects.items():
@@ -1027,6 +1331,7 @@ class Handler(BaseHTTPRequestHandler):
                     if isinstance(options, dict) and options.get("objects"):
                         emulator.objects = {}
                         emulator.blocks = {}
+                        emulator.multiparts = {}
                     self.send_reply(200, {"ok": True})
                 elif path == b"/_emulator/regions" and self.command == "GET":
                     self.send_reply(200, emulator.region_hosts)
@@ -1062,7 +1367,7 @@ def bucket_region(emulator, bucket):
 def check_upload_region(handler, emulator, kind, body):
     """Refuses an upload whose bucket lives in another region than the
     listener it came to, naming the bucket's own upload host."""
-    if kind not in ("mkblk", "bput", "mkfile", "form"):
+    if kind not in UPLOAD_KINDS:
         return
     if kind == "form":
         fields, _, _ = parse_multipart(handler.headers.get("Content-Type", ""), body)
@@ -1089,10 +1394,17 @@ def region_query(emulator, query):
         raise ServiceError(631, "no such bucket")
     home = bucket_region(emulator, bucket)
     main = {"domains": [emulator.region_hosts[HOME_REGION]]}
+    # No service document of this query was found; the answer carries what the
+    # official Node.js SDK (qiniu 7.15.2, QueryRegionsProvider) reads of each
+    # host entry: "region", "ttl", "up", "io", "uc", "rs", "rsf", "api", and an
+    # "s3" entry with "domains" and "region_alias", without which the SDK
+    # rejects the whole answer.
     return {"hosts": [{"region": home, "ttl": emulator.region_ttl,
                        "io": main,
                        "up": {"domains": [emulator.region_hosts[home]], "old": []},
-                       "uc": main, "rs": main, "rsf": main, "api": main}]}
+                       "uc": main, "rs": main, "rsf": main, "api": main,
+                       "s3": {"domains": [emulator.region_hosts[home]],
+                              "region_alias": home}}]}
 
 
 def start_region_listeners(emulator, tls, regions):
@@ -1110,6 +1422,26 @@ def start_region_listeners(emulator, tls, regions):
         threading.Thread(target=server.serve_forever, daemon=True).start()
         servers.append(server)
     return servers
+
+
+def parse_multipart_path(text_path):
+    """The bucket, encoded key, upload id and part number of a resumable
+    upload v2 path /buckets/B/objects/K/uploads[/uploadId[/partNumber]]; the
+    last two are None when the path has none. A part number outside 1..10000
+    is refused as the service refuses it (分块上传数据,
+    https://developer.qiniu.com/kodo/6366/upload-part)."""
+    segments = text_path.partition("?")[0].split("/")
+    if len(segments) < 6 or segments[3] != "objects" or segments[5] != "uploads" or \
+            not segments[2] or not segments[4] or not all(segments[6:]):
+        raise ServiceError(400, "invalid path")
+    upload_id = segments[6] if len(segments) > 6 else None
+    part_number = None
+    if len(segments) > 7:
+        text = segments[7]
+        if not text.isdigit() or len(text) > 5 or not 1 <= int(text) <= PART_NUMBER_LIMIT:
+            raise ServiceError(400, "partNum should be set from 1 to 10000")
+        part_number = int(text)
+    return segments[2], segments[4], upload_id, part_number
 
 
 def parse_multipart(content_type, body):

@@ -22,6 +22,7 @@ import threading
 import time
 import unittest
 import urllib.parse
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EMULATOR = os.environ.get("TESSELLON_EMULATOR",
@@ -46,6 +47,24 @@ def upload_token(scope=BUCKET, deadline=None, return_body=None, **extra):
     policy.update(extra)
     encoded = b64(json.dumps(policy, separators=(",", ":")).encode())
     return "%s:%s:%s" % (AK, sign(encoded.encode()), encoded)
+
+
+def etag_v1(data):
+    """The service's hash of a file: the SHA-1 of its only 4 MiB block, or of
+    its blocks' SHA-1s, behind a prefix byte."""
+    blocks = [data[i:i + BLOCK] for i in range(0, len(data), BLOCK)] or [b""]
+    if len(blocks) == 1:
+        return b64(b"\x16" + hashlib.sha1(blocks[0]).digest())
+    joined = b"".join(hashlib.sha1(block).digest() for block in blocks)
+    return b64(b"\x96" + hashlib.sha1(joined).digest())
+
+
+def etag_v2(parts):
+    """The hash of a file uploaded in parts whose sizes are not all 4 MiB:
+    each part's own hash without its prefix byte, joined and hashed, behind
+    the prefix 0x9e."""
+    joined = b"".join(base64.urlsafe_b64decode(etag_v1(part))[1:] for part in parts)
+    return b64(b"\x9e" + hashlib.sha1(joined).digest())
 
 
 def access_token(path, body=b""):
@@ -114,6 +133,59 @@ class EmulatorTest(unittest.TestCase):
             ctxs.append(reply["ctx"])
         return self.mkfile(len(data), ctxs, key, token)
 
+    def form_upload(self, data, key, token=None, extra_fields=()):
+        boundary = "emulatortestboundary"
+        fields = [("token", token or upload_token())]
+        if key is not None:
+            fields.append(("key", key))
+        fields += list(extra_fields)
+        body = b"".join(('--%s\r\nContent-Disposition: form-data; name="%s"\r\n\r\n%s\r\n'
+                         % (boundary, n, v)).encode() for n, v in fields)
+        body += ('--%s\r\nContent-Disposition: form-data; name="file"; filename="f"\r\n'
+                 'Content-Type: application/octet-stream\r\n\r\n' % boundary).encode()
+        body += data + ("\r\n--%s--" % boundary).encode()
+        return self.json_request(
+            "POST", "/", body, {"Content-Type": "multipart/form-data; boundary=" + boundary})
+
+    def uploads_path(self, key, upload_id=None, part=None, bucket=BUCKET):
+        path = "/buckets/%s/objects/%s/uploads" % (bucket, "~" if key is None else b64(key.encode()))
+        if upload_id is not None:
+            path += "/" + upload_id
+        if part is not None:
+            path += "/%d" % part
+        return path
+
+    def init_multipart(self, key, token=None, bucket=BUCKET):
+        return self.json_request("POST", self.uploads_path(key, bucket=bucket), b"",
+                                 {"Authorization": "UpToken " + (token or upload_token())})
+
+    def put_part(self, key, upload_id, number, data, token=None, md5=True):
+        headers = self.up(token or upload_token())
+        if md5 is True:
+            headers["Content-MD5"] = hashlib.md5(data).hexdigest()
+        elif md5:
+            headers["Content-MD5"] = md5
+        return self.json_request("PUT", self.uploads_path(key, upload_id, number), data, headers)
+
+    def complete_multipart(self, key, upload_id, parts, token=None, content_type="application/json",
+                           **fields):
+        body = json.dumps(dict(fields, parts=parts)).encode()
+        return self.json_request("POST", self.uploads_path(key, upload_id), body,
+                                 {"Authorization": "UpToken " + (token or upload_token()),
+                                  "Content-Type": content_type})
+
+    def upload_v2(self, data, key, token=None, part_size=BLOCK):
+        """A whole resumable upload v2 of `data` in parts of `part_size`."""
+        token = token or upload_token()
+        status, reply = self.init_multipart(key, token)
+        self.assertEqual(status, 200, reply)
+        upload_id, parts = reply["uploadId"], []
+        for number, start in enumerate(range(0, len(data), part_size), 1):
+            status, part = self.put_part(key, upload_id, number, data[start:start + part_size], token)
+            self.assertEqual(status, 200, part)
+            parts.append({"partNumber": number, "etag": part["etag"]})
+        return self.complete_multipart(key, upload_id, parts, token)
+
     def fetch(self, key):
         return self.request("GET", "/" + urllib.parse.quote(key.encode()))
 
@@ -174,7 +246,8 @@ class EmulatorTest(unittest.TestCase):
         q = "/list?bucket=%s&marker=%s&limit=1000&prefix=&delimiter=" % (BUCKET, reply["marker"])
         status, reply = self.management(q)
         self.assertEqual([i["key"] for i in reply["items"]], ["b/1", "c"])
-        self.assertNotIn("marker", reply)
+        # The last page: an empty marker, no prefixes without a delimiter.
+        self.assertEqual((reply["marker"], reply["commonPrefixes"]), ("", []))
         q = "/list?bucket=%s&marker=&limit=1000&prefix=&delimiter=/" % BUCKET
         status, reply = self.management(q)
         self.assertEqual(reply["commonPrefixes"], ["a/", "b/"])
@@ -258,27 +331,202 @@ class EmulatorTest(unittest.TestCase):
         # Contexts are spent once the file is made.
         self.assertEqual(self.mkfile(BLOCK + 10, [full, small], "k2", token)[0], 701)
 
-    def test_scopes(self):
-        self.assertEqual(self.upload(b"one", "k")[0], 200)
-        # Insert-only (bucket scope): same content is fine, other content is 614.
-        self.assertEqual(self.upload(b"one", "k")[0], 200)
-        self.assertEqual(self.upload(b"two", "k"), (614, {"error": "file exists"}))
-        # A key scope may overwrite its key, and only its key.
-        self.assertEqual(self.upload(b"two", "k", upload_token(scope=BUCKET + ":k"))[0], 200)
-        self.assertEqual(self.fetch("k"), (200, b"two"))
-        self.assertEqual(self.upload(b"x", "other", upload_token(scope=BUCKET + ":k")),
-                         (403, {"error": "key doesn't match with scope"}))
-        self.assertEqual(self.upload(b"three", "k", upload_token(scope=BUCKET + ":k", insertOnly=1))[0],
-                         614)
+    def test_overwrite_rules(self):
+        # Each interface uploads "old" under a key, then the same and other
+        # content with a token of the given scope and insertOnly. The same
+        # content always succeeds; other content either replaces the old or is
+        # refused with 614 and leaves it.
+        uploads = {"form": self.form_upload, "v1": self.upload, "v2": self.upload_v2}
+        cases = [  # interface, scope, insertOnly, other content replaces the old
+            ("form", "bucket", None, False),
+            ("form", "bucket", 1, False),
+            ("form", "bucket:key", None, True),
+            ("form", "bucket:key", 1, False),
+            ("v1", "bucket", None, True),
+            ("v1", "bucket", 1, False),
+            ("v1", "bucket:key", None, True),
+            ("v1", "bucket:key", 1, False),
+            ("v2", "bucket", None, False),
+            ("v2", "bucket", 1, False),
+            ("v2", "bucket:key", None, True),
+            ("v2", "bucket:key", 1, False),
+        ]
+        for interface, scope, insert_only, replaces in cases:
+            with self.subTest(interface=interface, scope=scope, insertOnly=insert_only):
+                self.request("POST", "/_emulator/reset", b'{"objects": true}')
+                self.assertEqual(self.upload(b"old", "k")[0], 200)
+                extra = {} if insert_only is None else {"insertOnly": insert_only}
+                token = upload_token(scope=BUCKET if scope == "bucket" else BUCKET + ":k", **extra)
+                upload = uploads[interface]
+                self.assertEqual(upload(b"old", "k", token)[0], 200)
+                if replaces:
+                    self.assertEqual(upload(b"new", "k", token)[0], 200)
+                    self.assertEqual(self.fetch("k"), (200, b"new"))
+                else:
+                    self.assertEqual(upload(b"new", "k", token), (614, {"error": "file exists"}))
+                    self.assertEqual(self.fetch("k"), (200, b"old"))
+
+    def test_key_scope_allows_no_other_key(self):
+        token = upload_token(scope=BUCKET + ":k")
+        for name, upload in [("form", self.form_upload), ("v1", self.upload),
+                             ("v2 init", lambda d, k, t: self.init_multipart(k, t))]:
+            with self.subTest(name):
+                self.assertEqual(upload(b"x", "other", token),
+                                 (403, {"error": "key doesn't match with scope"}))
+        # Without a key of its own, an upload takes the scope's key.
+        self.assertEqual(self.form_upload(b"x", None, token)[1]["key"], "k")
+        self.assertEqual(self.upload_v2(b"y", None, token)[1]["key"], "k")
+        self.assertEqual(self.fetch("k"), (200, b"y"))
 
     def test_refused_insert_leaves_its_blocks_for_a_key_scoped_mkfile(self):
         self.assertEqual(self.upload(b"old", "k")[0], 200)
-        status, reply = self.mkblk(b"new")
+        insert_only = upload_token(insertOnly=1)
+        status, reply = self.mkblk(b"new", insert_only)
         self.assertEqual(status, 200, reply)
-        self.assertEqual(self.mkfile(3, [reply["ctx"]], "k"), (614, {"error": "file exists"}))
+        self.assertEqual(self.mkfile(3, [reply["ctx"]], "k", insert_only),
+                         (614, {"error": "file exists"}))
         status, _ = self.mkfile(3, [reply["ctx"]], "k", upload_token(scope=BUCKET + ":k"))
         self.assertEqual(status, 200)
         self.assertEqual(self.fetch("k"), (200, b"new"))
+
+    def test_put_policy_insert_only_must_be_a_number(self):
+        for value in ("1", True, 1.5):
+            with self.subTest(value=value):
+                self.assertEqual(self.mkblk(b"x", upload_token(insertOnly=value)),
+                                 (400, {"error": "invalid put policy"}))
+
+    def test_form_upload_checks_crc32(self):
+        data = b"content of the form"
+        crc = str(zlib.crc32(data))
+        self.assertEqual(self.form_upload(data, "a", extra_fields=[("crc32", crc)])[0], 200)
+        wrong = str(zlib.crc32(data) ^ 1)
+        self.assertEqual(self.form_upload(data, "b", extra_fields=[("crc32", wrong)]),
+                         (406, {"error": "crc32 not match"}))
+        self.assertEqual(self.fetch("b")[0], 404)
+
+    # --- resumable upload v2 ---------------------------------------------------
+
+    def test_multipart_upload_stores_the_bytes_with_the_service_hash(self):
+        mib = 1024 * 1024
+        data = bytes(range(251)) * (9 * mib // 251 + 1)
+        data = data[:9 * mib + 77]
+        cases = [  # part size, the hash the service gives the file
+            (BLOCK, etag_v1(data)),  # 4 MiB parts: the plain etag
+            (2 * mib, etag_v2([data[i:i + 2 * mib] for i in range(0, len(data), 2 * mib)])),
+            (5 * mib, etag_v2([data[:5 * mib], data[5 * mib:]])),
+        ]
+        for part_size, digest in cases:
+            with self.subTest(part_size=part_size):
+                status, reply = self.upload_v2(data, "big-%d" % part_size, part_size=part_size)
+                self.assertEqual((status, reply), (200, {"hash": digest,
+                                                         "key": "big-%d" % part_size}))
+                entry = "/stat/" + b64(("%s:big-%d" % (BUCKET, part_size)).encode())
+                stat = self.management(entry)[1]
+                self.assertEqual((stat["hash"], stat["fsize"]), (digest, len(data)))
+                self.assertEqual(self.fetch("big-%d" % part_size), (200, data))
+        # Without a key the file's hash becomes its key, as with the other uploads.
+        self.assertEqual(self.upload_v2(b"small", None)[1]["key"], etag_v1(b"small"))
+
+    def test_multipart_part_sent_again_replaces_the_earlier(self):
+        status, reply = self.init_multipart("k")
+        upload_id = reply["uploadId"]
+        first = self.put_part("k", upload_id, 1, b"first")[1]
+        second = self.put_part("k", upload_id, 1, b"second")[1]
+        self.assertEqual(second["md5"], hashlib.md5(b"second").hexdigest())
+        # The first etag no longer names the part.
+        self.assertEqual(self.complete_multipart("k", upload_id, [{"partNumber": 1,
+                                                                   "etag": first["etag"]}])[0], 400)
+        self.assertEqual(self.complete_multipart("k", upload_id, [{"partNumber": 1,
+                                                                   "etag": second["etag"]}])[0], 200)
+        self.assertEqual(self.fetch("k"), (200, b"second"))
+
+    def test_multipart_part_rejections(self):
+        upload_id = self.init_multipart("k")[1]["uploadId"]
+        cases = [  # name, key, upload id, part number, Content-MD5, expected
+            ("part number 0", "k", upload_id, 0, True,
+             (400, {"error": "partNum should be set from 1 to 10000"})),
+            ("part number 10001", "k", upload_id, 10001, True,
+             (400, {"error": "partNum should be set from 1 to 10000"})),
+            ("wrong md5", "k", upload_id, 1, hashlib.md5(b"other").hexdigest(),
+             (406, {"error": "hash not match"})),
+            ("unknown upload id", "k", "0" * 32, 1, True, (612, {"error": "no such uploadId"})),
+            ("upload id of another key", "j", upload_id, 1, True,
+             (612, {"error": "no such uploadId"})),
+        ]
+        for name, key, target, number, md5, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(self.put_part(key, target, number, b"data", md5=md5), expected)
+        # Without Content-MD5 nothing is checked; upper-case hexadecimal is the same MD5.
+        self.assertEqual(self.put_part("k", upload_id, 1, b"data", md5=None)[0], 200)
+        self.assertEqual(self.put_part("k", upload_id, 2, b"data",
+                                       md5=hashlib.md5(b"data").hexdigest().upper())[0], 200)
+        self.assertEqual(self.init_multipart("k", bucket="elsewhere"),
+                         (631, {"error": "no such bucket"}))
+
+    def test_multipart_completion_rejections(self):
+        mib = 1024 * 1024
+        upload_id = self.init_multipart("k")[1]["uploadId"]
+        etags = {n: self.put_part("k", upload_id, n, bytes([n]) * size)[1]["etag"]
+                 for n, size in [(1, mib), (2, mib - 1), (3, mib), (5, 10)]}
+
+        def part(n, etag=None):
+            return {"partNumber": n, "etag": etag or etags[n]}
+
+        cases = [
+            ("numbers not ascending", [part(3), part(1)], {}),
+            ("a number twice", [part(1), part(1)], {}),
+            ("a part never sent", [part(1), part(4, etags[3])], {}),
+            ("another part's etag", [part(1), part(3, etags[1])], {}),
+            ("a part under 1 MiB before the last", [part(1), part(2), part(3)], {}),
+            ("no parts field", None, {}),
+            ("customVars without x:", [part(1)], {"customVars": {"name": "v"}}),
+            ("metadata without x-qn-meta-", [part(1)], {"metadata": {"name": "v"}}),
+        ]
+        for name, parts, fields in cases:
+            with self.subTest(name):
+                body = dict(fields)
+                if parts is not None:
+                    body["parts"] = parts
+                status, _ = self.json_request(
+                    "POST", self.uploads_path("k", upload_id), json.dumps(body).encode(),
+                    {"Authorization": "UpToken " + upload_token(),
+                     "Content-Type": "application/json"})
+                self.assertEqual(status, 400)
+        self.assertEqual(self.complete_multipart("k", upload_id, [part(1)],
+                                                 content_type="text/plain")[0], 400)
+        self.assertEqual(self.fetch("k")[0], 404)
+        # Gaps are allowed; once completed the upload id is spent.
+        status, reply = self.complete_multipart("k", upload_id, [part(1), part(3), part(5)],
+                                                fname="k.png", mimeType="image/png",
+                                                customVars={"x:a": "b"},
+                                                metadata={"x-qn-meta-c": "d"})
+        self.assertEqual(status, 200, reply)
+        self.assertEqual(self.fetch("k"), (200, b"\x01" * mib + b"\x03" * mib + b"\x05" * 10))
+        stat = self.management("/stat/" + b64(("%s:k" % BUCKET).encode()))[1]
+        self.assertEqual(stat["mimeType"], "image/png")
+        self.assertEqual(self.complete_multipart("k", upload_id, [part(1)]),
+                         (612, {"error": "no such uploadId"}))
+        self.assertEqual(self.put_part("k", upload_id, 1, b"x"), (612, {"error": "no such uploadId"}))
+
+    def test_multipart_abort_and_refused_completion(self):
+        self.assertEqual(self.upload(b"old", "k")[0], 200)
+        upload_id = self.init_multipart("k")[1]["uploadId"]
+        etag = self.put_part("k", upload_id, 1, b"new")[1]["etag"]
+        # Insert-only: refused, and the upload id stays open ...
+        self.assertEqual(self.complete_multipart("k", upload_id, [{"partNumber": 1, "etag": etag}]),
+                         (614, {"error": "file exists"}))
+        # ... until it is aborted; then nothing more can be done with it.
+        path = self.uploads_path("k", upload_id)
+        auth = {"Authorization": "UpToken " + upload_token()}
+        self.assertEqual(self.json_request("DELETE", path, b"", auth), (200, {}))
+        self.assertEqual(self.json_request("DELETE", path, b"", auth),
+                         (612, {"error": "no such uploadId"}))
+        self.assertEqual(self.complete_multipart("k", upload_id, [{"partNumber": 1, "etag": etag}],
+                                                 upload_token(scope=BUCKET + ":k")),
+                         (612, {"error": "no such uploadId"}))
+        self.assertEqual(self.fetch("k"), (200, b"old"))
+        # Each step has its method.
+        self.assertEqual(self.json_request("GET", path, b"", auth)[0], 405)
 
     def refresh(self, urls, auth=None, content_type="application/json", path="/v2/tune/refresh"):
         body = json.dumps({"urls": urls}).encode()
@@ -348,6 +596,47 @@ class EmulatorTest(unittest.TestCase):
         self.assertEqual(self.fetch("k"), (200, b"x"))
         wrong_bucket = "/delete/" + b64(b"elsewhere:k")
         self.assertEqual(self.management(wrong_bucket)[0], 631)
+
+    def test_qiniu_access_token(self):
+        self.upload(b"x", "k")
+        path = "/stat/" + b64(("%s:k" % BUCKET).encode())
+        date = "20240102T030405Z"
+
+        def qiniu(method="GET", host="rs.example", content_type="application/x-www-form-urlencoded",
+                  date=date, body=b""):
+            # The signing text of the access token document, written out.
+            text = "%s %s\nHost: %s\n" % (method, path, host)
+            if content_type is not None:
+                text += "Content-Type: %s\n" % content_type
+            if date is not None:
+                text += "X-Qiniu-Date: %s\n" % date
+            return "Qiniu " + AK + ":" + sign(text.encode() + b"\n" + body)
+
+        cases = [  # name, Authorization, headers sent besides it, status
+            ("as signed", qiniu(), {}, 200),
+            ("header names in another case", qiniu(), {"x-qiniu-date": date}, 200),
+            ("another host", qiniu(host="rs2.example"), {}, 401),
+            ("another method", qiniu(method="POST"), {}, 401),
+            ("date changed", qiniu(date="20240102T030406Z"), {}, 401),
+            ("date not signed", qiniu(date=None), {}, 401),
+            ("content type not signed", qiniu(content_type=None), {}, 401),
+            ("old form of the token", "QBox " + access_token(path), {}, 200),
+        ]
+        for name, auth, extra, status in cases:
+            with self.subTest(name):
+                headers = {"Host": "rs.example", "Authorization": auth,
+                           "Content-Type": "application/x-www-form-urlencoded"}
+                headers.update(extra if extra else {"X-Qiniu-Date": date})
+                got = self.json_request("GET", path, b"", headers)
+                self.assertEqual(got[0], status, got[1])
+        # A form body is signed after the two LFs.
+        body = b"a=b"
+        headers = {"Host": "rs.example", "X-Qiniu-Date": date,
+                   "Content-Type": "application/x-www-form-urlencoded"}
+        for signed, status in [(body, 200), (b"", 401)]:
+            with self.subTest(body_signed=bool(signed)):
+                headers["Authorization"] = qiniu(method="POST", body=signed)
+                self.assertEqual(self.json_request("POST", path, body, headers)[0], status)
 
     def test_headers_sent_twice(self):
         token = upload_token()
