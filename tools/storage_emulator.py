@@ -204,8 +204,10 @@ Errors: the status code and {"error":"<message>"}:
   400  bad request: malformed path or number, invalid Base64 or UTF-8, a chunk
        longer than its block, a block other than the last that is not 4194304
        bytes, blocks that do not add up to the file size, a bad multipart body,
-       a missing Content-Length, a Host, Content-Length, Content-Type or
-       Authorization header sent twice, a bad limit or marker, a bad put policy
+       a POST or PUT with neither Content-Length nor a chunked body (a body
+       with "Transfer-Encoding: chunked" is read in chunks), a malformed
+       chunked body, a Host, Content-Length, Content-Type or Authorization
+       header sent twice, a bad limit or marker, a bad put policy
   401  bad token: missing or malformed Authorization, unknown access key, wrong
        signature ("bad token"), deadline passed ("expired token")
   403  "key doesn't match with scope"
@@ -652,8 +654,10 @@ class Emulator:
 
     def block_reply(self, block_id, block):
         block["ctx"] = self.make_ctx(block_id, block)
+        # 创建块 (https://developer.qiniu.com/kodo/api/mkblk): "checksum" is the
+        # block's SHA-1 in URL-safe Base64, "crc32" its CRC-32 as a number.
         return {"ctx": block["ctx"],
-                "checksum": hashlib.sha1(bytes(block["data"])).hexdigest(),
+                "checksum": urlsafe_b64(hashlib.sha1(bytes(block["data"])).digest()),
                 "crc32": zlib.crc32(block["data"]),
                 "offset": len(block["data"]),
                 "host": "http://upload.emulator",
@@ -1087,14 +1091,26 @@ class Handler(BaseHTTPRequestHandler):
             if len(self.headers.get_all(name, [])) > 1:
                 self.close_connection = True
                 raise ServiceError(400, "duplicate header " + name)
-        if "Transfer-Encoding" in self.headers:
-            raise ServiceError(400, "chunked bodies are not accepted")
+        encodings = self.headers.get_all("Transfer-Encoding", [])
+        if encodings:
+            # A body in chunks (HTTP/1.1), as the official Node.js SDK sends its
+            # form uploads. With a Content-Length too, or another coding, where
+            # the body ends is unclear: refused, and the connection ends.
+            if [e.strip().lower() for e in encodings] != ["chunked"] or \
+                    "Content-Length" in self.headers:
+                self.close_connection = True
+                raise ServiceError(400, "invalid Transfer-Encoding")
+            return self.read_chunked_body()
         length = self.headers.get("Content-Length")
         if length is None:
             if self.command in ("POST", "PUT"):
                 raise ServiceError(400, "Content-Length is missing")
             return b""
         length = parse_int(length.strip(), "Content-Length")
+        return self.read_exactly(length, "body shorter than Content-Length")
+
+    def read_exactly(self, length, shortfall):
+        """`length` bytes of the body, through the simulated link."""
         link = self.server.emulator.link
         pieces, left = [], length
         while left > 0:
@@ -1105,7 +1121,36 @@ class Handler(BaseHTTPRequestHandler):
             pieces.append(piece)
             left -= len(piece)
         if left:
-            raise ServiceError(400, "body shorter than Content-Length")
+            self.close_connection = True
+            raise ServiceError(400, shortfall)
+        return b"".join(pieces)
+
+    def read_chunked_body(self):
+        """A chunked body: hexadecimal sizes (extensions after ";" ignored),
+        each chunk followed by CRLF, a chunk of size 0, then trailer lines up
+        to an empty one. A malformed body ends the connection."""
+        pieces = []
+        while True:
+            line = self.rfile.readline(1024)
+            size_text = line.split(b";")[0].strip()
+            if not line.endswith(b"\n") or not size_text or \
+                    any(c not in HEX_DIGITS for c in size_text) or len(size_text) > 15:
+                self.close_connection = True
+                raise ServiceError(400, "invalid chunked body")
+            size = int(size_text, 16)
+            if size == 0:
+                break
+            pieces.append(self.read_exactly(size, "invalid chunked body"))
+            if self.rfile.readline(3) not in (b"\r\n", b"\n"):
+                self.close_connection = True
+                raise ServiceError(400, "invalid chunked body")
+        while True:  # trailers
+            line = self.rfile.readline(65536)
+            if not line.endswith(b"\n"):
+                self.close_connection = True
+                raise ServiceError(400, "invalid chunked body")
+            if line in (b"\r\n", b"\n"):
+                break
         return b"".join(pieces)
 
     def answer_over_link(self):

@@ -14,6 +14,7 @@ import http.client
 import json
 import os
 import shutil
+import socket
 import ssl
 import subprocess
 import sys
@@ -665,6 +666,37 @@ class EmulatorTest(unittest.TestCase):
                     conn.close()
         # The same request with each header once is served.
         self.assertEqual(self.mkblk(b"x", token)[0], 200)
+
+    def test_chunked_bodies(self):
+        def send(head, body):
+            # Raw, to send the body's chunks as they are.
+            sock = socket.create_connection(("127.0.0.1", self.port), timeout=30)
+            try:
+                sock.sendall(head.encode() + b"\r\n" + body)
+                conn = http.client.HTTPResponse(sock)
+                conn.begin()
+                return conn.status, json.loads(conn.read())
+            finally:
+                sock.close()
+
+        head = ("POST /mkblk/6 HTTP/1.1\r\nHost: up.example\r\n"
+                "Authorization: UpToken %s\r\n" % upload_token())
+        chunked = head + "Transfer-Encoding: chunked\r\n"
+        cases = [  # name, head, body, status
+            ("chunks", chunked, b"2\r\nab\r\n4;ext=1\r\ncdef\r\n0\r\nX-Trailer: t\r\n\r\n", 200),
+            ("size not hexadecimal", chunked, b"zz\r\nab\r\n0\r\n\r\n", 400),
+            ("chunk longer than its size", chunked, b"2\r\nabc\r\n0\r\n\r\n", 400),
+            ("with a Content-Length too", chunked + "Content-Length: 6\r\n",
+             b"6\r\nabcdef\r\n0\r\n\r\n", 400),
+            ("another coding", head + "Transfer-Encoding: gzip\r\n", b"", 400),
+        ]
+        for name, request_head, body, status in cases:
+            with self.subTest(name):
+                got = send(request_head, body)
+                self.assertEqual(got[0], status, got[1])
+                if status == 200:
+                    self.assertEqual(got[1]["offset"], 6)
+                    self.assertEqual(got[1]["checksum"], b64(hashlib.sha1(b"abcdef").digest()))
 
     # --- log and failures ------------------------------------------------------
 
