@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package Tessellon needs to build, run and test.
-# Idempotent: it asks apt only for the packages that are missing.
+# Installs every Debian package Tessellon needs to build, run and test, then the storage
+# service's Node.js SDK that checks the storage emulator (scripts/install-node-sdk.sh).
+# Idempotent: it asks apt only for the packages that are missing, and npm only when the
+# SDK's pinned version is not installed yet.
 set -euo pipefail
 
 packages=(
@@ -24,20 +26,28 @@ packages=(
   chromium
   # the install check: the desktop entry's validator; the Debian package's dependencies
   desktop-file-utils dpkg-dev file
+  # the storage emulator's conformance test with the service's Node.js SDK
+  nodejs npm
 )
+
+# Packages that installed packages provide count as installed: a nodejs package of
+# another origin may carry npm itself, and then conflicts with Debian's npm.
+provided=$(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
+  sed -n 's/^ii *|//p' | tr ',' '\n' | sed 's/([^)]*)//; s/:any//; s/^ *//; s/ *$//')
 
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+  [[ "$status" == "install ok installed" ]] || grep -qxF "$p" <<<"$provided" || missing+=("$p")
 done
 
-if ((${#missing[@]} == 0)); then
-  exit 0
+if ((${#missing[@]} > 0)); then
+  sudo=""
+  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-sudo=""
-if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# As the user who runs the tests (not through sudo), into that user's cache folder.
+bash "$(dirname "$0")/install-node-sdk.sh" >/dev/null
