@@ -111,11 +111,13 @@ Endpoints (all replies are JSON unless said otherwise):
   POST /mkblk/<blockSize>          body: the block's first chunk.
                                    Header "Authorization: UpToken <token>".
                                    0 <= blockSize <= 4194304; the chunk may not be
-                                   longer than the block. Reply {"ctx", "checksum",
-                                   "crc32", "offset", "host", "expired_at"}.
+                                   longer than the block. Reply {"ctx", "checksum"
+                                   (the block's SHA-1, URL-safe Base64), "crc32",
+                                   "offset", "host", "expired_at"}.
   POST /bput/<ctx>/<offset>        next chunk of the block; offset must be the
                                    block's current end and ctx its latest context.
   POST /mkfile/<fileSize>[/key/<b64>][/fname/<b64>][/mimeType/<b64>][/x:n/<b64>]
+               [/x-qn-meta-n/<b64>]
                                    body: the contexts of the blocks, in order,
                                    joined by ",". Every block but the last must be
                                    4194304 bytes and every block complete; their
