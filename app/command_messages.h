@@ -58,6 +58,10 @@ inline constexpr char kHostNotFound[] = "找不到主机";
 inline constexpr char kCertificateInvalid[] = "证书无效";
 inline constexpr char kConnectionBroken[] = "连接中断";
 inline constexpr char kConnectionFailed[] = "无法连接到存储服务：";
+// An answer over HTTPS that named a plain-HTTP host to move to: the client
+// keeps its encrypted connection and says which host it refused.
+inline constexpr char kPlainHttpRefused[] = "存储服务要求改用不加密的地址 ";
+inline constexpr char kPlainHttpRefusedAfter[] = "，为保护账号没有改用";
 inline constexpr char kUploadFileUnreadable[] = "无法读取要上传的文件";
 inline constexpr char kUploadKeyUnusable[] = "文件名中含有无法处理的字符";
 inline constexpr char kUploadFileChanged[] = "文件在上传过程中被修改";

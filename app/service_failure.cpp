@@ -34,6 +34,10 @@ std::string TransportReason(const ServiceResult& result) {
 }  // namespace
 
 std::string ServiceFailureReason(const ServiceResult& result) {
+  if (!result.refusedHost.empty()) {
+    return messages::kPlainHttpRefused + AnsiToUtf8(result.refusedHost) +
+           messages::kPlainHttpRefusedAfter;
+  }
   if (!result.error.empty()) return AnsiToUtf8(result.error);
   switch (result.stopped) {
     case ClientStop::kUnreadableFile:

@@ -44,8 +44,9 @@ const std::vector<CliCommand>& CliCommands() {
        "显示上传凭证；给出 KEY 时只能上传这个文件名，--deadline 指定截止时间（Unix 秒）",
        RunTokenCommand},
       {"upload",
-       {{{"FILE"}, {"KEY"}}, {{"--form"}}},
-       "把文件上传为 KEY（默认分块上传，--form 用表单一次上传），显示服务的回复",
+       {{{"FILE"}, {"KEY"}}, {{"--form"}, {"--overwrite"}}},
+       "把文件上传为 KEY（默认分块上传，--form 用表单一次上传），显示服务的回复；空间里已有内容不同"
+       "的 KEY 时不上传（614），--overwrite 替换它",
        RunUploadCommand},
       {"delete", {{{"KEY"}}, {}}, "删除空间中的文件 KEY，显示服务的回复", RunDeleteCommand},
       {"list",

@@ -46,6 +46,15 @@ struct ConnectionOptions {
   // True once the cancel flag is set.
   bool Cancelled() const { return cancel != nullptr && cancel->load(); }
 
+  // The longest a phase of a request (connecting, sending, waiting for the
+  // answer) may go without moving a byte, in seconds; 0 gives 15 seconds.
+  int timeoutSeconds = 0;
+
+  // False sends every request once: a try that failed in passing is not sent
+  // again. The settling stat after a stop uses it, so that the stop still ends
+  // the job at once.
+  bool retry = true;
+
   // The current Unix time by `unixTime`, or by the system clock.
   std::int64_t Now() const;
 };

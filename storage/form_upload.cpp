@@ -3,10 +3,12 @@
 
 #include <string>
 
+#include "storage/etag.h"
 #include "storage/qiniu_client.h"
 #include "storage/random_letters.h"
 #include "storage/service_address.h"
 #include "storage/service_request.h"
+#include "storage/upload_settling.h"
 
 namespace tessellon {
 namespace {
@@ -64,6 +66,9 @@ ServiceResult QiniuClient::FormUploadResult(const Text& token, const Text& key,
   ServiceResult result = PostToService(connection_, url, headers, body, ReplyForm::kFromUtf8,
                                        nullptr, keptConnection());
   result.done = result.status == 200;
+  // A form upload whose answer was lost, or that was cut off by a stop, may
+  // have stored the file.
+  if (OutcomeUnclear(result)) SettleUnclearUpload(*this, key, EtagOf(data), result);
   return result;
 }
 

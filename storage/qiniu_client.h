@@ -73,6 +73,15 @@ class QiniuClient {
   Text MakeUploadToken(const Text& key = "") const;
   Text MakeUploadToken(const Text& key, std::int64_t deadline) const;
 
+  // The same token whose policy also says "insertOnly":1 (after the
+  // deadline) when `existing` is ExistingKey::kKeep. Every upload that must not
+  // replace an object carries it: with a scope of the bucket alone the
+  // resumable interface replaces a key holding other content unless the policy
+  // says insertOnly (the service's put-policy document, "上传策略":
+  // https://developer.qiniu.com/kodo/1206/put-policy). With it the service
+  // answers 614 for other content and stores the same content again.
+  Text MakeUploadToken(const Text& key, std::int64_t deadline, ExistingKey existing) const;
+
   // `text` with every "+" made "-" and every "/" made "_"; padding stays.
   static Text UrlSafeBase64(const Text& text);
 
@@ -120,12 +129,19 @@ class QiniuClient {
   // percentage sent after each block (0 for an empty file). Every request is
   // tried again when it fails in passing (see PostToService).
   //
+  // The token is insert-only (see MakeUploadToken): a key that holds other
+  // content is kept, and the service answers 614.
+  //
   // True only when the service confirmed that it stored the file: the mkfile
   // reply came with status 200 and is a JSON object without an "error" member.
-  // Then `reply` holds that reply. When an earlier try of mkfile failed in
-  // passing and a later one is told 614 ("file exists"), the first may have
-  // stored the file: the object's stat decides, and a hash equal to the local
-  // file's etag (etag.h) counts as stored, with the stat reply as `reply`.
+  // Then `reply` holds that reply. A block or mkfile answer of 200 without
+  // what the protocol needs ("ctx", a JSON object) is tried again like one
+  // that never came. When the outcome of mkfile stays unclear - no answer
+  // (a stop while it was on the wire included), an answer that cannot be read,
+  // or a retry after a try whose answer was lost - the first may have stored
+  // the file: the object's stat decides (upload_settling.h), and a hash equal
+  // to the local file's etag (etag.h) counts as stored, with the stat reply as
+  // `reply`.
   // False otherwise; mkfile is sent only when every block was accepted. On
   // failure `reply` holds the service's answer that ended the upload: a JSON
   // reply to a block without "ctx" (no further block follows), or any
@@ -172,7 +188,9 @@ class QiniuClient {
   // for the builders above).
   Text FormUpload(const Text& token, const Text& key, const Bytes& data,
                   int* status = nullptr) const;
-  // The same request; done when the status is 200.
+  // The same request; done when the status is 200. An unclear outcome (no
+  // answer, or an answer after a try whose answer was lost) is settled by the
+  // object's stat against the etag of `data`, as for UploadFile.
   ServiceResult FormUploadResult(const Text& token, const Text& key, const Bytes& data) const;
 
   // --- Resource management. Requests are POSTs without a body to the address

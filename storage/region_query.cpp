@@ -71,7 +71,8 @@ bool ParseRegionReply(const Text& reply, RegionHosts* hosts) {
 }
 
 ServiceResult QueryRegionResult(const ConnectionOptions& connection, const Text& queryHost,
-                                const Text& accessKey, const Text& bucket, RegionHosts* hosts) {
+                                const Text& accessKey, const Text& bucket, RegionHosts* hosts,
+                                Text* refusedHost) {
   const ServiceAddress address = AddressOfHost(queryHost);
   const Text url = address.baseUrl + "/v4/query?ak=" + PercentEncode(accessKey, true, true) +
                    "&bucket=" + PercentEncode(bucket, true, true);
@@ -79,17 +80,38 @@ ServiceResult QueryRegionResult(const ConnectionOptions& connection, const Text&
       GetFromService(connection, url, "Host:" + address.host, ReplyForm::kFromUtf8);
   RegionHosts read;
   if (result.status != 200 || !ParseRegionReply(result.reply, &read)) return result;
-  for (Text& host : read.uploadHosts) host = HostNamedBy(host, queryHost);
-  if (!read.resourceHost.empty()) read.resourceHost = HostNamedBy(read.resourceHost, queryHost);
-  if (!read.listingHost.empty()) read.listingHost = HostNamedBy(read.listingHost, queryHost);
+  Text refused;
+  // The host as it is to be used, or the empty text when it is refused.
+  auto take = [&](const Text& named) {
+    std::optional<Text> host = HostNamedBy(named, queryHost);
+    if (!host && refused.empty()) refused = named;
+    return host.value_or(Text());
+  };
+  std::vector<Text> uploadHosts;
+  for (const Text& named : read.uploadHosts) {
+    Text host = take(named);
+    if (!host.empty()) uploadHosts.push_back(std::move(host));
+  }
+  read.uploadHosts = std::move(uploadHosts);
+  if (!read.resourceHost.empty()) read.resourceHost = take(read.resourceHost);
+  if (!read.listingHost.empty()) read.listingHost = take(read.listingHost);
+  if (refusedHost != nullptr) *refusedHost = refused;
+  if (read.uploadHosts.empty()) return result;
   *hosts = std::move(read);
   result.done = true;
   return result;
 }
 
-Text HostNamedBy(const Text& named, const Text& namingHost) {
-  if (StartsWithNoCase(named, "http://") || StartsWithNoCase(named, "https://")) return named;
-  return StartsWithNoCase(namingHost, "http://") ? "http://" + named : named;
+bool IsPlainHttpHost(const Text& host) { return StartsWithNoCase(host, "http://"); }
+
+std::optional<Text> HostNamedBy(const Text& named, const Text& namingHost) {
+  const bool overPlainHttp = IsPlainHttpHost(namingHost);
+  if (IsPlainHttpHost(named)) {
+    if (!overPlainHttp) return std::nullopt;
+    return named;
+  }
+  if (StartsWithNoCase(named, "https://")) return named;
+  return overPlainHttp ? "http://" + named : named;
 }
 
 }  // namespace tessellon

@@ -10,6 +10,7 @@
 #define TESSELLON_STORAGE_REGION_QUERY_H_
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "codec/text.h"
@@ -41,18 +42,26 @@ bool ParseRegionReply(const Text& reply, RegionHosts* hosts);
 // Asks `queryHost` (written as for uploads, see service_address.h) where
 // `bucket` of `accessKey` lives, both sent percent-encoded from UTF-8, in one
 // try (GetFromService): a query that fails leaves the default hosts, and an
-// upload refused there names the right one. Done when the
-// answer came with status 200 and ParseRegionReply read it into `*hosts`.
-// Every host named without a scheme is written as the query host was reached
-// (HostNamedBy).
+// upload refused there names the right one. Every host the answer names is
+// taken as HostNamedBy says; one that would lower the connection to plain HTTP
+// is left out, and the first such host is kept in `*refusedHost` when given.
+// Done when the answer came with status 200, ParseRegionReply read it and at
+// least one upload host is left; then `*hosts` holds it.
 ServiceResult QueryRegionResult(const ConnectionOptions& connection, const Text& queryHost,
-                                const Text& accessKey, const Text& bucket, RegionHosts* hosts);
+                                const Text& accessKey, const Text& bucket, RegionHosts* hosts,
+                                Text* refusedHost = nullptr);
 
-// A host the service named while it was reached at `namingHost`: a name with
-// a scheme stays as it is; a bare name is reached over HTTPS, except that it
-// keeps plain HTTP ("http://" + name) when `namingHost` is written with
-// "http://" (a local emulator names its own hosts bare).
-Text HostNamedBy(const Text& named, const Text& namingHost);
+// A host the service named while it was reached at `namingHost`, as it is to
+// be used; nothing when using it would lower the connection to plain HTTP.
+// An answer that came over HTTPS names HTTPS hosts only: a bare name is
+// reached over HTTPS, "https://" stays, and an "http://" name is refused. An
+// answer that came over plain HTTP (a `namingHost` written with "http://",
+// which only the user writes, as for a local emulator) may name either: a bare
+// name keeps plain HTTP. The scheme's letters may be in any case.
+std::optional<Text> HostNamedBy(const Text& named, const Text& namingHost);
+
+// True when `host`, as the client holds it, would be reached over plain HTTP.
+bool IsPlainHttpHost(const Text& host);
 
 // True when `host` could be a host as the service names one: non-empty, no
 // blank, control character, quote, backslash or non-ASCII byte.

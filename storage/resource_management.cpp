@@ -41,8 +41,9 @@ ServiceResult QiniuClient::StatFileResult(const Text& key, Text* hash) const {
   const ServiceAddress address = AddressOfHost(resourceHost_);
   const Text headers = ManagementHeaders(address.host, MakeAccessToken(path));
   ReplyMembers members;
-  ServiceResult result = PostToService(connection_, address.baseUrl + path, headers, {},
-                                       ReplyForm::kFromUtf8, &members, keptConnection());
+  ServiceResult result =
+      PostToService(connection_, address.baseUrl + path, headers, {}, ReplyForm::kFromUtf8,
+                    &members, keptConnection(), RequiredReply::kHash);
   result.done = result.status == 200 && !members.hash.empty();
   if (hash != nullptr) *hash = result.done ? members.hash : Text();
   return result;

@@ -14,6 +14,7 @@
 #include "storage/qiniu_client.h"
 #include "storage/service_address.h"
 #include "storage/service_request.h"
+#include "storage/upload_settling.h"
 
 namespace tessellon {
 namespace {
@@ -50,8 +51,9 @@ ServiceResult PostBlockRequest(const QiniuClient& client, const Text& path, cons
   const ServiceAddress address = AddressOfHost(client.uploadHost());
   const Text headers = UploadHeaders(address.host, "application/octet-stream", data.size(), token);
   ReplyMembers members;
-  ServiceResult result = PostToService(client.connection(), address.baseUrl + path, headers, data,
-                                       ReplyForm::kAsSent, &members, client.keptConnection());
+  ServiceResult result =
+      PostToService(client.connection(), address.baseUrl + path, headers, data, ReplyForm::kAsSent,
+                    &members, client.keptConnection(), RequiredReply::kCtx);
   result.done = result.status == 200 && !members.ctx.empty();
   if (ctx != nullptr) *ctx = members.ctx;
   return result;
@@ -68,7 +70,10 @@ class UploadToken {
     const std::int64_t now = client_.connection().Now();
     if (token_.empty() || deadline_ - now < kTokenRenewal) {
       deadline_ = now + kTokenLifetime;
-      token_ = client_.MakeUploadToken("", deadline_);
+      // Insert-only whatever the job allows: a replacement goes through a
+      // token scoped to the key (SendBlocks), so that `replaced` tells when
+      // older content was replaced.
+      token_ = client_.MakeUploadToken("", deadline_, ExistingKey::kKeep);
     }
     return token_;
   }
@@ -83,16 +88,6 @@ ServiceResult Stopped(ClientStop why) {
   ServiceResult result;
   result.stopped = why;
   return result;
-}
-
-// After a retried request whose first answer was lost: when the bucket holds
-// an object of the etag `fileEtag` under `key`, the file counts as stored and
-// `result` becomes the stat's; otherwise `result` stays as it is.
-void SettleByStat(const QiniuClient& client, const Text& key, const Text& fileEtag,
-                  ServiceResult& result) {
-  Text storedHash;
-  ServiceResult stat = client.StatFileResult(key, &storedHash);
-  if (stat.done && storedHash == fileEtag) result = std::move(stat);
 }
 
 // Where the blocks of an upload come from: a local file read one block at a
@@ -207,18 +202,16 @@ ServiceResult SendBlocks(const QiniuClient& client, BlockSource& source, const T
 
   const Text fileEtag = etag.Finish();
   ServiceResult result = client.MakeFileResult(token.Current(), fileSize, key, ctxList, mimeType);
-  if (result.status == 614 && result.retried) {
-    // The try whose answer was lost may have stored the file; the retry then
-    // finds the key taken. The object's hash tells whether it is this file.
-    SettleByStat(client, key, fileEtag, result);
-  }
-  if (result.status == 614 && existing == ExistingKey::kReplace) {
+  // A try whose answer was lost may have stored the file (a retry is then
+  // told 614, or that the blocks were used); so may a try whose answer could
+  // not be read or was cut off by a stop. The object's hash tells.
+  SettleUnclearUpload(client, key, fileEtag, result);
+  if (result.status == 614 && existing == ExistingKey::kReplace &&
+      !client.connection().Cancelled()) {
     // The key holds other content. The blocks sent stay usable: joined again
     // under a token scoped to the key, they replace it.
     result = client.MakeFileResult(client.MakeUploadToken(key), fileSize, key, ctxList, mimeType);
-    // A lost answer leaves the retry with blocks already joined; the stat
-    // tells whether the first try stored this file.
-    if (!result.done && result.retried) SettleByStat(client, key, fileEtag, result);
+    SettleUnclearUpload(client, key, fileEtag, result);
     result.replaced = result.done;
   }
   answered = !result.reply.empty();
@@ -281,7 +274,7 @@ ServiceResult QiniuClient::MakeFileResult(const Text& token, std::int64_t fileSi
   const Bytes bodyBytes(body.begin(), body.end());
   ReplyMembers members;
   ServiceResult result = PostToService(connection_, url, headers, bodyBytes, ReplyForm::kFromUtf8,
-                                       &members, keptConnection());
+                                       &members, keptConnection(), RequiredReply::kJsonObject);
   result.done = result.status == 200 && members.isObject && !members.hasError;
   return result;
 }

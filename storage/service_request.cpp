@@ -21,6 +21,7 @@ ServiceResult SendOnce(int method, const ConnectionOptions& connection, const Te
   params.headers = headers;
   params.bodyBytes = body;
   params.cancel = connection.cancel;
+  params.timeoutSeconds = connection.timeoutSeconds;
   // A redirect would carry the token and the body to a host nobody chose.
   params.noRedirect = true;
   if (connection.caBundle) params.caBundle = *connection.caBundle;
@@ -48,18 +49,41 @@ ServiceResult SendOnce(int method, const ConnectionOptions& connection, const Te
   return result;
 }
 
+// True when `result` is an answer of status 200 that lacks what `required`
+// names, so that the service's answer did not reach the client whole.
+bool Garbled(const ServiceResult& result, const ReplyMembers& members, RequiredReply required) {
+  if (result.status != 200) return false;
+  switch (required) {
+    case RequiredReply::kAnything:
+      return false;
+    case RequiredReply::kJsonObject:
+      return !members.isObject;
+    case RequiredReply::kCtx:
+      return !members.isObject || members.ctx.empty();
+    case RequiredReply::kHash:
+      return !members.isObject || members.hash.empty();
+  }
+  return false;
+}
+
 // The request, tried again while it fails in passing.
 ServiceResult SendWithRetries(int method, const ConnectionOptions& connection, const Text& url,
                               const Text& headers, std::span<const std::uint8_t> body,
-                              ReplyForm form, ReplyMembers* members, HttpRequestObject* kept) {
-  ServiceResult result = SendOnce(method, connection, url, headers, body, form, members, kept);
-  for (int retry = 1; retry <= kRetries && IsTransientFailure(result); ++retry) {
+                              ReplyForm form, ReplyMembers* members, HttpRequestObject* kept,
+                              RequiredReply required) {
+  ReplyMembers read;
+  ServiceResult result = SendOnce(method, connection, url, headers, body, form, &read, kept);
+  const int retries = connection.retry ? kRetries : 0;
+  for (int retry = 1;
+       retry <= retries && (IsTransientFailure(result) || Garbled(result, read, required));
+       ++retry) {
     // A cancel during the pause ends it at once; the try after it then sends
     // nothing and reports the cancel as WebRequest does.
     PauseUnlessCancelled(connection, RetryPause(connection, retry));
-    result = SendOnce(method, connection, url, headers, body, form, members, kept);
+    result = SendOnce(method, connection, url, headers, body, form, &read, kept);
     result.retried = true;
   }
+  if (members != nullptr) *members = std::move(read);
   return result;
 }
 
@@ -67,8 +91,9 @@ ServiceResult SendWithRetries(int method, const ConnectionOptions& connection, c
 
 ServiceResult PostToService(const ConnectionOptions& connection, const Text& url,
                             const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
-                            ReplyMembers* members, HttpRequestObject* kept) {
-  return SendWithRetries(kHttpPost, connection, url, headers, body, form, members, kept);
+                            ReplyMembers* members, HttpRequestObject* kept,
+                            RequiredReply required) {
+  return SendWithRetries(kHttpPost, connection, url, headers, body, form, members, kept, required);
 }
 
 ServiceResult GetFromService(const ConnectionOptions& connection, const Text& url,

@@ -32,6 +32,17 @@ struct ReplyMembers {
   Text hash;              // its "hash" member; empty when none
 };
 
+// What an answer of status 200 must carry for the client to read it as the
+// service's answer. One that lacks it was garbled on the way (a proxy's page,
+// a body cut off) and counts as a failure in passing: it is tried again like
+// an answer that never came.
+enum class RequiredReply {
+  kAnything,    // the status alone tells
+  kJsonObject,  // a JSON object (mkfile)
+  kCtx,         // a JSON object with a "ctx" (mkblk, bput)
+  kHash,        // a JSON object with a "hash" (stat)
+};
+
 // POSTs `body` to `url` with the header lines `headers` (joined by CR LF), as
 // `connection` says (a set cancel flag ends it, or sends nothing; its
 // certificates verify an https host). No redirect is followed: a 3xx answer is
@@ -42,14 +53,18 @@ struct ReplyMembers {
 // meanwhile ends the pause and the request with TransportError::kCancelled.
 // Returns, for the last try, the status, the transport error, the reply in
 // `form` and, when the reply is JSON, its "error" member; `done` is left false
-// for the operation to decide. Fills `members` when given. A request that
+// for the operation to decide. Fills `members` when given. A 200 answer
+// without what `required` names is tried again as a failure in passing (and,
+// when the tries run out, returned as it came). The connection's `retry` set to
+// false sends the request once whatever happens. A request that
 // succeeds at once costs one exchange and no pause. With `kept` (a client's
 // KeptConnection), every try goes out over the connection it keeps open when
 // that is still usable; a try after a failed one opens a new connection, since
 // the failed one is dropped.
 ServiceResult PostToService(const ConnectionOptions& connection, const Text& url,
                             const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
-                            ReplyMembers* members = nullptr, HttpRequestObject* kept = nullptr);
+                            ReplyMembers* members = nullptr, HttpRequestObject* kept = nullptr,
+                            RequiredReply required = RequiredReply::kAnything);
 
 // One GET without a body (no Content-Type is sent), read back as above but
 // never tried again: its one caller, the region query, has a fall-back of its

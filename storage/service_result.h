@@ -49,6 +49,10 @@ struct ServiceResult {
   // True when an upload allowed to replace its key (ExistingKey::kReplace)
   // stored the file over different content held under that key.
   bool replaced = false;
+  // A host the answer told the client to move to that would have lowered the
+  // connection to plain HTTP: the answer came over HTTPS and named an
+  // "http://" host. The client did not move; empty when nothing was refused.
+  Text refusedHost;
 };
 
 }  // namespace tessellon

@@ -1,5 +1,7 @@
 #include "storage/upload_host_choice.h"
 
+#include <algorithm>
+
 #include "storage/region_cache.h"
 
 namespace tessellon {
@@ -50,10 +52,13 @@ const UploadHostChoice& UploadHostChooser::Choose() {
       kept = LookUpRegion(cacheFile_, chosenKey_, chosenBucket_, connection.Now());
     }
     RegionHosts asked;
+    // An entry that would lower uploads to plain HTTP was not written by this
+    // program's rules (or was written under a query host given as http://).
+    if (kept && !KeepsScheme(*kept)) kept.reset();
     if (kept) {
       UseRegion(*kept, UploadHostSource::kCached);
     } else if (QueryRegionResult(connection, client_.regionQueryHost(), chosenKey_, chosenBucket_,
-                                 &asked)
+                                 &asked, &choice_.refusedHost)
                    .done) {
       UseRegion(asked, UploadHostSource::kQueried);
       if (!cacheFile_.empty()) {
@@ -75,12 +80,21 @@ void UploadHostChooser::UseRegion(const RegionHosts& hosts, UploadHostSource sou
   client_.SetRegionHosts(hosts.uploadHosts.front(), hosts.resourceHost, hosts.listingHost);
 }
 
-void UploadHostChooser::MoveTo(const Text& named) {
-  const Text host = HostNamedBy(named, client_.uploadHost());
+bool UploadHostChooser::KeepsScheme(const RegionHosts& hosts) const {
+  if (IsPlainHttpHost(client_.regionQueryHost())) return true;
+  auto secure = [](const Text& host) { return !IsPlainHttpHost(host); };
+  return std::all_of(hosts.uploadHosts.begin(), hosts.uploadHosts.end(), secure) &&
+         secure(hosts.resourceHost) && secure(hosts.listingHost);
+}
+
+bool UploadHostChooser::MoveTo(const Text& named) {
+  const std::optional<Text> usable = HostNamedBy(named, client_.uploadHost());
+  if (!usable) return false;
+  const Text& host = *usable;
   client_.MoveUploadHost(host);
   choice_.uploadHost = host;
   untriedHosts_.clear();
-  if (cacheFile_.empty()) return;
+  if (cacheFile_.empty()) return true;
   // The region the service named is the bucket's from now on; its name is not
   // known until the next query.
   RegionHosts kept = region_;
@@ -89,6 +103,7 @@ void UploadHostChooser::MoveTo(const Text& named) {
   const std::int64_t now = client_.connection().Now();
   const std::int64_t ttl = kept.ttl > 0 ? kept.ttl : kDefaultRegionTtl;
   StoreRegion(cacheFile_, chosenKey_, chosenBucket_, kept, now + ttl, now);
+  return true;
 }
 
 ServiceResult UploadHostChooser::Upload(const std::function<ServiceResult()>& send) {
@@ -101,7 +116,7 @@ ServiceResult UploadHostChooser::Upload(const std::function<ServiceResult()>& se
   }
 }
 
-bool UploadHostChooser::SendAgain(const ServiceResult& result, const Text& tried, bool& moved) {
+bool UploadHostChooser::SendAgain(ServiceResult& result, const Text& tried, bool& moved) {
   if (client_.connection().Cancelled()) return false;
   const std::optional<Text> named = IncorrectRegionHost(result);
   if (tried != client_.uploadHost() && (GotNoAnswer(result) || named)) {
@@ -117,8 +132,8 @@ bool UploadHostChooser::SendAgain(const ServiceResult& result, const Text& tried
   }
   if (named && !moved) {
     moved = true;
-    MoveTo(*named);
-    return true;
+    if (MoveTo(*named)) return true;
+    result.refusedHost = *named;
   }
   return false;
 }

@@ -12,7 +12,9 @@
 // to the region's next upload host, in the order the query named them. An
 // upload refused with 400 "incorrect region, please use HOST" (the newer
 // answers add ", bucket is: NAME") moves the client to HOST, keeps that in the
-// cache, and is sent once more.
+// cache, and is sent once more. A host an answer names is used with the
+// scheme of the connection the answer came over (HostNamedBy): no answer moves
+// uploads from HTTPS to plain HTTP, and a kept answer that would is not used.
 //
 // One object serves one job: make it at the start, on the thread that uploads,
 // and use it with the client it was given from one thread at a time; the
@@ -45,8 +47,10 @@ enum class UploadHostSource {
 
 struct UploadHostChoice {
   UploadHostSource source = UploadHostSource::kDefault;
-  Text uploadHost;  // the host uploads go to
-  Text region;      // the bucket's region when the query or the cache said it
+  Text uploadHost;   // the host uploads go to
+  Text region;       // the bucket's region when the query or the cache said it
+  Text refusedHost;  // a plain-HTTP host the query's answer named and that is
+                     // not used (see HostNamedBy); empty when none was
 };
 
 // The host an "incorrect region" refusal names, as it came (with or without a
@@ -83,12 +87,18 @@ class UploadHostChooser {
   // another upload) and the try got no answer or an "incorrect region"
   // refusal; otherwise the client is moved as Upload says (`moved` records
   // the one move an "incorrect region" refusal allows; false before the first
-  // try). Never true once the cancel flag is set.
-  bool SendAgain(const ServiceResult& result, const Text& tried, bool& moved);
+  // try). A refusal that names a host the client may not move to (HostNamedBy)
+  // is final, and the host is kept in `result.refusedHost`. Never true once
+  // the cancel flag is set.
+  bool SendAgain(ServiceResult& result, const Text& tried, bool& moved);
 
  private:
   void UseRegion(const RegionHosts& hosts, UploadHostSource source);
-  void MoveTo(const Text& named);
+  // Moves the client to `named`, as the upload host answered; false (and no
+  // move) when the host may not be used.
+  bool MoveTo(const Text& named);
+  // True when every host of `hosts` may be used as named by the query host.
+  bool KeepsScheme(const RegionHosts& hosts) const;
 
   QiniuClient& client_;
   std::filesystem::path cacheFile_;

@@ -19,6 +19,11 @@ Text QiniuClient::MakeUploadToken(const Text& key) const {
 }
 
 Text QiniuClient::MakeUploadToken(const Text& key, std::int64_t deadline) const {
+  return MakeUploadToken(key, deadline, ExistingKey::kReplace);
+}
+
+Text QiniuClient::MakeUploadToken(const Text& key, std::int64_t deadline,
+                                  ExistingKey existing) const {
   // What the service sends back after an upload.
   JsonDocument returnBody;
   returnBody.Clear();
@@ -38,6 +43,7 @@ Text QiniuClient::MakeUploadToken(const Text& key, std::int64_t deadline) const 
   policy.Clear();
   policy.SetValue("scope", scope);
   policy.SetNumber("deadline", static_cast<double>(deadline));
+  if (existing == ExistingKey::kKeep) policy.SetNumber("insertOnly", 1);
   policy.SetValue("returnBody", returnBody.ToJson());
 
   // The service reads the policy as UTF-8; for the usual ASCII policy these are

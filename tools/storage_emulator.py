@@ -254,6 +254,12 @@ Control endpoints (never logged, never failed):
                                         complete_multipart store the object),
                                         then close the connection
                                         without a reply: the answer is lost;
+                             "garbled"  do the request's work, then reply
+                                        200 with an HTML page ("body") in
+                                        place of the answer, as a proxy that
+                                        mangles answers would;
+                             "late"     do the request's work, then wait
+                                        "seconds" before the answer goes out;
                              "delay"    wait "seconds", then serve normally;
                              "not_json" reply 200 with an HTML page;
                              "no_ctx"   do the work but leave "ctx" out of the
@@ -294,6 +300,8 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 BLOCK_SIZE = 4 * 1024 * 1024
 LOG_BODY_LIMIT = 65536
+# What a proxy in the way answers in place of the service's JSON.
+GARBLED_PAGE = "<html><body>502 Bad Gateway</body></html>"
 KINDS = ("mkblk", "bput", "mkfile", "form", "init_multipart", "upload_part",
          "complete_multipart", "abort_multipart", "stat", "delete", "list", "refresh", "get",
          "any")
@@ -312,7 +320,7 @@ PART_NUMBER_LIMIT = 10000
 PART_SIZE_MIN = 1024 * 1024
 PART_SIZE_MAX = 1024 * 1024 * 1024
 MULTIPART_LIFETIME = 7 * 24 * 3600
-ACTIONS = ("status", "drop", "lost", "delay", "not_json", "no_ctx", "redirect")
+ACTIONS = ("status", "drop", "lost", "garbled", "late", "delay", "not_json", "no_ctx", "redirect")
 # Bytes a query may carry unencoded; everything else must be percent-encoded.
 QUERY_PLAIN = frozenset(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
                         b"-._~!$'()*,;:@/?=")
@@ -1225,6 +1233,11 @@ class Handler(BaseHTTPRequestHandler):
             if plan is not None and plan["action"] == "lost":
                 self.close_connection = True  # the work is done; its answer never leaves
                 return
+            if plan is not None and plan["action"] == "late":
+                time.sleep(float(plan.get("seconds", 1)))
+            if plan is not None and plan["action"] == "garbled":
+                self.send_reply(200, plan.get("body", GARBLED_PAGE).encode("utf-8"), "text/html")
+                return
             if isinstance(reply, tuple):
                 self.send_reply(200, reply[0], reply[1])
             else:
@@ -1258,10 +1271,10 @@ class Handler(BaseHTTPRequestHandler):
             time.sleep(float(plan.get("seconds", 1)))
             return False
         if action == "not_json":
-            body = plan.get("body", "<html><body>502 Bad Gateway</body></html>")
+            body = plan.get("body", GARBLED_PAGE)
             self.send_reply(200, body.encode("utf-8"), "text/html")
             return True
-        return False  # no_ctx, lost: served, then the reply loses its ctx or is lost
+        return False  # no_ctx, lost, garbled, late: served, then the reply is spoilt
 
     def send_redirect(self, plan):
         """A redirect answer: the plan's status and Location, no body."""

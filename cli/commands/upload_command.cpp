@@ -1,8 +1,9 @@
 // upload: stores one local file in the bucket under a key, through the
 // resumable interface (one block of 4 MiB in memory at a time) or, with --form,
 // in one multipart request. Prints the service's reply; succeeds only when the
-// service confirmed that it stored the file. On a terminal the percentage sent
-// is drawn on standard error as the blocks go out. SIGINT or SIGTERM stops the
+// service confirmed that it stored the file. A key the bucket holds with other
+// content is kept (the service answers 614) unless --overwrite is given. On a terminal the
+// percentage sent is drawn on standard error as the blocks go out. SIGINT or SIGTERM stops the
 // upload; the command then exits with 130 or 143.
 
 #include <filesystem>
@@ -20,7 +21,7 @@ namespace {
 constexpr char kName[] = "upload";
 constexpr char kUploadFailed[] = "上传失败";
 
-int UploadResumable(CliContext& context, const Text& path, const Text& key) {
+int UploadResumable(CliContext& context, const Text& path, const Text& key, ExistingKey existing) {
   ProgressCallback progress;
   if (context.errIsTerminal) {
     progress = [&context](int percent) {
@@ -29,12 +30,13 @@ int UploadResumable(CliContext& context, const Text& path, const Text& key) {
   }
   UploadHostChooser hosts(context.client, context.regionCacheFile);
   const ServiceResult result =
-      hosts.Upload([&] { return context.client.UploadFileResult(path, key, progress); });
+      hosts.Upload([&] { return context.client.UploadFileResult(path, key, progress, existing); });
   if (context.errIsTerminal) context.err << "\n";
   return ReportServiceResult(context, kName, kUploadFailed, result);
 }
 
-int UploadForm(CliContext& context, const std::filesystem::path& nativePath, const Text& key) {
+int UploadForm(CliContext& context, const std::filesystem::path& nativePath, const Text& key,
+               ExistingKey existing) {
   std::optional<Bytes> data = ReadFile(nativePath);
   if (!data) {
     context.err << "tessellon-cli " << kName << ": 无法读取文件 " << nativePath.string() << "\n";
@@ -42,14 +44,21 @@ int UploadForm(CliContext& context, const std::filesystem::path& nativePath, con
   }
   const QiniuClient& client = context.client;
   UploadHostChooser hosts(context.client, context.regionCacheFile);
-  const ServiceResult result =
-      hosts.Upload([&] { return client.FormUploadResult(client.MakeUploadToken(""), key, *data); });
+  const ServiceResult result = hosts.Upload([&] {
+    // A token scoped to the key may replace it; one of the bucket alone is
+    // insert-only.
+    const Text scope = existing == ExistingKey::kReplace ? key : Text();
+    return client.FormUploadResult(
+        client.MakeUploadToken(scope, client.connection().Now() + kTokenLifetime, existing), key,
+        *data);
+  });
   return ReportServiceResult(context, kName, kUploadFailed, result);
 }
 
 int Upload(CliContext& context, const ParsedArguments& args) {
   const std::string& file = args.Text("FILE");
   const bool form = args.Has("--form");
+  const ExistingKey existing = args.Has("--overwrite") ? ExistingKey::kReplace : ExistingKey::kKeep;
   const std::optional<Text> path = ArgumentToText(file);
   if (!path) return UsageError(context, "FILE 中含有无法识别的字符");
   const std::optional<Text> key = ArgumentToText(args.Text("KEY"));
@@ -63,7 +72,8 @@ int Upload(CliContext& context, const ParsedArguments& args) {
     return kExitFailure;
   }
   if (!CheckAccount(context, kName, true)) return kExitFailure;
-  return form ? UploadForm(context, nativePath, *key) : UploadResumable(context, *path, *key);
+  return form ? UploadForm(context, nativePath, *key, existing)
+              : UploadResumable(context, *path, *key, existing);
 }
 
 }  // namespace

@@ -338,10 +338,10 @@ TEST_F(PublishTest, FailedUploadsGetANoticeInsteadOfALine) {
       {R"({"kind":"mkblk","times":4,"action":"status","status":503,"body":"busy"})",
        "存储服务返回 HTTP 503"},
       {R"({"kind":"mkblk","times":4,"action":"drop"})", "连接中断"},
-      {R"({"kind":"mkblk","action":"not_json"})", "存储服务的回复无法识别"},
-      {R"({"kind":"mkblk","action":"no_ctx"})", "存储服务没有确认保存：{"},
+      {R"({"kind":"mkblk","times":4,"action":"not_json"})", "存储服务的回复无法识别"},
+      {R"({"kind":"mkblk","times":4,"action":"no_ctx"})", "存储服务没有确认保存：{"},
       {R"({"kind":"mkfile","action":"status","status":400,"body":"{\"error\":\"boom\"}"})", "boom"},
-      {R"({"kind":"mkfile","action":"not_json"})", "存储服务的回复无法识别"},
+      {R"({"kind":"mkfile","times":4,"action":"not_json"})", "存储服务的回复无法识别"},
   };
   for (const Case& c : cases) {
     emulator_->ClearLog(true);

@@ -32,6 +32,12 @@ ServiceResult Stopped(ClientStop why) {
   return r;
 }
 
+ServiceResult PlainHttpAsked(const Text& host) {
+  ServiceResult r = Answer(400, "x", true, "incorrect region, please use " + host);
+  r.refusedHost = host;
+  return r;
+}
+
 TEST(ServiceFailureReason, NamesTheRealCause) {
   const std::string longReply(300, 'x');
   struct Case {
@@ -44,6 +50,9 @@ TEST(ServiceFailureReason, NamesTheRealCause) {
        "file exists"},
       {"error member in Chinese", Answer(400, "x", true, "\xB4\xED\xCE\xF3"), "错误"},
       {"error member with 200", Answer(200, "{\"error\":\"odd\"}", true, "odd"), "odd"},
+      // A refusal that asked for plain HTTP says so before the service's words.
+      {"plain HTTP refused", PlainHttpAsked("http://up.example"),
+       "存储服务要求改用不加密的地址 http://up.example，为保护账号没有改用"},
       {"status without JSON", Answer(503, "<html>busy</html>", false), "存储服务返回 HTTP 503"},
       {"status with JSON but no error", Answer(599, "{}", true), "存储服务返回 HTTP 599"},
       {"200 not JSON", Answer(200, "<html>", false), "存储服务的回复无法识别"},

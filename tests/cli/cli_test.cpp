@@ -135,7 +135,8 @@ TEST(CliTest, HelpAndVersionPrintOnStandardOutput) {
       {{"--help"}, "用法: tessellon-cli [--config FILE]"},
       {{"-h", "config"}, "用法: tessellon-cli [--config FILE]"},
       // A command's help wins over what else is wrong on its line.
-      {{"upload", "--help"}, "用法: tessellon-cli upload FILE KEY [--form]\n\n把文件上传为 KEY"},
+      {{"upload", "--help"},
+       "用法: tessellon-cli upload FILE KEY [--form] [--overwrite]\n\n把文件上传为 KEY"},
       {{"publish", "p.png", "--bogus", "-h"}, "用法: tessellon-cli publish PICTURE [--parts N]"},
       {{"config", "--help"}, "用法: tessellon-cli config\n\n显示读到的账号设置"},
   };
@@ -149,8 +150,9 @@ TEST(CliTest, HelpAndVersionPrintOnStandardOutput) {
 
   ProgramRun help = RunCliInProcess({"--help"}, dir.path());
   for (const char* line :
-       {"\n  config\n", "\n  token [KEY] [--deadline SECONDS]\n", "\n  upload FILE KEY [--form]\n",
-        "\n  delete KEY\n", "\n  list [--prefix P] [--marker M] [--limit N] [--delimiter D]\n",
+       {"\n  config\n", "\n  token [KEY] [--deadline SECONDS]\n",
+        "\n  upload FILE KEY [--form] [--overwrite]\n", "\n  delete KEY\n",
+        "\n  list [--prefix P] [--marker M] [--limit N] [--delimiter D]\n",
         "\n  access-token PATH [BODY]\n", "\n  measure PICTURE\n",
         "\n  slice PICTURE COUNT OUTDIR [--columns] [--cuts MODE] [--max-height N] [--format "
         "FORMAT] [--quality Q] [--lossless]\n",

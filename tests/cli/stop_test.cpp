@@ -45,7 +45,7 @@ class CliStopTest : public testing::EmulatorTest {
   }
   testing::ProgramRun Run(std::vector<std::string> args, const testing::SignalPlan& plan) {
     args.insert(args.begin(), {"--config", (dir_.path() / "qnconfig.ini").string(), "--upload-host",
-                               emulator_->serviceHost()});
+                               emulator_->serviceHost(), "--rs-host", emulator_->serviceHost()});
     return testing::RunProgram(testing::BuiltProgram("tessellon-cli"), args, {}, plan);
   }
   std::string Picture(const std::string& name, int width, int height) {
@@ -86,6 +86,23 @@ TEST_F(CliStopTest, PublishStopsPrintsWhatWasStoredAndRemovesItsFolder) {
     EXPECT_TRUE(Stored("banner_1.png"));
     EXPECT_FALSE(Stored("banner_2.png"));
   }
+}
+
+// A stop that comes while a strip's mkfile is on the wire, after the service
+// stored it, reports that strip stored: one short stat settles it.
+TEST_F(CliStopTest, AStripStoredWhileTheStopCameIsReportedStored) {
+  emulator_->ClearLog(true);
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkfile","nth":2,"action":"late","seconds":120})"));
+  const testing::SignalPlan plan{SIGINT, "banner_1.png", 300};
+  testing::ProgramRun run =
+      Run({"publish", "--jobs", "1", "--links", "url", Picture("banner.png", 640, 1200)}, plan);
+  EXPECT_EQ(run.status, 130) << run.err;
+  EXPECT_LT(run.secondsAfterSignal, 5);
+  EXPECT_EQ(run.out, site_ + "/banner_1.png\n" + site_ +
+                         "/banner_2.png\n*已取消，以下图片没有上传：banner_3.png\n")
+      << run.out;
+  EXPECT_TRUE(Stored("banner_2.png"));
+  EXPECT_FALSE(Stored("banner_3.png"));
 }
 
 TEST_F(CliStopTest, UploadStopsToo) {

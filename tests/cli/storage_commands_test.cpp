@@ -81,6 +81,34 @@ TEST_F(StorageCommandsTest, FormUpload) {
   EXPECT_NE(run.err.find("HTTP 614"), std::string::npos) << run.err;
 }
 
+// A key the bucket holds keeps its content unless --overwrite is given; the
+// same content again is stored again, either way and by either interface.
+TEST_F(StorageCommandsTest, AStoredKeyIsReplacedOnlyWithOverwrite) {
+  for (const char* form : {"", "--form"}) {
+    SCOPED_TRACE(*form ? "form" : "resumable");
+    emulator_->ClearLog(true);
+    auto upload = [&](const std::string& content, bool overwrite) {
+      std::vector<std::string> args = {"upload", WriteFile("u.bin", content), "shoe.png"};
+      if (*form) args.push_back(form);
+      if (overwrite) args.push_back("--overwrite");
+      return Run(args);
+    };
+    ASSERT_EQ(upload("first", false).status, kExitSuccess);
+    EXPECT_EQ(upload("first", false).status, kExitSuccess);
+    const Outcome refused = upload("second", false);
+    EXPECT_EQ(refused.status, kExitFailure);
+    EXPECT_NE(refused.err.find("HTTP 614"), std::string::npos) << refused.err;
+    std::string stored;
+    ASSERT_TRUE(emulator_->Fetch("shoe.png", &stored));
+    EXPECT_EQ(stored, "first");
+
+    const Outcome replaced = upload("second", true);
+    EXPECT_EQ(replaced.status, kExitSuccess) << replaced.err;
+    ASSERT_TRUE(emulator_->Fetch("shoe.png", &stored));
+    EXPECT_EQ(stored, "second");
+  }
+}
+
 TEST_F(StorageCommandsTest, UploadFailuresExitWithOne) {
   const std::string file = WriteFile("a.bin", "abc");
   Outcome run = Run({"upload", (dir_.path() / "missing.bin").string(), "k"});

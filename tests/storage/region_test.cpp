@@ -88,13 +88,33 @@ TEST(RegionQueryTest, IncorrectRegionNamesTheHostInEitherForm) {
   }
 }
 
-TEST(RegionQueryTest, ABareNamedHostIsReachedAsTheHostThatNamedIt) {
-  EXPECT_EQ(HostNamedBy("up-z2.qiniup.com", "https://upload.qiniup.com"), "up-z2.qiniup.com");
-  EXPECT_EQ(HostNamedBy("up-z2.qiniup.com", "upload.qiniup.com"), "up-z2.qiniup.com");
-  EXPECT_EQ(HostNamedBy("127.0.0.1:9001", "http://127.0.0.1:9000"), "http://127.0.0.1:9001");
-  EXPECT_EQ(HostNamedBy("127.0.0.1:9001", "HTTP://127.0.0.1:9000"), "http://127.0.0.1:9001");
-  EXPECT_EQ(HostNamedBy("https://a.example", "http://127.0.0.1:9000"), "https://a.example");
-  EXPECT_EQ(HostNamedBy("http://a.example", "https://b.example"), "http://a.example");
+// A named host keeps the scheme of the connection its answer came over: an
+// answer over HTTPS never moves the client to plain HTTP.
+TEST(RegionQueryTest, ANamedHostKeepsTheSchemeOfTheAnswer) {
+  struct Case {
+    const char* named;
+    const char* namingHost;
+    const char* used;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"up-z2.qiniup.com", "https://upload.qiniup.com", "up-z2.qiniup.com"},
+      {"up-z2.qiniup.com", "upload.qiniup.com", "up-z2.qiniup.com"},
+      {"https://a.example", "upload.qiniup.com", "https://a.example"},
+      {"http://a.example", "https://b.example", nullptr},
+      {"HTTP://a.example", "b.example", nullptr},
+      {"127.0.0.1:9001", "http://127.0.0.1:9000", "http://127.0.0.1:9001"},
+      {"127.0.0.1:9001", "HTTP://127.0.0.1:9000", "http://127.0.0.1:9001"},
+      {"http://127.0.0.1:9001", "http://127.0.0.1:9000", "http://127.0.0.1:9001"},
+      {"https://a.example", "http://127.0.0.1:9000", "https://a.example"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Text> used = HostNamedBy(c.named, c.namingHost);
+    if (c.used == nullptr) {
+      EXPECT_FALSE(used) << c.named << " named by " << c.namingHost;
+    } else {
+      EXPECT_EQ(used.value_or("(refused)"), c.used) << c.named << " named by " << c.namingHost;
+    }
+  }
 }
 
 class RegionCacheTest : public ::testing::Test {

@@ -195,16 +195,19 @@ TEST_F(ResumableUploadTest, EveryFailureIsFalse) {
       {"first block refused",
        R"({"kind":"mkblk","times":4,"action":"status","status":599,"body":"{\"error\":\"busy\"}"})",
        "{\"error\":\"busy\"}", 4, 0, 0},
-      {"second block without ctx", R"({"kind":"mkblk","nth":2,"action":"no_ctx"})", "no ctx", 2, 0,
-       1},
+      // A 200 without what the protocol needs is tried again like a failure in passing.
+      {"second block without ctx", R"({"kind":"mkblk","nth":2,"times":4,"action":"no_ctx"})",
+       "no ctx", 5, 0, 1},
       {"connection dropped", R"({"kind":"mkblk","nth":2,"times":4,"action":"drop"})", "untouched",
        5, 0, 1},
-      {"block reply not JSON", R"({"kind":"mkblk","action":"not_json"})", "untouched", 1, 0, 0},
+      {"block reply not JSON", R"({"kind":"mkblk","times":4,"action":"not_json"})", "untouched", 4,
+       0, 0},
       {"mkfile refused",
        R"({"kind":"mkfile","times":4,"action":"status","status":503,"body":"{\"error\":\"down\"}"})",
        "{\"error\":\"down\"}", 2, 4, 2},
       {"mkfile dropped", R"({"kind":"mkfile","times":4,"action":"drop"})", "untouched", 2, 4, 2},
-      {"mkfile reply not JSON", R"({"kind":"mkfile","action":"not_json"})", "html", 2, 1, 2},
+      {"mkfile reply not JSON", R"({"kind":"mkfile","times":4,"action":"not_json"})", "html", 2, 4,
+       2},
   };
   const Text path = WriteFile("five.bin", PatternBytes(5 * 1024 * 1024));
   for (const Case& c : cases) {

@@ -189,6 +189,73 @@ TEST_F(RetryTest, ALostMkfileAnswerIsSettledByTheStat) {
   EXPECT_TRUE(OfKind(Log(), "stat").empty());
 }
 
+// Whenever the request that stores the file ends unclear - every answer lost,
+// answers a proxy garbled, a block answer without its ctx - the outcome is
+// settled before it is reported: a 200 that lacks what the protocol needs is
+// tried again, and the object's stat against the local etag decides.
+TEST_F(RetryTest, AnUnclearOutcomeIsSettledByTheStat) {
+  const Bytes data = PatternBytes(1000, 11);
+  const Text file = WriteFile("unclear.bin", data);
+  const Operation upload = [&](const QiniuClient& c) {
+    return c.UploadFileResult(file, "unclear.bin");
+  };
+  const Operation form = [&](const QiniuClient& c) {
+    return c.FormUploadResult(
+        c.MakeUploadToken("", c.connection().Now() + 3600, ExistingKey::kKeep), "unclear.bin",
+        data);
+  };
+  struct Case {
+    const char* name;
+    std::string plan;
+    Operation call;
+    bool stored;
+    std::size_t stats;
+  };
+  const std::vector<Case> cases = {
+      {"every mkfile answer lost", R"({"kind":"mkfile","times":4,"action":"lost"})", upload, true,
+       1},
+      {"every mkfile answer garbled", R"({"kind":"mkfile","times":4,"action":"garbled"})", upload,
+       true, 1},
+      {"one mkfile answer garbled", R"({"kind":"mkfile","action":"garbled"})", upload, true, 1},
+      {"mkfile never reached the service", R"({"kind":"mkfile","times":4,"action":"drop"})", upload,
+       false, 1},
+      {"a block answer without ctx", R"({"kind":"mkblk","action":"no_ctx"})", upload, true, 0},
+      {"every form answer lost", R"({"kind":"form","times":4,"action":"lost"})", form, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    emulator_->ClearLog(true);
+    ASSERT_TRUE(emulator_->PlanFailure(c.plan));
+    const ServiceResult r = c.call(client_);
+    EXPECT_EQ(r.done, c.stored) << r.reply;
+    EXPECT_EQ(OfKind(Log(), "stat").size(), c.stats);
+    std::string stored;
+    EXPECT_EQ(emulator_->Fetch("unclear.bin", &stored), c.stored);
+  }
+}
+
+// A stop that comes while mkfile is on the wire ends the upload at once, and
+// one short stat tells whether the service stored the file all the same.
+TEST_F(RetryTest, AStopDuringMkfileIsSettledByOneStat) {
+  std::atomic<bool> cancel{false};
+  ConnectionOptions options = client_.connection();
+  options.cancel = &cancel;
+  QiniuClient client = client_;
+  client.SetConnectionOptions(options);
+  // The service stores the file at once but answers five seconds later.
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkfile","action":"late","seconds":5})"));
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const ServiceResult r = client.UploadFileResult(WriteFile("late.bin", PatternBytes(500)), "late");
+  canceller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_TRUE(r.done) << r.reply;
+  EXPECT_EQ(OfKind(Log(), "stat").size(), 1u);
+}
+
 // The mkfile goes out on the connection the blocks kept, and the service closes
 // it without an answer. The client sends it again itself, never libcurl behind
 // its back, so the result says that the first try may have done the work: what
@@ -257,7 +324,8 @@ TEST_F(RetryTest, ALongUploadRenewsItsToken) {
   EXPECT_NE(TokenOf(log[1]), TokenOf(log[0]));
   EXPECT_EQ(TokenOf(log[2]), TokenOf(log[1]));
   EXPECT_EQ(TokenOf(log[3]), TokenOf(log[1]));
-  EXPECT_EQ(TokenOf(log[1]), client_.MakeUploadToken("", start + 3400 + kTokenLifetime));
+  EXPECT_EQ(TokenOf(log[1]),
+            client_.MakeUploadToken("", start + 3400 + kTokenLifetime, ExistingKey::kKeep));
 }
 
 // Retries cost nothing when nothing fails: one request per block and one

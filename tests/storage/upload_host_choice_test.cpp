@@ -231,6 +231,54 @@ TEST_F(UploadHostChoiceTest, MovesOnceOnly) {
   EXPECT_EQ(refused.status, 400);
 }
 
+// No answer lowers an HTTPS client to plain HTTP: a refusal over HTTPS that
+// names an "http://" host ends the upload with the host it refused, and the
+// cache keeps nothing of it; a kept entry with a plain-HTTP host is not used
+// when the query host is reached over HTTPS.
+TEST_F(UploadHostChoiceTest, NoAnswerMovesUploadsToPlainHttp) {
+  const std::string secure = "https://127.0.0.1:" + std::to_string(testing::UnusedPort());
+  client_.SetRegionQueryHost(secure);
+  RegionHosts planted;
+  planted.region = "z2";
+  planted.uploadHosts = {Z2()};
+  planted.resourceHost = emulator_->serviceHost();
+  ASSERT_TRUE(StoreRegion(Cache(), "test-access-key", "test-bucket", planted, kStart + 50, kStart));
+  UploadHostChooser hosts(client_, Cache());
+  EXPECT_EQ(hosts.Choose().source, UploadHostSource::kDefault);  // the query is unreachable
+  EXPECT_EQ(client_.uploadHost(), kDefaultUploadHost);
+
+  client_.MoveUploadHost(secure);
+  for (const char* named : {"http://127.0.0.1:9", "HTTP://127.0.0.1:9"}) {
+    int sends = 0;
+    const ServiceResult refused = hosts.Upload([&] {
+      ++sends;
+      ServiceResult r;
+      r.status = 400;
+      r.error = std::string("incorrect region, please use ") + named;
+      return r;
+    });
+    EXPECT_EQ(sends, 1) << named;
+    EXPECT_EQ(refused.refusedHost, named);
+    EXPECT_EQ(client_.uploadHost(), secure);
+  }
+  const std::optional<RegionHosts> kept =
+      LookUpRegion(Cache(), "test-access-key", "test-bucket", kStart + 1);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->uploadHosts, planted.uploadHosts);  // the move was not kept
+
+  // A bare name over HTTPS stays on HTTPS.
+  int sends = 0;
+  hosts.Upload([&] {
+    ServiceResult r;
+    r.status = 400;
+    r.error = "incorrect region, please use 127.0.0.1:9";
+    if (++sends == 2) r.status = 200;
+    return r;
+  });
+  EXPECT_EQ(sends, 2);
+  EXPECT_EQ(client_.uploadHost(), "127.0.0.1:9");
+}
+
 // The region's upload hosts are tried in order while one cannot be reached.
 TEST_F(UploadHostChoiceTest, AnUnreachableRegionHostGivesWayToTheNext) {
   const std::string nowhere = "http://127.0.0.1:" + std::to_string(testing::UnusedPort());

@@ -74,6 +74,32 @@ TEST(UploadTokenTest, PolicyAndSignatureCheckOut) {
   }
 }
 
+// An upload that must not replace says so in its policy: with a scope of the
+// bucket alone the resumable interface would otherwise replace a key holding
+// other content. One allowed to replace carries no insertOnly.
+TEST(UploadTokenTest, AnUploadThatMustNotReplaceIsInsertOnly) {
+  QiniuClient client = MakeClient();
+  const struct {
+    Text key;
+    ExistingKey existing;
+    std::string policy;
+  } cases[] = {
+      {"", ExistingKey::kKeep,
+       "{\"scope\":\"img\",\"deadline\":1700003600,\"insertOnly\":1," + std::string(kReturnBody) +
+           "}"},
+      {"", ExistingKey::kReplace,
+       "{\"scope\":\"img\",\"deadline\":1700003600," + std::string(kReturnBody) + "}"},
+      {"a.png", ExistingKey::kReplace,
+       "{\"scope\":\"img:a.png\",\"deadline\":1700003600," + std::string(kReturnBody) + "}"},
+  };
+  for (const auto& c : cases) {
+    const Checked checked =
+        CheckWithPython(client.secretKey(), client.MakeUploadToken(c.key, 1700003600, c.existing));
+    EXPECT_TRUE(checked.signatureOk);
+    EXPECT_EQ(checked.policy, c.policy);
+  }
+}
+
 TEST(UploadTokenTest, DeadlineIsAnHourFromTheUnixTime) {
   using std::chrono::seconds;
   using std::chrono::system_clock;
