@@ -16,7 +16,9 @@ if [[ -z "$version" ]]; then
   echo "install-node-sdk: no qiniu version in $pin" >&2
   exit 1
 fi
-dir=${TESSELLON_NODE_SDK_DIR:-${XDG_CACHE_HOME:-${HOME:?HOME is not set}/.cache}/tessellon/node-qiniu-$version}
+# Without HOME, the user's home folder from the password database, as Node.js finds it.
+home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+dir=${TESSELLON_NODE_SDK_DIR:-${XDG_CACHE_HOME:-$home/.cache}/tessellon/node-qiniu-$version}
 
 installed_version() {
   sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' "$1/node_modules/qiniu/package.json" 2>/dev/null | head -n 1
