@@ -16,7 +16,21 @@ TEST(PictureNamingTest, NameAndExtensionFromPath) {
       {"/home/shop/photo.jpeg", "photo", "photo.jpeg", ".jpeg"},
       {"/home/shop/README", "README", "README", ""},
       {"/home/shop/archive.tar.gz", "archive.tar", "archive.tar.gz", ".gz"},
+#ifdef _WIN32
       {"D:\\pics\\banner.png", "banner", "banner.png", ".png"},
+      {"/home/shop/back\\slash.png", "slash", "slash.png", ".png"},
+      // "誠.png" below a folder: its trail byte 0x5C is no separator.
+      {"D:\\pics\\\xD5\x5C.png", "\xD5\x5C", "\xD5\x5C.png", ".png"},
+#else
+      // "\" is a character of the file name: only "/" separates.
+      {"D:\\pics\\banner.png", "D:\\pics\\banner", "D:\\pics\\banner.png", ".png"},
+      {"/home/shop/back\\slash.png", "back\\slash", "back\\slash.png", ".png"},
+      {"/home/sh\\op/a.b\\noext", "a", "a.b\\noext", ".b\\noext"},
+      {"/home/shop/\\", "\\", "\\", ""},
+#endif
+      // "乗.png" and "誠誠": a trail byte 0x5C is never a separator.
+      {"/p/\x81\x5C.png", "\x81\x5C", "\x81\x5C.png", ".png"},
+      {"/p/\xD5\x5C\xD5\x5C", "\xD5\x5C\xD5\x5C", "\xD5\x5C\xD5\x5C", ""},
       {"banner.png", "banner", "banner.png", ".png"},
       {"/home/shop/", "", "", ""},
       {"/home/sh.op/noext", "noext", "noext", ""},

@@ -15,6 +15,7 @@
 #include "tests/support/cli_runner.h"
 #include "tests/support/drawn_pages.h"
 #include "tests/support/emulator_fixture.h"
+#include "tests/support/server_process.h"
 
 namespace tessellon {
 namespace {
@@ -213,6 +214,29 @@ TEST_F(PublishCommandTest, SmartCutsAreTheSameRowsInThePlanTheSliceAndTheUpload)
     EXPECT_EQ(MeasurePicture(Bytes(content.begin(), content.end())).height, planned[i].second)
         << key;
   }
+}
+
+// Outside Windows "\" is a character of a file name: the picture publishes
+// under its whole name, and the printed link, which escapes the character,
+// fetches what was stored.
+TEST_F(PublishCommandTest, ABackslashInTheFileNameIsKeptInKeysAndLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder separator on Windows";
+#endif
+  Outcome run = Run({Picture("back\\slash.png", 64, 1200), "--parts", "2", "--links", "url"});
+  ASSERT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out, site_ + "/back%5Cslash_1.png\n" + site_ + "/back%5Cslash_2.png\n");
+  for (const std::string n : {"1", "2"}) {
+    std::string stored;
+    ASSERT_TRUE(emulator_->Fetch("back\\slash_" + n + ".png", &stored)) << n;
+    int status = 0;
+    const std::string linked =
+        testing::RawHttp(emulator_->port(), "GET", "/back%5Cslash_" + n + ".png", "", &status);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(linked, stored);
+    EXPECT_EQ(MeasurePicture(Bytes(stored.begin(), stored.end())).height, 600);
+  }
+  EXPECT_FALSE(Stored("slash_1.png"));
 }
 
 TEST_F(PublishCommandTest, AnIncompleteAccountSendsNothing) {
