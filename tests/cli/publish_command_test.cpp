@@ -239,6 +239,40 @@ TEST_F(PublishCommandTest, ABackslashInTheFileNameIsKeptInKeysAndLinks) {
   EXPECT_FALSE(Stored("slash_1.png"));
 }
 
+// A file name longer than the file system takes (255 bytes here) is said to be
+// too long: a strip's, the whole picture's in another format, and the folder
+// `slice` is to write into.
+TEST_F(PublishCommandTest, NamesTooLongForTheFileSystemAreSaidToBe) {
+  const std::string a250(250, 'a'), a251(251, 'a');
+  struct Case {
+    std::string file;
+    std::vector<std::string> options;
+    std::vector<std::string> keys;  // each refused
+  } cases[] = {
+      {a250 + ".png", {"--parts", "2"}, {a250 + "_1.png", a250 + "_2.png"}},
+      {a251 + ".png", {"--parts", "1", "--format", "webp"}, {a251 + ".webp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.front());
+    std::vector<std::string> args = {Picture(c.file, 64, 1200)};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Outcome run = Run(args);
+    EXPECT_EQ(run.status, kExitFailure);
+    for (const std::string& key : c.keys) {
+      EXPECT_NE(run.out.find("*上传失败：" + key + "，文件名太长，"), std::string::npos) << run.out;
+      EXPECT_FALSE(Stored(key));
+    }
+    EXPECT_NE(run.err.find(std::to_string(c.keys.size()) + " 张图片上传失败"), std::string::npos)
+        << run.err;
+  }
+
+  const std::string folder = (dir_.path() / std::string(256, 'd')).string();
+  Outcome sliced =
+      testing::RunCliInProcess({"slice", Picture("page.png", 64, 1200), "2", folder}, dir_.path());
+  EXPECT_EQ(sliced.status, kExitFailure);
+  EXPECT_NE(sliced.err.find("文件名太长，无法创建目录"), std::string::npos) << sliced.err;
+}
+
 TEST_F(PublishCommandTest, AnIncompleteAccountSendsNothing) {
   std::ofstream(dir_.path() / "qnconfig.ini", std::ios::binary) << "ak||bucket|" << site_;
   Outcome run = Run({Picture("banner.png", 640, 1200)});
