@@ -1,17 +1,15 @@
 #include "app/picture_naming.h"
 
+#include <filesystem>
 #include <string>
 
 namespace tessellon {
 namespace {
 
-// Whether "\" separates folders in a path, as it does on Windows. Elsewhere it
-// is an ordinary character of a file name: "back\slash.png" is one name.
-#ifdef _WIN32
-constexpr bool kBackslashSeparates = true;
-#else
-constexpr bool kBackslashSeparates = false;
-#endif
+// Whether "\" separates folders in a path, as it does where it is the system's
+// own separator (Windows). Elsewhere it is an ordinary character of a file
+// name: "back\slash.png" is one name.
+constexpr bool kBackslashSeparates = std::filesystem::path::preferred_separator == '\\';
 
 // The offset where the file name starts: after the last separator. The path is
 // read a character at a time: a code page 936 trail byte may be 0x5C, the byte

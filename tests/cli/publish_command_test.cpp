@@ -216,13 +216,11 @@ TEST_F(PublishCommandTest, SmartCutsAreTheSameRowsInThePlanTheSliceAndTheUpload)
   }
 }
 
-// Outside Windows "\" is a character of a file name: the picture publishes
-// under its whole name, and the printed link, which escapes the character,
-// fetches what was stored.
+// Where "\" is not the system's separator it is a character of a file name:
+// the picture publishes under its whole name, and the printed link, which
+// escapes the character, fetches what was stored.
 TEST_F(PublishCommandTest, ABackslashInTheFileNameIsKeptInKeysAndLinks) {
-#ifdef _WIN32
-  GTEST_SKIP() << "a folder separator on Windows";
-#endif
+  if (fs::path::preferred_separator == '\\') GTEST_SKIP() << "a folder separator here";
   Outcome run = Run({Picture("back\\slash.png", 64, 1200), "--parts", "2", "--links", "url"});
   ASSERT_EQ(run.status, kExitSuccess) << run.err;
   EXPECT_EQ(run.out, site_ + "/back%5Cslash_1.png\n" + site_ + "/back%5Cslash_2.png\n");
