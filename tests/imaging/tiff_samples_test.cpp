@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 // first), then alpha.
 using Samples = std::array<std::uint64_t, 4>;
 
-struct TiffSpec {
+struct TiffLayout {
   int bits = 16;
   int colours = 3;  // 3: RGB; 1: grey
   // The ExtraSamples value of the one sample after the colours; -1: no such
@@ -64,45 +64,47 @@ void PutSample(std::uint8_t* row, std::size_t index, int bits, std::uint64_t val
   }
 }
 
-// A TIFF of width x height pixels laid out as `spec` says, pixel (x, y) having
+// A TIFF of width x height pixels laid out as `layout` says, pixel (x, y) having
 // the samples pixel(x, y).
-Bytes SampleTiff(const TiffSpec& spec, int width, int height,
+Bytes SampleTiff(const TiffLayout& layout, int width, int height,
                  const std::function<Samples(int, int)>& pixel) {
   TiffMemoryFile file;
   TiffHandle tiff(OpenTiffInMemory(file, "w"));
   if (tiff == nullptr) return Bytes();
   TIFF* t = tiff.get();
-  const int samples = spec.colours + (spec.extra == -1 ? 0 : 1);
+  const int samples = layout.colours + (layout.extra == -1 ? 0 : 1);
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, spec.bits);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, layout.bits);
   TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
-  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, spec.sampleFormat);
+  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, layout.sampleFormat);
   TIFFSetField(t, TIFFTAG_PHOTOMETRIC,
-               spec.colours == 3 ? PHOTOMETRIC_RGB
-               : spec.minIsWhite ? PHOTOMETRIC_MINISWHITE
-                                 : PHOTOMETRIC_MINISBLACK);
-  TIFFSetField(t, TIFFTAG_PLANARCONFIG, spec.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
-  TIFFSetField(t, TIFFTAG_COMPRESSION, spec.compression);
-  if (spec.predictor != 0) TIFFSetField(t, TIFFTAG_PREDICTOR, spec.predictor);
-  if (spec.extra >= 0) {
-    const auto extra = static_cast<std::uint16_t>(spec.extra);
+               layout.colours == 3 ? PHOTOMETRIC_RGB
+               : layout.minIsWhite ? PHOTOMETRIC_MINISWHITE
+                                   : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG,
+               layout.planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, layout.compression);
+  if (layout.predictor != 0) TIFFSetField(t, TIFFTAG_PREDICTOR, layout.predictor);
+  if (layout.extra >= 0) {
+    const auto extra = static_cast<std::uint16_t>(layout.extra);
     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
   }
-  const int planes = spec.planes ? samples : 1;
-  const int perPixel = spec.planes ? 1 : samples;
+  const int planes = layout.planes ? samples : 1;
+  const int perPixel = layout.planes ? 1 : samples;
   // The value of sample s (colours, then alpha) of pixel (x, y).
-  auto sample = [&](int x, int y, int s) { return pixel(x, y)[s < spec.colours ? s : 3]; };
-  const int blockWidth = spec.tiles ? 16 : width;
-  const int blockHeight = spec.tiles ? 16 : 1;
-  if (spec.tiles) {
+  auto sample = [&](int x, int y, int s) { return pixel(x, y)[s < layout.colours ? s : 3]; };
+  const int blockWidth = layout.tiles ? 16 : width;
+  const int blockHeight = layout.tiles ? 16 : 1;
+  if (layout.tiles) {
     TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
     TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
   } else {
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4);
   }
   const std::size_t rowBytes =
-      (static_cast<std::size_t>(blockWidth) * perPixel * static_cast<std::size_t>(spec.bits) + 7) /
+      (static_cast<std::size_t>(blockWidth) * perPixel * static_cast<std::size_t>(layout.bits) +
+       7) /
       8;
   std::vector<std::uint8_t> block(rowBytes * blockHeight);
   for (int p = 0; p < planes; ++p) {
@@ -113,13 +115,13 @@ Bytes SampleTiff(const TiffSpec& spec, int width, int height,
           for (int x = 0; x < blockWidth && bx + x < width; ++x) {
             for (int s = 0; s < perPixel; ++s) {
               PutSample(block.data() + y * rowBytes, static_cast<std::size_t>(x * perPixel + s),
-                        spec.bits, sample(bx + x, by + y, spec.planes ? p : s));
+                        layout.bits, sample(bx + x, by + y, layout.planes ? p : s));
             }
           }
         }
         const auto plane = static_cast<std::uint16_t>(p);
         const bool written =
-            spec.tiles
+            layout.tiles
                 ? TIFFWriteTile(t, block.data(), static_cast<std::uint32_t>(bx),
                                 static_cast<std::uint32_t>(by), 0, plane) >= 0
                 : TIFFWriteScanline(t, block.data(), static_cast<std::uint32_t>(by), plane) >= 0;
@@ -197,13 +199,13 @@ TEST(TiffSamples, AlphaIsStraightenedAtTheSamplesFullDepthInEveryLayout) {
         for (const bool tiles : {false, true}) {
           SCOPED_TRACE(::testing::Message() << "colours " << colours << ", extra " << extra
                                             << ", planes " << planes << ", tiles " << tiles);
-          TiffSpec spec;
-          spec.colours = colours;
-          spec.extra = extra;
-          spec.planes = planes;
-          spec.tiles = tiles;
-          spec.compression = COMPRESSION_ADOBE_DEFLATE;
-          const Bytes tiff = SampleTiff(spec, kWidth, kHeight,
+          TiffLayout layout;
+          layout.colours = colours;
+          layout.extra = extra;
+          layout.planes = planes;
+          layout.tiles = tiles;
+          layout.compression = COMPRESSION_ADOBE_DEFLATE;
+          const Bytes tiff = SampleTiff(layout, kWidth, kHeight,
                                         [](int x, int y) { return AlphaPixelAt(x, y).samples; });
           const ArgbPixels pixels = Decoded(tiff);
           ASSERT_EQ(pixels.width, kWidth);
@@ -226,7 +228,7 @@ TEST(TiffSamples, AlphaIsStraightenedAtTheSamplesFullDepthInEveryLayout) {
 // keeps those of 16-bit samples; grey that counts from white is turned round.
 TEST(TiffSamples, EveryDepthKeepsItsHighBits) {
   struct Case {
-    TiffSpec spec;
+    TiffLayout layout;
     Samples even, odd;  // the pixels with x + y even, and odd
     std::uint32_t evenShown, oddShown;
   } cases[] = {
@@ -260,11 +262,11 @@ TEST(TiffSamples, EveryDepthKeepsItsHighBits) {
        0x00010203},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.spec.bits << " bits, " << c.spec.colours
-                                      << " colours, from white " << c.spec.minIsWhite);
+    SCOPED_TRACE(::testing::Message() << c.layout.bits << " bits, " << c.layout.colours
+                                      << " colours, from white " << c.layout.minIsWhite);
     // Three pixels a row: 12-bit rows end inside a byte.
     const Bytes tiff =
-        SampleTiff(c.spec, 3, 5, [&](int x, int y) { return (x + y) % 2 == 0 ? c.even : c.odd; });
+        SampleTiff(c.layout, 3, 5, [&](int x, int y) { return (x + y) % 2 == 0 ? c.even : c.odd; });
     const ArgbPixels pixels = Decoded(tiff);
     ASSERT_EQ(pixels.width, 3);
     ASSERT_EQ(pixels.height, 5);
@@ -281,11 +283,11 @@ TEST(TiffSamples, EveryDepthKeepsItsHighBits) {
 // no fixed range and are refused as no picture; a garbled strip is damage.
 TEST(TiffSamples, MeasureSliceAndResizeAgreeOnEveryPage) {
   auto grey = [](int bits, int format = SAMPLEFORMAT_UINT) {
-    TiffSpec spec;
-    spec.bits = bits;
-    spec.colours = 1;
-    spec.sampleFormat = format;
-    return spec;
+    TiffLayout layout;
+    layout.bits = bits;
+    layout.colours = 1;
+    layout.sampleFormat = format;
+    return layout;
   };
   // A float sample of 0.5 and a signed one of 100 have the same bits as these.
   const auto half = [] {
@@ -300,7 +302,7 @@ TEST(TiffSamples, MeasureSliceAndResizeAgreeOnEveryPage) {
   // The first strip follows the 8-byte header: its zlib header is garbled.
   std::fill(garbled.begin() + 8, garbled.begin() + 16, 0xFF);
   // libtiff undoes no horizontal differencing of 12-bit samples.
-  TiffSpec differenced = grey(12);
+  TiffLayout differenced = grey(12);
   differenced.compression = COMPRESSION_LZW;
   differenced.predictor = PREDICTOR_NONE;
   const Bytes grey12 = SampleTiff(differenced, 40, 30, [](int, int) { return Samples{0x800}; });
