@@ -159,6 +159,10 @@ inline constexpr char kSliceFailedPartly[] =
 inline constexpr char kDoneIn[] = "完成，用时 ";
 inline constexpr char kSeconds[] = " 秒";
 inline constexpr char kStripWriteFailed[] = "无法写入临时文件夹";
+// Instead of kStripWriteFailed when the file's name, or the name of the folder
+// named after the picture, is longer than the file system takes.
+inline constexpr char kStripNameTooLong[] =
+    "文件名太长，无法写入临时文件夹，请把图片改成短一些的名字后再拖入";
 inline constexpr char kUnusableFolderPath[] = "临时文件夹的路径中含有无法处理的字符";
 inline constexpr char kUploading[] = "正在上传 ";
 

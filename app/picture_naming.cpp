@@ -1,15 +1,30 @@
 #include "app/picture_naming.h"
 
+#include <filesystem>
 #include <string>
 
 namespace tessellon {
 namespace {
 
-// The offset where the file name starts. Code page 936 trail bytes are never
-// below 0x40, so a byte "/" or "\" is always a separator of its own.
+// Whether "\" separates folders in a path, as it does where it is the system's
+// own separator (Windows). Elsewhere it is an ordinary character of a file
+// name: "back\slash.png" is one name.
+constexpr bool kBackslashSeparates = std::filesystem::path::preferred_separator == '\\';
+
+// The offset where the file name starts: after the last separator. The path is
+// read a character at a time: a code page 936 trail byte may be 0x5C, the byte
+// of "\", and is never a separator; "/" (0x2F) is below every trail byte.
 size_t FileNameStart(const Text& path) {
-  size_t at = path.find_last_of("/\\");
-  return at == Text::npos ? 0 : at + 1;
+  size_t start = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(path[i]);
+    if (byte >= 0x81 && byte <= 0xFE) {
+      ++i;  // a lead byte: the next byte belongs to the same character
+    } else if (byte == '/' || (kBackslashSeparates && byte == '\\')) {
+      start = i + 1;
+    }
+  }
+  return start;
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 namespace tessellon {
 
-// The file-name part of `path` (the text after its last "/" or "\"), whole or
-// without its extension. A path that ends in a separator gives the empty text.
+// The file-name part of `path` (the text after its last separator: "/", and on
+// Windows "\" too), whole or without its extension. A path that ends in a
+// separator gives the empty text. Elsewhere "\" is a character of the name, as
+// the file system has it.
 Text SplitFileName(const Text& path, bool whole);
 
 // The extension of the file name of `path`: from its last dot to the end, dot
@@ -25,8 +27,9 @@ Text StripKey(const Text& pictureName, int index, const Text& extension);
 // The name of the folder, inside the working folder, that holds the strips of
 // the picture `pictureName`: the name itself, or "_" before it when the name is
 // empty or only dots ("", ".", "..", "...") and would otherwise name the working
-// folder or one above it. A picture's name never holds "/" or "\", so the folder
-// is always a child of the working folder. The keys keep the picture's name.
+// folder or one above it. A picture's name never holds a separator of the
+// system ("\" is none outside Windows), so the folder is always a child of the
+// working folder. The keys keep the picture's name.
 Text StripFolderName(const Text& pictureName);
 
 // The strip count proposed for a picture `height` pixels high: 1 up to 500,

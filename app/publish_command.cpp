@@ -217,6 +217,18 @@ const char* NotSlicedNotice(DecodeFailure why) {
   return messages::kSliceFailed;
 }
 
+// Writes `bytes` as the file `name` in `folder`, which is created when missing:
+// nullptr once written, otherwise the reason shown for it. A name too long for
+// the file system is told apart, so that the user knows what to change.
+const char* WriteStripFile(const fs::path& folder, const fs::path& name, const Bytes& bytes) {
+  std::error_code error;
+  if (EnsureFolderPath(folder, error) && WriteWholeFile(folder / name, bytes, error)) {
+    return nullptr;
+  }
+  return error == std::errc::filename_too_long ? messages::kStripNameTooLong
+                                               : messages::kStripWriteFailed;
+}
+
 // The picture in the format chosen, written into the strip folder (never over
 // the resized copy) for the user to see; false after appending why there is
 // none. A file that cannot be written sets `writeError`.
@@ -236,10 +248,8 @@ bool EncodeWhole(Publisher& publisher, const WorkingPicture& picture, const Publ
     publisher.Append(messages::kEncodeFailed);
     return false;
   }
-  const fs::path folder = workingFolder / TextToPath(StripFolderName(picture.pictureName));
-  if (!EnsureFolderPath(folder) || !WriteWholeFile(folder / TextToPath(item.key), encoded)) {
-    writeError = messages::kStripWriteFailed;
-  }
+  writeError = WriteStripFile(workingFolder / TextToPath(StripFolderName(picture.pictureName)),
+                              TextToPath(item.key), encoded);
   return true;
 }
 
@@ -407,8 +417,8 @@ class StripUploads {
     StripAttempt attempt;
     const fs::path file = stripFolder_ / TextToPath(item.key);
     Text filePath;
-    if (!EnsureFolderPath(stripFolder_) || !WriteWholeFile(file, strip)) {
-      attempt.reason = messages::kStripWriteFailed;
+    if (const char* writeError = WriteStripFile(stripFolder_, TextToPath(item.key), strip)) {
+      attempt.reason = writeError;
     } else if (!PathToText(file, &filePath)) {
       attempt.reason = messages::kUnusableFolderPath;
     } else {

@@ -29,9 +29,24 @@ bool IsSafeFolderPath(const std::string& path, bool refuseDriveRoot) {
 }
 
 bool EnsureFolderPath(const fs::path& path) {
-  std::error_code ec;
-  fs::create_directories(path, ec);
-  return fs::is_directory(path, ec);
+  std::error_code error;
+  return EnsureFolderPath(path, error);
+}
+
+bool EnsureFolderPath(const fs::path& path, std::error_code& error) {
+  // The folder being there is what counts, whatever the creation said.
+  std::error_code created;
+  fs::create_directories(path, created);
+  if (fs::is_directory(path, error)) {
+    error.clear();
+    return true;
+  }
+  if (created) {
+    error = created;
+  } else if (!error) {
+    error = std::make_error_code(std::errc::not_a_directory);
+  }
+  return false;
 }
 
 void EmptyFolder(const fs::path& path) {

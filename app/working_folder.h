@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace tessellon {
 
@@ -28,6 +29,11 @@ bool IsSafeFolderPath(const std::string& path, bool refuseDriveRoot);
 
 // Creates every missing folder along `path`. True when the folder exists afterwards.
 bool EnsureFolderPath(const std::filesystem::path& path);
+
+// The same, saying why the folder is not there: `error` holds the system's error
+// (std::errc::filename_too_long for a name longer than the file system takes,
+// for example); it is cleared on success.
+bool EnsureFolderPath(const std::filesystem::path& path, std::error_code& error);
 
 // Deletes the folder `path` with everything in it and creates it again empty,
 // when the path is safe and names an existing folder; otherwise does nothing (a

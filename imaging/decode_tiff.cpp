@@ -1,6 +1,10 @@
-// TIFF decoding through libtiff: the first page, any photometric interpretation
-// libtiff's RGBA reader handles. libtiff's messages go to handlers of this file that
-// drop them, and its single allocations are bounded.
+// TIFF decoding through libtiff: the first page. Unsigned RGB and grey samples
+// of 8, 12, 16 and 32 bits are read here (SamplePage below), with alpha kept
+// straight; any other photometric interpretation libtiff's RGBA reader handles
+// goes through that reader. Floating-point and signed samples are refused, by
+// the size reader too, so that a page is measured only when it decodes.
+// libtiff's messages go to handlers of this file that drop them, and its
+// single allocations are bounded.
 //
 // Damage: a strip or tile that cannot be read or decoded (data past the end of
 // the file, compressed data that ends early or is garbled) fails the read, and a
@@ -20,6 +24,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -32,34 +37,242 @@ namespace tessellon {
 
 namespace {
 
-// The common layout (8-bit RGB or RGBA, samples interleaved, stored in strips) is
-// read row by row as it is stored. libtiff's RGBA reader would premultiply an
-// unassociated alpha channel and lose the colours of translucent pixels.
-bool IsPlainRgb(TIFF* tiff, std::uint16_t& samples, bool& unassociatedAlpha) {
-  std::uint16_t bits = 0, photometric = 0, planar = PLANARCONFIG_CONTIG, extraCount = 0;
+// A page whose samples are read here rather than by libtiff's RGBA reader:
+// unsigned integer RGB or grey samples of 8, 12, 16 or 32 bits, interleaved or
+// in planes, in strips or tiles. libtiff's RGBA reader gives alpha
+// premultiplied, which would darken translucent colours and lose those of a
+// straight (unassociated) alpha; it reduces 16-bit colour samples by rounding
+// where libpng and the usual readers of these files keep the high byte; and it
+// reads no 12- or 32-bit samples at all.
+struct SamplePage {
+  int bits = 8;
+  int samples = 1;          // per pixel
+  int colours = 1;          // 3 for RGB, 1 for grey
+  int alpha = -1;           // the alpha sample's index; -1 when there is none
+  bool associated = false;  // colours stored premultiplied by alpha
+  bool minIsWhite = false;  // grey 0 is white
+  bool separate = false;    // one plane per sample
+  bool tiled = false;
+};
+
+// How a page is read.
+enum class PageReader { kNone, kSamples, kLibtiffRgba };
+
+// Chooses how the page is read from its tags alone: kSamples (filling `page`),
+// libtiff's RGBA reader for the rest it reads (palette, YCbCr, CMYK, 1- to
+// 4-bit grey, ...), or kNone. Floating-point and signed samples are read by
+// neither: their range is not fixed, and the usual readers of these files do
+// not agree on their colours.
+PageReader ChooseReader(TIFF* tiff, SamplePage& page) {
+  std::uint16_t bits = 1, samples = 1, photometric = 0, planar = PLANARCONFIG_CONTIG;
+  std::uint16_t format = SAMPLEFORMAT_UINT, extraCount = 0;
   std::uint16_t* extra = nullptr;
   TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
   TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-  TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-  if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric)) return false;
-  unassociatedAlpha =
-      samples == 4 && extraCount == 1 && extra != nullptr && extra[0] == EXTRASAMPLE_UNASSALPHA;
-  return bits == 8 && photometric == PHOTOMETRIC_RGB && planar == PLANARCONFIG_CONTIG &&
-         !TIFFIsTiled(tiff) && (samples == 3 || unassociatedAlpha);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+  // Without the tag libtiff calls the samples past the colours extra ones of no
+  // stated kind.
+  const bool extraTagged = TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) != 0;
+  if (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_VOID) return PageReader::kNone;
+  // libtiff undoes horizontal differencing of 8-, 16- and 32-bit samples only,
+  // and floating-point differencing of floating-point ones only: other pages
+  // with a predictor do not decode at all.
+  std::uint16_t predictor = PREDICTOR_NONE;
+  if (TIFFGetField(tiff, TIFFTAG_PREDICTOR, &predictor) &&
+      (predictor == PREDICTOR_FLOATINGPOINT ||
+       (predictor == PREDICTOR_HORIZONTAL && bits != 8 && bits != 16 && bits != 32))) {
+    return PageReader::kNone;
+  }
+  if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric)) return PageReader::kNone;
+  const bool rgb = photometric == PHOTOMETRIC_RGB && samples >= 3;
+  const bool grey =
+      (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
+      samples >= 1;
+  if ((rgb || grey) && (bits == 8 || bits == 12 || bits == 16 || bits == 32)) {
+    page = SamplePage();
+    page.bits = bits;
+    page.samples = samples;
+    page.colours = rgb ? 3 : 1;
+    page.minIsWhite = photometric == PHOTOMETRIC_MINISWHITE;
+    page.separate = planar == PLANARCONFIG_SEPARATE && samples > 1;
+    page.tiled = TIFFIsTiled(tiff) != 0;
+    for (int i = 0; i < extraCount && page.colours + i < samples && extra != nullptr; ++i) {
+      if (extra[i] == EXTRASAMPLE_ASSOCALPHA || extra[i] == EXTRASAMPLE_UNASSALPHA) {
+        page.alpha = page.colours + i;
+        page.associated = extra[i] == EXTRASAMPLE_ASSOCALPHA;
+        break;
+      }
+    }
+    // A fourth sample of RGB that no tag describes is taken as straight alpha,
+    // as the usual readers of these files take it.
+    if (!extraTagged && rgb && samples == 4) page.alpha = 3;
+    return PageReader::kSamples;
+  }
+  char message[1024];
+  return TIFFRGBAImageOK(tiff, message) ? PageReader::kLibtiffRgba : PageReader::kNone;
 }
 
-bool ReadPlainRgb(TIFF* tiff, std::uint16_t samples, ArgbPixels& picture) {
-  tmsize_t rowBytes = TIFFScanlineSize(tiff);
-  if (rowBytes != static_cast<tmsize_t>(picture.width) * samples) return false;
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
-  for (int y = 0; y < picture.height; ++y) {
-    if (TIFFReadScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) < 0) return false;
-    std::uint32_t* out = picture.Row(y);
-    const std::uint8_t* p = row.data();
-    for (int x = 0; x < picture.width; ++x, p += samples) {
-      std::uint32_t alpha = samples == 4 ? p[3] : 0xFF;
-      out[x] = alpha << 24 | std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+// Sample `index` of a row of samples of kBits bits each: 12-bit samples are
+// packed two to three bytes, high bits first; 16- and 32-bit ones come in the
+// machine's order (libtiff swaps them on reading).
+template <int kBits>
+std::uint32_t SampleAt(const std::uint8_t* row, std::size_t index) {
+  if constexpr (kBits == 8) {
+    return row[index];
+  } else if constexpr (kBits == 12) {
+    const std::uint8_t* p = row + index * 3 / 2;
+    return index % 2 == 0 ? std::uint32_t{p[0]} << 4 | p[1] >> 4
+                          : std::uint32_t{p[0] & 0x0Fu} << 8 | p[1];
+  } else if constexpr (kBits == 16) {
+    std::uint16_t v;
+    std::memcpy(&v, row + index * 2, 2);
+    return v;
+  } else {
+    std::uint32_t v;
+    std::memcpy(&v, row + index * 4, 4);
+    return v;
+  }
+}
+
+// The 8-bit value of a sample: its high byte, as libpng reduces 16-bit samples.
+template <int kBits>
+std::uint32_t High8(std::uint64_t sample) {
+  return static_cast<std::uint32_t>(sample >> (kBits - 8));
+}
+
+// Where the samples of a block (a strip, a band of rows or a tile) are: one
+// buffer of interleaved samples, or one buffer per sample's plane; rows
+// `rowBytes` apart in each.
+struct SampleBlock {
+  const std::uint8_t* planes[4] = {};  // in planes: the colours' planes, then the alpha's
+  std::size_t rowBytes = 0;
+  int x = 0, y = 0;  // where its first pixel goes in the page
+  int width = 0, height = 0;
+};
+
+// Turns the block's samples into straight 8-bit ARGB pixels of `picture`. A
+// premultiplied colour is divided by its alpha at the samples' full depth (the
+// quotient rounded down, as the usual readers of these files do), then reduced;
+// a colour over a zero alpha is black.
+template <int kBits>
+void ConvertBlock(const SamplePage& page, const SampleBlock& block, ArgbPixels& picture) {
+  constexpr std::uint64_t kMax = (std::uint64_t{1} << kBits) - 1;
+  const int colours = page.colours;
+  const bool hasAlpha = page.alpha >= 0;
+  // Samples interleaved: every sample of a pixel is in plane 0, `samples` apart.
+  const std::size_t stride = page.separate ? 1 : static_cast<std::size_t>(page.samples);
+  std::size_t offset[4] = {};
+  const std::uint8_t* plane[4] = {};
+  for (int c = 0; c < colours + hasAlpha; ++c) {
+    const int sample = c < colours ? c : page.alpha;
+    plane[c] = page.separate ? block.planes[c] : block.planes[0];
+    offset[c] = page.separate ? 0 : static_cast<std::size_t>(sample);
+  }
+  for (int r = 0; r < block.height; ++r) {
+    const std::size_t rowAt = static_cast<std::size_t>(r) * block.rowBytes;
+    std::uint32_t* out = picture.Row(block.y + r) + block.x;
+    for (int x = 0; x < block.width; ++x) {
+      const std::size_t at = static_cast<std::size_t>(x) * stride;
+      std::uint64_t a = kMax;
+      if (hasAlpha) a = SampleAt<kBits>(plane[colours] + rowAt, at + offset[colours]);
+      std::uint32_t value[3] = {};
+      for (int c = 0; c < colours; ++c) {
+        std::uint64_t v = SampleAt<kBits>(plane[c] + rowAt, at + offset[c]);
+        if (page.associated && a != kMax) v = a == 0 ? 0 : std::min(kMax, v * kMax / a);
+        if (page.minIsWhite) v = kMax - v;
+        value[c] = High8<kBits>(v);
+      }
+      if (colours == 1) value[1] = value[2] = value[0];
+      out[x] = High8<kBits>(a) << 24 | value[0] << 16 | value[1] << 8 | value[2];
+    }
+  }
+}
+
+void Convert(const SamplePage& page, const SampleBlock& block, ArgbPixels& picture) {
+  switch (page.bits) {
+    case 8:
+      return ConvertBlock<8>(page, block, picture);
+    case 12:
+      return ConvertBlock<12>(page, block, picture);
+    case 16:
+      return ConvertBlock<16>(page, block, picture);
+    default:
+      return ConvertBlock<32>(page, block, picture);
+  }
+}
+
+// Reads the page's samples into `picture` (allocated at the page's stored size)
+// block by block: interleaved strips a row at a time, as they are stored;
+// strips in planes a strip of every plane at a time; tiles a tile (of every
+// plane) at a time. False when a block does not read or decode, with `why`.
+bool ReadSamplePage(TIFF* tiff, const SamplePage& page, ArgbPixels& picture, DecodeFailure* why) {
+  const int width = picture.width, height = picture.height;
+  const int planes = page.separate ? page.colours + (page.alpha >= 0) : 1;
+  // The plane of each sample read (colours, then alpha) when in planes.
+  std::uint16_t planeOf[4] = {0, 1, 2, 3};
+  if (page.separate && page.alpha >= 0)
+    planeOf[page.colours] = static_cast<std::uint16_t>(page.alpha);
+  std::uint32_t blockWidth = static_cast<std::uint32_t>(width), blockHeight = 1;
+  tmsize_t rowBytes = 0;
+  if (page.tiled) {
+    if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &blockWidth) ||
+        !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &blockHeight) || blockWidth == 0 ||
+        blockHeight == 0) {
+      return Fail(why, DecodeFailure::kDamaged);
+    }
+    rowBytes = TIFFTileRowSize(tiff);
+  } else {
+    rowBytes = TIFFScanlineSize(tiff);
+    if (page.separate) {
+      std::uint32_t rowsPerStrip = 0;
+      TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+      blockHeight = std::clamp<std::uint32_t>(rowsPerStrip, 1, static_cast<std::uint32_t>(height));
+    }
+  }
+  const std::uint64_t samplesPerRow =
+      std::uint64_t{blockWidth} * (page.separate ? 1 : static_cast<std::uint64_t>(page.samples));
+  if (rowBytes <= 0 || static_cast<std::uint64_t>(rowBytes) < (samplesPerRow * page.bits + 7) / 8) {
+    return Fail(why, DecodeFailure::kDamaged);
+  }
+  // A block (a tile may reach far past the page) is held to libtiff's own bound.
+  const std::uint64_t blockBytes = static_cast<std::uint64_t>(rowBytes) * blockHeight;
+  if (blockBytes > static_cast<std::uint64_t>(kMaxTiffAllocation)) {
+    return Fail(why, DecodeFailure::kNoMemory);
+  }
+  std::vector<std::vector<std::uint8_t>> buffers(static_cast<std::size_t>(planes));
+  try {
+    for (auto& buffer : buffers) buffer.resize(static_cast<std::size_t>(blockBytes));
+  } catch (...) {
+    return Fail(why, DecodeFailure::kNoMemory);
+  }
+  SampleBlock block;
+  block.rowBytes = static_cast<std::size_t>(rowBytes);
+  for (int p = 0; p < planes; ++p) block.planes[p] = buffers[static_cast<std::size_t>(p)].data();
+
+  for (std::uint32_t y = 0; y < static_cast<std::uint32_t>(height); y += blockHeight) {
+    for (std::uint32_t x = 0; x < static_cast<std::uint32_t>(width); x += blockWidth) {
+      block.x = static_cast<int>(x);
+      block.y = static_cast<int>(y);
+      block.width = static_cast<int>(std::min<std::uint32_t>(blockWidth, width - x));
+      block.height = static_cast<int>(std::min<std::uint32_t>(blockHeight, height - y));
+      for (int p = 0; p < planes; ++p) {
+        void* into = buffers[static_cast<std::size_t>(p)].data();
+        const std::uint16_t plane = planeOf[p];
+        const tmsize_t wanted = static_cast<tmsize_t>(block.rowBytes) * block.height;
+        tmsize_t got = -1;
+        if (page.tiled) {
+          // A tile is whole, past the page's edge too.
+          got = TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x, y, 0, plane), into,
+                                    static_cast<tmsize_t>(blockBytes));
+        } else if (page.separate) {
+          got = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y, plane), into, wanted);
+        } else {
+          got = TIFFReadScanline(tiff, into, y, 0) < 0 ? -1 : wanted;
+        }
+        if (got < wanted) return Fail(why, DecodeFailure::kDamaged);
+      }
+      Convert(page, block, picture);
     }
   }
   return true;
@@ -140,6 +353,11 @@ bool ReadTiffSize(const std::uint8_t* data, std::size_t size, int& width, int& h
   std::uint32_t w = 0, h = 0;
   int orientation = 1;
   if (tiff.get() == nullptr || !PageSize(tiff.get(), size, w, h, orientation, why)) return false;
+  // A page the decoder does not read is not measured either.
+  SamplePage page;
+  if (ChooseReader(tiff.get(), page) == PageReader::kNone) {
+    return Fail(why, DecodeFailure::kNotAPicture);
+  }
   const bool swap = SwapsSides(orientation);
   width = static_cast<int>(swap ? h : w);
   height = static_cast<int>(swap ? w : h);
@@ -156,18 +374,16 @@ bool DecodeTiff(const std::uint8_t* data, std::size_t size, ArgbPixels& out, Dec
     return false;
   }
   ArgbPixels picture;
-  std::uint16_t samples = 0;
-  bool unassociatedAlpha = false;
-  if (IsPlainRgb(tiff.get(), samples, unassociatedAlpha)) {
-    if (!AllocateArgb(picture, width, height)) return Fail(why, DecodeFailure::kNoMemory);
-    if (!ReadPlainRgb(tiff.get(), samples, picture)) return Fail(why, DecodeFailure::kDamaged);
+  SamplePage page;
+  const PageReader reader = ChooseReader(tiff.get(), page);
+  if (reader == PageReader::kNone) return Fail(why, DecodeFailure::kNotAPicture);
+  if (!AllocateArgb(picture, width, height)) return Fail(why, DecodeFailure::kNoMemory);
+  if (reader == PageReader::kSamples) {
+    if (!ReadSamplePage(tiff.get(), page, picture, why)) return false;
     if (!ApplyOrientation(picture, orientation)) return Fail(why, DecodeFailure::kNoMemory);
     out = std::move(picture);
     return true;
   }
-  char message[1024];
-  if (!TIFFRGBAImageOK(tiff.get(), message)) return Fail(why, DecodeFailure::kNotAPicture);
-  if (!AllocateArgb(picture, width, height)) return Fail(why, DecodeFailure::kNoMemory);
   auto* raster = reinterpret_cast<std::uint32_t*>(picture.pixels.get());
   if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster, orientation, 1)) {
     return Fail(why, DecodeFailure::kDamaged);

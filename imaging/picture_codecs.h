@@ -57,8 +57,10 @@ bool DecodeTiff(const std::uint8_t* data, std::size_t size, ArgbPixels& out,
 // frame), BMP's info or core header (a top-down file's rows counted), TIFF's
 // first directory, with sides swapped by an orientation of 5 to 8. False,
 // leaving both untouched, for an unknown format, a header that cannot be read, a
-// size above the bound, or a file too small for that size. True does not promise
-// that the pixels decode: a file may end before the rows its header announces.
+// size above the bound, a file too small for that size, or a TIFF page whose
+// samples DecodeTiff does not read (floating-point or signed: kNotAPicture).
+// True does not promise that the pixels decode: a file may end before the rows
+// its header announces.
 bool ReadPictureSize(const std::uint8_t* data, std::size_t size, int& width, int& height,
                      DecodeFailure* why = nullptr);
 

@@ -8,10 +8,6 @@ namespace tessellon {
 
 namespace {
 
-// The largest single block libtiff may allocate: a whole uncompressed strip of the
-// largest picture allowed, with room to spare.
-constexpr tmsize_t kMaxTiffAllocation = tmsize_t{640} << 20;
-
 int Silence(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 const std::uint8_t* Contents(const TiffMemoryFile& file) {

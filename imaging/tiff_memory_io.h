@@ -15,6 +15,11 @@
 
 namespace tessellon {
 
+// The largest single block libtiff may allocate: a whole uncompressed strip of the
+// largest picture allowed, with room to spare. The decoder holds its own buffers
+// of decoded samples to the same bound.
+inline constexpr tmsize_t kMaxTiffAllocation = tmsize_t{640} << 20;
+
 // The buffer behind one open TIFF: readData/size for reading; written bytes go to
 // `written` (which then also serves reads, as libtiff reads back what it wrote).
 struct TiffMemoryFile {

@@ -1,5 +1,6 @@
 #include "platform/file_io.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -24,11 +25,30 @@ std::vector<std::uint8_t> ReadWholeFile(const fs::path& path) {
 }
 
 bool WriteWholeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::error_code error;
+  return WriteWholeFile(path, bytes, error);
+}
+
+bool WriteWholeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes,
+                    std::error_code& error) {
+  error.clear();
+  // The stream keeps the C library's errno of the call that failed; it is read
+  // right after each step, before anything else can change it.
+  auto failed = [&error] {
+    const int code = errno;
+    error = code != 0 ? std::error_code(code, std::generic_category())
+                      : std::make_error_code(std::errc::io_error);
+    return false;
+  };
+  errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out.is_open()) return failed();
+  errno = 0;
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
   out.close();
-  return !out.fail();
+  if (out.fail()) return failed();
+  return true;
 }
 
 }  // namespace tessellon

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace tessellon {
@@ -28,6 +29,13 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path);
 
 // Replaces the file with `bytes`. False when it could not be written completely.
 bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+// The same, saying why it failed: `error` holds the system's error of the open or
+// the write that failed (std::errc::filename_too_long for a name longer than the
+// file system takes, for example), or std::errc::io_error when the system gave
+// none; it is cleared on success.
+bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                    std::error_code& error);
 
 }  // namespace tessellon
 

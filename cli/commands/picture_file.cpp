@@ -27,8 +27,11 @@ bool ReadPictureFile(CliContext& context, const char* command, const std::string
 
 bool WritePictureFile(CliContext& context, const char* command, const std::string& path,
                       const Bytes& contents) {
-  if (!WriteWholeFile(path, contents)) {
-    context.err << "tessellon-cli " << command << ": 无法写入文件 " << path << "\n";
+  std::error_code error;
+  if (!WriteWholeFile(path, contents, error)) {
+    context.err << "tessellon-cli " << command << ": "
+                << (error == std::errc::filename_too_long ? "文件名太长，" : "") << "无法写入文件 "
+                << path << "\n";
     return false;
   }
   return true;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/publish_plan.h"
+#include "app/working_folder.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/picture_file.h"
 #include "cli/commands/strip_format_options.h"
@@ -84,9 +85,10 @@ int RunSliceCommand(CliContext& context, const ParsedArguments& args) {
   }
   std::filesystem::path folder(outFolder);
   std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (!std::filesystem::is_directory(folder, error)) {
-    context.err << "tessellon-cli slice: 无法创建目录 " << outFolder << "\n";
+  if (!EnsureFolderPath(folder, error)) {
+    context.err << "tessellon-cli slice: "
+                << (error == std::errc::filename_too_long ? "文件名太长，" : "") << "无法创建目录 "
+                << outFolder << "\n";
     return kExitFailure;
   }
   for (int i = 0; i < static_cast<int>(strips.size()); ++i) {

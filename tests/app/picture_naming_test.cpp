@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+#include <vector>
+
 namespace tessellon {
 namespace {
 
@@ -16,7 +20,9 @@ TEST(PictureNamingTest, NameAndExtensionFromPath) {
       {"/home/shop/photo.jpeg", "photo", "photo.jpeg", ".jpeg"},
       {"/home/shop/README", "README", "README", ""},
       {"/home/shop/archive.tar.gz", "archive.tar", "archive.tar.gz", ".gz"},
-      {"D:\\pics\\banner.png", "banner", "banner.png", ".png"},
+      // "乗.png" and "誠誠": a trail byte 0x5C is never a separator.
+      {"/p/\x81\x5C.png", "\x81\x5C", "\x81\x5C.png", ".png"},
+      {"/p/\xD5\x5C\xD5\x5C", "\xD5\x5C\xD5\x5C", "\xD5\x5C\xD5\x5C", ""},
       {"banner.png", "banner", "banner.png", ".png"},
       {"/home/shop/", "", "", ""},
       {"/home/sh.op/noext", "noext", "noext", ""},
@@ -24,7 +30,27 @@ TEST(PictureNamingTest, NameAndExtensionFromPath) {
       {"/p/\xC9\xCC\xC6\xB7\xCD\xBC.png", "\xC9\xCC\xC6\xB7\xCD\xBC",
        "\xC9\xCC\xC6\xB7\xCD\xBC.png", ".png"},
   };
-  for (const Case& c : cases) {
+  // "\" separates folders only where it is the system's separator (Windows);
+  // elsewhere it is a character of the file name.
+  const Case windows[] = {
+      {"D:\\pics\\banner.png", "banner", "banner.png", ".png"},
+      {"/home/shop/back\\slash.png", "slash", "slash.png", ".png"},
+      // "誠.png" below a folder: its trail byte 0x5C is no separator.
+      {"D:\\pics\\\xD5\x5C.png", "\xD5\x5C", "\xD5\x5C.png", ".png"},
+  };
+  const Case elsewhere[] = {
+      {"D:\\pics\\banner.png", "D:\\pics\\banner", "D:\\pics\\banner.png", ".png"},
+      {"/home/shop/back\\slash.png", "back\\slash", "back\\slash.png", ".png"},
+      {"/home/sh\\op/a.b\\noext", "a", "a.b\\noext", ".b\\noext"},
+      {"/home/shop/\\", "\\", "\\", ""},
+  };
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  if (std::filesystem::path::preferred_separator == '\\') {
+    all.insert(all.end(), std::begin(windows), std::end(windows));
+  } else {
+    all.insert(all.end(), std::begin(elsewhere), std::end(elsewhere));
+  }
+  for (const Case& c : all) {
     EXPECT_EQ(SplitFileName(c.path, false), c.name) << c.path;
     EXPECT_EQ(SplitFileName(c.path, true), c.whole) << c.path;
     EXPECT_EQ(PictureExtension(c.path), c.extension) << c.path;

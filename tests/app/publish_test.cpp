@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 
 #include "app/drop_command.h"
 #include "app/file_io.h"
@@ -323,6 +324,44 @@ TEST_F(PublishTest, StripsStayInsideTheWorkingFolderWhateverTheName) {
     }
     for (const fs::directory_entry& entry : fs::directory_iterator(Temp())) {
       EXPECT_EQ(entry.path(), Temp() / c.folder);
+    }
+    fs::remove(folder_ / c.file);
+  }
+}
+
+// A strip whose file name, or whose folder's name, is longer than the file
+// system takes (255 bytes here) is refused with that reason rather than a bare
+// write failure; the strips whose names fit are stored as usual.
+TEST_F(PublishTest, ANameTooLongForTheFileSystemIsSaidSo) {
+  struct Case {
+    std::string file;       // the dropped file
+    std::string name;       // the picture's name put in its place, when given
+    std::string count;      // strips
+    std::set<int> tooLong;  // the strips refused
+  } cases[] = {
+      // "_1.png" takes a 254-byte file name past 255.
+      {std::string(250, 'a') + ".png", "", "2", {1, 2}},
+      // 249 bytes: "_9.png" still fits, "_10.png" does not.
+      {std::string(249, 'b') + ".png", "", "10", {10}},
+      // A name no file system here holds: the strip folder cannot be made.
+      {"banner.png", std::string(300, 'c'), "2", {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.size());
+    emulator_->ClearLog(true);
+    WorkingPicture picture = Drop(c.file, 60, 1200);
+    if (!c.name.empty()) picture.pictureName = c.name;
+    PublishOutcome outcome = Publish(picture, c.count);
+    const int count = std::stoi(c.count);
+    EXPECT_EQ(outcome.failed, static_cast<int>(c.tooLong.size())) << output_;
+    EXPECT_EQ(outcome.uploaded, count - outcome.failed) << output_;
+    for (int i = 1; i <= count; ++i) {
+      const std::string key = picture.pictureName + "_" + std::to_string(i) + ".png";
+      const bool refused = c.tooLong.count(i) > 0;
+      EXPECT_EQ(output_.find("*上传失败：" + key + "，文件名太长，") != std::string::npos, refused)
+          << i << "\n"
+          << output_;
+      EXPECT_EQ(Stored(key).empty(), refused) << i;
     }
     fs::remove(folder_ / c.file);
   }

@@ -116,5 +116,20 @@ TEST(EnsureFolderPathTest, CreatesEveryMissingLevel) {
   EXPECT_FALSE(EnsureFolderPath(dir.path() / "file" / "sub"));
 }
 
+// The system's reason comes back with a refusal, so that a name too long for
+// the file system (255 bytes here) can be told from any other failure.
+TEST(EnsureFolderPathTest, SaysWhyAFolderIsNotThere) {
+  TemporaryFolder dir;
+  WriteFile(dir.path() / "file", "x");
+  std::error_code error = std::make_error_code(std::errc::io_error);
+  EXPECT_TRUE(EnsureFolderPath(dir.path() / std::string(255, 'n'), error));
+  EXPECT_FALSE(error);
+  EXPECT_FALSE(EnsureFolderPath(dir.path() / std::string(256, 'n') / "inner", error));
+  EXPECT_EQ(error, std::errc::filename_too_long);
+  EXPECT_FALSE(EnsureFolderPath(dir.path() / "file", error));
+  EXPECT_TRUE(error);
+  EXPECT_NE(error, std::errc::filename_too_long);
+}
+
 }  // namespace
 }  // namespace tessellon

@@ -15,6 +15,7 @@
 #include "tests/support/cli_runner.h"
 #include "tests/support/drawn_pages.h"
 #include "tests/support/emulator_fixture.h"
+#include "tests/support/server_process.h"
 
 namespace tessellon {
 namespace {
@@ -213,6 +214,61 @@ TEST_F(PublishCommandTest, SmartCutsAreTheSameRowsInThePlanTheSliceAndTheUpload)
     EXPECT_EQ(MeasurePicture(Bytes(content.begin(), content.end())).height, planned[i].second)
         << key;
   }
+}
+
+// Where "\" is not the system's separator it is a character of a file name:
+// the picture publishes under its whole name, and the printed link, which
+// escapes the character, fetches what was stored.
+TEST_F(PublishCommandTest, ABackslashInTheFileNameIsKeptInKeysAndLinks) {
+  if (fs::path::preferred_separator == '\\') GTEST_SKIP() << "a folder separator here";
+  Outcome run = Run({Picture("back\\slash.png", 64, 1200), "--parts", "2", "--links", "url"});
+  ASSERT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out, site_ + "/back%5Cslash_1.png\n" + site_ + "/back%5Cslash_2.png\n");
+  for (const std::string n : {"1", "2"}) {
+    std::string stored;
+    ASSERT_TRUE(emulator_->Fetch("back\\slash_" + n + ".png", &stored)) << n;
+    int status = 0;
+    const std::string linked =
+        testing::RawHttp(emulator_->port(), "GET", "/back%5Cslash_" + n + ".png", "", &status);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(linked, stored);
+    EXPECT_EQ(MeasurePicture(Bytes(stored.begin(), stored.end())).height, 600);
+  }
+  EXPECT_FALSE(Stored("slash_1.png"));
+}
+
+// A file name longer than the file system takes (255 bytes here) is said to be
+// too long: a strip's, the whole picture's in another format, and the folder
+// `slice` is to write into.
+TEST_F(PublishCommandTest, NamesTooLongForTheFileSystemAreSaidToBe) {
+  const std::string a250(250, 'a'), a251(251, 'a');
+  struct Case {
+    std::string file;
+    std::vector<std::string> options;
+    std::vector<std::string> keys;  // each refused
+  } cases[] = {
+      {a250 + ".png", {"--parts", "2"}, {a250 + "_1.png", a250 + "_2.png"}},
+      {a251 + ".png", {"--parts", "1", "--format", "webp"}, {a251 + ".webp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.front());
+    std::vector<std::string> args = {Picture(c.file, 64, 1200)};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    Outcome run = Run(args);
+    EXPECT_EQ(run.status, kExitFailure);
+    for (const std::string& key : c.keys) {
+      EXPECT_NE(run.out.find("*上传失败：" + key + "，文件名太长，"), std::string::npos) << run.out;
+      EXPECT_FALSE(Stored(key));
+    }
+    EXPECT_NE(run.err.find(std::to_string(c.keys.size()) + " 张图片上传失败"), std::string::npos)
+        << run.err;
+  }
+
+  const std::string folder = (dir_.path() / std::string(256, 'd')).string();
+  Outcome sliced =
+      testing::RunCliInProcess({"slice", Picture("page.png", 64, 1200), "2", folder}, dir_.path());
+  EXPECT_EQ(sliced.status, kExitFailure);
+  EXPECT_NE(sliced.err.find("文件名太长，无法创建目录"), std::string::npos) << sliced.err;
 }
 
 TEST_F(PublishCommandTest, AnIncompleteAccountSendsNothing) {
