@@ -265,6 +265,7 @@ TEST_F(MainWindowTest, ASiteThatIsNoAddressUploadsNothing) {
 TEST_F(MainWindowTest, EnvironmentChoosesHostsAndACertificateFileThatCanBeUsed) {
   ASSERT_TRUE(SaveSettingsFile(dir_.path() / "qnconfig.ini", {"AK", "SK", "b", "http://s"}));
   std::ofstream(dir_.path() / "key.pem") << "-----BEGIN PRIVATE KEY-----\n";
+  std::ofstream(dir_.path() / "cut.pem") << "-----BEGIN CERTIFICATE-----\nMIIBfTCCASOgAwIBAgIU\n";
   auto hosts = [](std::string upload, std::string rs, std::string rsf) {
     ServiceEnvironment service;
     service.uploadHost = std::move(upload);
@@ -297,6 +298,8 @@ TEST_F(MainWindowTest, EnvironmentChoosesHostsAndACertificateFileThatCanBeUsed) 
        kDefaultUploadHost, kResourceManagementHost, kListingHost, "找不到证书文件"},
       {"a file without a certificate", caFile(dir_.path() / "key.pem"), kDefaultUploadHost,
        kResourceManagementHost, kListingHost, "没有 PEM 格式的证书"},
+      {"a certificate cut off", caFile(dir_.path() / "cut.pem"), kDefaultUploadHost,
+       kResourceManagementHost, kListingHost, "中第 1 段 PEM 内容不完整或已损坏"},
   };
   for (const Case& c : cases) {
     warned_.clear();

@@ -14,6 +14,7 @@
 #include "tests/app/picture_files.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/emulator_process.h"
+#include "tests/support/file_text.h"
 #include "tests/support/test_certificate.h"
 
 namespace tessellon {
@@ -133,6 +134,10 @@ TEST_F(TlsCommandsTest, UntrustedCertificateSendsNothing) {
 }
 
 TEST_F(TlsCommandsTest, UnusableCaFileIsAnError) {
+  // The emulator's own certificate first, so that a file that passed the check
+  // would let the command through.
+  const std::string good = FileText(certificate_->certFile());
+  const std::string cutOff = good + good.substr(0, good.size() / 2);
   const struct {
     std::string file;
     std::string message;
@@ -140,6 +145,7 @@ TEST_F(TlsCommandsTest, UnusableCaFileIsAnError) {
       {(dir_.path() / "missing.pem").string(), "找不到证书文件"},
       {dir_.path().string(), "无法读取证书文件"},
       {WriteFile("key.pem", "-----BEGIN PRIVATE KEY-----\n"), "没有 PEM 格式的证书"},
+      {WriteFile("cut.pem", cutOff), "中第 2 段 PEM 内容不完整或已损坏"},
   };
   for (const auto& c : cases) {
     Outcome run = Run({"list"}, c.file);
