@@ -56,6 +56,10 @@ inline constexpr char kConnectionRefused[] = "连接被拒绝";
 inline constexpr char kConnectionTimedOut[] = "连接超时";
 inline constexpr char kHostNotFound[] = "找不到主机";
 inline constexpr char kCertificateInvalid[] = "证书无效";
+// The system's certificate bundle is missing (on Debian, the package
+// ca-certificates is not installed), so no server can be checked.
+inline constexpr char kNoSystemCertificates[] =
+    "系统没有根证书，无法验证服务器（请安装 ca-certificates）";
 inline constexpr char kConnectionBroken[] = "连接中断";
 inline constexpr char kConnectionFailed[] = "无法连接到存储服务：";
 inline constexpr char kUploadFileUnreadable[] = "无法读取要上传的文件";

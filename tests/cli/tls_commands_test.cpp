@@ -15,6 +15,7 @@
 #include "tests/support/cli_runner.h"
 #include "tests/support/emulator_process.h"
 #include "tests/support/file_text.h"
+#include "tests/support/scoped_variable.h"
 #include "tests/support/test_certificate.h"
 
 namespace tessellon {
@@ -154,6 +155,34 @@ TEST_F(TlsCommandsTest, UnusableCaFileIsAnError) {
     EXPECT_NE(run.err.find(c.file), std::string::npos) << run.err;
   }
   EXPECT_EQ(emulator_->Log(), "[]");
+}
+
+// A computer without the system's certificates (SSL_CERT_FILE stands for the
+// system's bundle here): the reason names that, not the server; the user's own
+// certificate still vouches for the host it was made for.
+TEST_F(TlsCommandsTest, WithoutTheSystemsCertificatesTheCauseIsNamed) {
+  testing::TestCertificate stranger;
+  ASSERT_TRUE(stranger.made());
+  testing::ScopedVariable noBundle("SSL_CERT_FILE", (dir_.path() / "no-bundle.crt").string());
+  const struct {
+    const char* label;
+    std::string caFile;
+    int status;
+  } cases[] = {
+      {"system certificates only", "", kExitFailure},
+      {"a certificate for another host", stranger.certFile(), kExitFailure},
+      {"the host's own certificate", certificate_->certFile(), kExitSuccess},
+  };
+  for (const auto& c : cases) {
+    Outcome run = Run({"list"}, c.caFile);
+    EXPECT_EQ(run.status, c.status) << c.label << run.err;
+    const bool failed = c.status != kExitSuccess;
+    EXPECT_EQ(run.err.find("系统没有根证书，无法验证服务器（请安装 ca-certificates）") !=
+                  std::string::npos,
+              failed)
+        << c.label << run.err;
+    EXPECT_EQ(run.err.find("证书无效"), std::string::npos) << c.label << run.err;
+  }
 }
 
 }  // namespace
