@@ -123,6 +123,13 @@ inline constexpr char kLastFieldSeparator[] = " 和 ";
 inline constexpr char kVariableUnusable[] = " 中含有无法识别的字符，程序不使用它，照常运行。";
 inline constexpr char kCaFileVariableIgnored[] =
     "（环境变量 TESSELLON_CA_FILE），程序不使用它，照常运行。";
+// After the reason the settings file is refused (LoadedSettings::refusal), in
+// the window's warning at start-up; and after "设置未保存：" and that reason
+// when the window closes with an account typed in.
+inline constexpr char kSettingsFileNotUsed[] =
+    "。程序不读取也不改写这个文件，在窗口中填写的账号不会保存。";
+inline constexpr char kSettingsNotSaved[] = "设置未保存：";
+inline constexpr char kSettingsFileKept[] = "，原来的文件保持不变。";
 // Ends a notice that stopped an upload before anything was sent.
 inline constexpr char kNothingUploaded[] = "。没有上传任何图片。\r\n";
 inline constexpr char kBadSiteAddress[] =
