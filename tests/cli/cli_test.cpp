@@ -174,6 +174,22 @@ TEST(CliTest, ARefusedSettingsFileStopsTheCommandAndIsNamed) {
   }
 }
 
+// What the settings file holds is printed with its control characters
+// escaped: a file cannot clear the screen or retitle the terminal.
+TEST(CliTest, ConfigEscapesControlCharacters) {
+  TemporaryFolder dir;
+  const fs::path file = dir.path() / "hostile.ini";
+  std::ofstream(file, std::ios::binary) << "A\x1b[2JK|SK|b\tx\x7f|http://s\x1b]0;title\x07\r\n";
+  const std::string nowhere = "http://127.0.0.1:" + std::to_string(testing::UnusedPort());
+  const ProgramRun run =
+      RunCliInProcess({"--config", file.string(), "--uc-host", nowhere, "config"}, dir.path());
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out,
+            "accessKey: A\\x1b[2JK\nsecretKey: ********\nbucket: b\\tx\\x7f\n"
+            "site: http://s\\x1b]0;title\\x07\nsettingsFile: " +
+                file.string() + "\nuploadHost: https://upload.qiniup.com (默认)\n");
+}
+
 TEST(CliTest, HelpAndVersionPrintOnStandardOutput) {
   TemporaryFolder dir;
   struct Case {
