@@ -56,6 +56,10 @@ inline constexpr char kConnectionRefused[] = "连接被拒绝";
 inline constexpr char kConnectionTimedOut[] = "连接超时";
 inline constexpr char kHostNotFound[] = "找不到主机";
 inline constexpr char kCertificateInvalid[] = "证书无效";
+// The system's certificate bundle is missing (on Debian, the package
+// ca-certificates is not installed), so no server can be checked.
+inline constexpr char kNoSystemCertificates[] =
+    "系统没有根证书，无法验证服务器（请安装 ca-certificates）";
 inline constexpr char kConnectionBroken[] = "连接中断";
 inline constexpr char kConnectionFailed[] = "无法连接到存储服务：";
 // An answer over HTTPS that named a plain-HTTP host to move to: the client
@@ -123,6 +127,13 @@ inline constexpr char kLastFieldSeparator[] = " 和 ";
 inline constexpr char kVariableUnusable[] = " 中含有无法识别的字符，程序不使用它，照常运行。";
 inline constexpr char kCaFileVariableIgnored[] =
     "（环境变量 TESSELLON_CA_FILE），程序不使用它，照常运行。";
+// After the reason the settings file is refused (LoadedSettings::refusal), in
+// the window's warning at start-up; and after "设置未保存：" and that reason
+// when the window closes with an account typed in.
+inline constexpr char kSettingsFileNotUsed[] =
+    "。程序不读取也不改写这个文件，在窗口中填写的账号不会保存。";
+inline constexpr char kSettingsNotSaved[] = "设置未保存：";
+inline constexpr char kSettingsFileKept[] = "，原来的文件保持不变。";
 // Ends a notice that stopped an upload before anything was sent.
 inline constexpr char kNothingUploaded[] = "。没有上传任何图片。\r\n";
 inline constexpr char kBadSiteAddress[] =

@@ -18,6 +18,8 @@ std::string TransportReason(const ServiceResult& result) {
       return messages::kHostNotFound;
     case TransportError::kCertificate:
       return messages::kCertificateInvalid;
+    case TransportError::kNoCaBundle:
+      return messages::kNoSystemCertificates;
     case TransportError::kAborted:
       return messages::kConnectionBroken;
     case TransportError::kCancelled:

@@ -1,14 +1,15 @@
 #include "app/settings_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
-
-#include "app/file_io.h"
 
 namespace tessellon {
 namespace fs = std::filesystem;
@@ -47,11 +48,134 @@ std::string FormatSettings(const Settings& s) {
   return s.accessKey + "|" + s.secretKey + "|" + s.bucket + "|" + s.site;
 }
 
-Settings LoadSettingsFile(const fs::path& path) {
-  std::optional<Bytes> content = ReadFile(path);
-  if (!content) return Settings{};
-  return ParseSettings(std::string(content->begin(), content->end()));
+namespace {
+
+// "设置文件 PATH WHAT，不能使用" and the advice, if any.
+std::string Refusal(const fs::path& path, const std::string& what, const char* advice = "") {
+  return "设置文件 " + path.string() + " " + what + "，不能使用" + advice;
 }
+
+std::string Unreadable(const fs::path& path, int error) {
+  return "无法读取设置文件 " + path.string() + "：" + std::strerror(error);
+}
+
+// What a file that is not a regular one is, as a refusal names it.
+const char* KindOf(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::directory:
+      return "是一个文件夹";
+    case fs::file_type::fifo:
+      return "是一个命名管道（FIFO）";
+    case fs::file_type::socket:
+      return "是一个套接字";
+    case fs::file_type::block:
+    case fs::file_type::character:
+      return "是一个设备文件";
+    default:
+      break;
+  }
+  return "不是普通文件";
+}
+
+fs::file_type TypeOf(mode_t mode) {
+  if (S_ISREG(mode)) return fs::file_type::regular;
+  if (S_ISDIR(mode)) return fs::file_type::directory;
+  if (S_ISFIFO(mode)) return fs::file_type::fifo;
+  if (S_ISSOCK(mode)) return fs::file_type::socket;
+  if (S_ISBLK(mode)) return fs::file_type::block;
+  if (S_ISCHR(mode)) return fs::file_type::character;
+  return fs::file_type::unknown;
+}
+
+std::string TooLarge(const fs::path& path, std::uintmax_t size) {
+  return Refusal(path, "太大（" + std::to_string(size) + " 字节，最多 " +
+                           std::to_string(kSettingsFileLimit) + " 字节）");
+}
+
+// The Unicode encoding whose byte-order mark starts `content`, or null. Code
+// page 936 text never starts so: 0xFF is no byte of it, and 0xFE 0xFF no
+// character. UTF-32 is looked for first, as its little-endian mark starts
+// with UTF-16's.
+const char* UnicodeEncodingOf(const std::string& content) {
+  const struct {
+    std::string_view mark;
+    const char* name;
+  } marks[] = {{std::string_view("\xFF\xFE\0\0", 4), "UTF-32LE"},
+               {std::string_view("\0\0\xFE\xFF", 4), "UTF-32BE"},
+               {"\xFF\xFE", "UTF-16LE"},
+               {"\xFE\xFF", "UTF-16BE"}};
+  for (const auto& m : marks) {
+    if (content.starts_with(m.mark)) return m.name;
+  }
+  return nullptr;
+}
+
+// Reads at most kSettingsFileLimit + 1 bytes of the open file `fd` into
+// `content`. False, with errno set, when a read fails.
+bool ReadBounded(int fd, std::string& content) {
+  char buffer[4096];
+  while (content.size() <= kSettingsFileLimit) {
+    const size_t want = std::min(sizeof buffer, kSettingsFileLimit + 1 - content.size());
+    const ssize_t n = ::read(fd, buffer, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;
+    content.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+LoadedSettings ReadSettingsFile(const fs::path& path) {
+  LoadedSettings loaded;
+  // The type first: opening a named pipe would wait for a writer, and a
+  // device may do anything when opened.
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (status.type() == fs::file_type::not_found) return loaded;
+  if (status.type() == fs::file_type::none) {
+    loaded.refusal = Unreadable(path, ec.value());
+    return loaded;
+  }
+  if (status.type() != fs::file_type::regular) {
+    loaded.refusal = Refusal(path, KindOf(status.type()));
+    return loaded;
+  }
+  // Opened without waiting, in case something else was put there meanwhile;
+  // what was opened is looked at again before anything is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    loaded.refusal = Unreadable(path, errno);
+    return loaded;
+  }
+  struct stat opened {};
+  std::string content;
+  if (::fstat(fd, &opened) != 0) {
+    loaded.refusal = Unreadable(path, errno);
+  } else if (TypeOf(opened.st_mode) != fs::file_type::regular) {
+    loaded.refusal = Refusal(path, KindOf(TypeOf(opened.st_mode)));
+  } else if (static_cast<std::uintmax_t>(opened.st_size) > kSettingsFileLimit) {
+    loaded.refusal = TooLarge(path, static_cast<std::uintmax_t>(opened.st_size));
+  } else if (!ReadBounded(fd, content)) {
+    loaded.refusal = Unreadable(path, errno);
+  } else if (content.size() > kSettingsFileLimit) {
+    // It grew while it was read.
+    loaded.refusal = TooLarge(path, content.size());
+  } else if (const char* encoding = UnicodeEncodingOf(content)) {
+    loaded.refusal =
+        Refusal(path, std::string("是 ") + encoding + " 编码的", "（请另存为 GBK 编码）");
+  }
+  ::close(fd);
+  if (!loaded.refusal.empty()) return loaded;
+  loaded.found = true;
+  loaded.settings = ParseSettings(content);
+  return loaded;
+}
+
+Settings LoadSettingsFile(const fs::path& path) { return ReadSettingsFile(path).settings; }
 
 namespace {
 

@@ -6,6 +6,7 @@
 #ifndef TESSELLON_APP_SETTINGS_FILE_H_
 #define TESSELLON_APP_SETTINGS_FILE_H_
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -43,7 +44,33 @@ const char* FieldWithLineBreak(const Settings& settings);
 // `caption` for its line break; callers add where to mend it.
 std::string LineBreakInFieldMessage(const char* caption);
 
-// Reads `path`. A missing or unreadable file gives four empty fields.
+// The largest settings file that is read. Four fields take a few hundred bytes;
+// anything bigger is some other file in its place.
+inline constexpr std::uintmax_t kSettingsFileLimit = 64 * 1024;
+
+// What reading the settings file found.
+struct LoadedSettings {
+  // The four fields; empty when the file is missing or refused.
+  Settings settings;
+  // True when a regular file was read.
+  bool found = false;
+  // Why the file at the path is not used (UTF-8, naming it and ending without
+  // punctuation, e.g. "设置文件 /x/qnconfig.ini 是一个文件夹，不能使用"): a
+  // file larger than kSettingsFileLimit, a UTF-16 or UTF-32 text (by its
+  // byte-order mark), anything but a regular file, or one that cannot be read.
+  // Empty when the file was read or is missing. The window does not write
+  // over a file it refused, so that nothing in it is lost.
+  std::string refusal;
+};
+
+// Reads `path` as the window and tessellon-cli do at start. The file's type
+// and size are looked at before it is opened, so a folder, a named pipe or a
+// device is never opened and a huge file is not read; a regular file is
+// opened without waiting and read up to kSettingsFileLimit bytes.
+LoadedSettings ReadSettingsFile(const std::filesystem::path& path);
+
+// The fields of ReadSettingsFile(path): four empty fields for a missing or
+// refused file.
 Settings LoadSettingsFile(const std::filesystem::path& path);
 
 // Replaces `path` with the settings, atomically: the bytes go to a temporary file

@@ -17,9 +17,11 @@ namespace tessellon {
 
 // Makes `client`'s https requests trust the PEM certificates of `file` as well
 // as the system's (its other connection options stay). Returns false, leaving
-// the client as it was, when the file is missing, cannot be read or holds no
-// PEM certificate; then `*error`, when given, says which, naming the file
-// (UTF-8, e.g. "找不到证书文件 /etc/ca.pem").
+// the client as it was, when the file is missing, cannot be read, holds no
+// PEM certificate or holds a PEM block that is cut short or damaged; then
+// `*error`, when given, says which, naming the file and the damaged block
+// (UTF-8, e.g. "找不到证书文件 /etc/ca.pem",
+// "证书文件 /etc/ca.pem 中第 2 段 PEM 内容不完整或已损坏").
 bool TrustCertificateFile(QiniuClient& client, const std::filesystem::path& file,
                           std::string* error = nullptr);
 

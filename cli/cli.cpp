@@ -108,13 +108,19 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& pr
   // Answers about one account's buckets stay beside that account's settings.
   context.regionCacheFile = configGiven ? context.settingsPath.parent_path() / kRegionCacheFileName
                                         : paths.regionCacheFile;
-  std::error_code ec;
-  context.settingsFileFound = std::filesystem::is_regular_file(context.settingsPath, ec);
+  // A file refused for what it is stops every command, as it warns in the
+  // window: the account it was meant to hold is not there.
+  const LoadedSettings loaded = ReadSettingsFile(context.settingsPath);
+  if (!loaded.refusal.empty()) {
+    err << kProgram << ": " << loaded.refusal << "\n";
+    return kExitFailure;
+  }
+  context.settingsFileFound = loaded.found;
   if (configGiven && !context.settingsFileFound) {
     err << kProgram << ": 找不到设置文件 " << context.settingsPath.string() << "\n";
     return kExitFailure;
   }
-  context.settings = LoadSettingsFile(context.settingsPath);
+  context.settings = loaded.settings;
   if (const char* caption = FieldWithLineBreak(context.settings)) {
     // Never sent as a header nor written into a link.
     err << kProgram << ": " << LineBreakInFieldMessage(caption) << "（"

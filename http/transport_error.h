@@ -13,6 +13,7 @@ enum class TransportError {
   kTimedOut,         // connecting, sending or receiving outlasted its timeout
   kNameNotResolved,  // the host name (or the proxy's) could not be resolved
   kCertificate,      // the TLS handshake failed or the certificate is not trusted
+  kNoCaBundle,       // the system's CA bundle is missing or empty: no host can be checked
   kAborted,          // the connection broke off before the answer was complete
   kCancelled,        // the caller's cancel flag ended the exchange
   kOther,            // anything else (unsupported scheme, malformed URL, ...)

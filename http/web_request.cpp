@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "codec/text_ops.h"
+#include "http/certificate_bundle.h"
 #include "http/cookies.h"
 #include "http/header_names.h"
 #include "http/header_text.h"
@@ -239,8 +241,9 @@ Text CollectCookies(const Text& responseHeaders) {
 long ClampMs(long long ms) { return static_cast<long>(std::min<long long>(ms, 0x7FFFFFFF)); }
 
 // The kind of failure behind libcurl's code; `osErrno` is the system's error of
-// the last connection attempt (0 when none).
-TransportError ClassifyTransportError(CURLcode rc, long osErrno) {
+// the last connection attempt (0 when none), `ownBundle` whether the caller
+// named the certificates to verify against.
+TransportError ClassifyTransportError(CURLcode rc, long osErrno, bool ownBundle) {
   switch (rc) {
     case CURLE_OK:
       return TransportError::kNone;
@@ -253,10 +256,18 @@ TransportError ClassifyTransportError(CURLcode rc, long osErrno) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
       return TransportError::kNameNotResolved;
+    case CURLE_SSL_CACERT_BADFILE:
+      // The certificates to verify against could not be loaded: the caller's
+      // own, or else the system's bundle, which is then missing or empty.
+      return ownBundle ? TransportError::kCertificate : TransportError::kNoCaBundle;
     case CURLE_PEER_FAILED_VERIFICATION:
+      // With the caller's bundle in place of the system's file, libcurl cannot
+      // tell that the system's part of it was missing: a host no certificate
+      // vouched for may be one only the system's certificates would have.
+      if (ownBundle && !SystemCertificatesPresent()) return TransportError::kNoCaBundle;
+      return TransportError::kCertificate;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
@@ -301,10 +312,15 @@ void SetTarget(CURL* h, const WebRequestParams& p) {
   }
 }
 
-// The certificates an https host is verified against, when the caller names
-// its own; libcurl keeps verifying the peer and its host name in every case.
+// The certificates an https host is verified against: the caller's own, else
+// the system's bundle (libcurl's unless SSL_CERT_FILE names another); libcurl
+// keeps verifying the peer and its host name in every case.
 void SetTrust(CURL* h, const WebRequestParams& p) {
-  if (p.caBundle.empty()) return;
+  if (p.caBundle.empty()) {
+    const char* named = std::getenv(kCertificateFileVariable);
+    if (named != nullptr && named[0] != '\0') curl_easy_setopt(h, CURLOPT_CAINFO, named);
+    return;
+  }
   curl_blob blob{};
   blob.data = const_cast<std::uint8_t*>(p.caBundle.data());
   blob.len = p.caBundle.size();
@@ -429,7 +445,7 @@ void ReportTransport(WebRequestParams& p, CURL* h, CURLcode rc, const Exchange& 
   if (rc != CURLE_OK && text.empty()) text = curl_easy_strerror(rc);
   p.transportCode = static_cast<int>(rc);
   p.transportText = std::move(text);
-  p.transportError = ClassifyTransportError(rc, osErrno);
+  p.transportError = ClassifyTransportError(rc, osErrno, !p.caBundle.empty());
   if (rc == CURLE_ABORTED_BY_CALLBACK && ex.cancelled)
     p.transportError = TransportError::kCancelled;
 }

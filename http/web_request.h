@@ -13,7 +13,10 @@
 // no "Accept", "Expect", "Content-Type" or other header of its own.
 //
 // Certificates of https hosts and their host names are always checked, against
-// the system's certificates unless the call names a bundle of its own.
+// the system's certificates unless the call names a bundle of its own. The
+// system's bundle is libcurl's built-in file, or the one SSL_CERT_FILE names; a
+// bundle that is missing or empty is reported as such
+// (TransportError::kNoCaBundle), not as the host's fault.
 //
 // Thread safety: WebRequest may be called from any thread; the parameter block
 // and a request object it names belong to the calling thread for the call.

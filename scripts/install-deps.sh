@@ -12,8 +12,10 @@ packages=(
   qt6-base-dev libgl-dev
   # image files
   libpng-dev libjpeg-dev libgif-dev libtiff-dev zlib1g-dev libdeflate-dev libwebp-dev
-  # scripts and HTTP
-  duktape-dev libcurl4-openssl-dev
+  # scripts and HTTP; the system's certificates that HTTPS hosts are checked against (only
+  # recommended by libcurl, so not installed without recommends); OpenSSL's headers, whose PEM
+  # reader checks a user's certificate file (libcurl's development package only suggests them)
+  duktape-dev libcurl4-openssl-dev ca-certificates libssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3-pil
   # the imaging fuzzer (libFuzzer is in clang's runtime package); the source layout check

@@ -17,6 +17,7 @@ bool IsTransientFailure(const ServiceResult& result) {
       return true;
     case TransportError::kNone:  // nothing was sent
     case TransportError::kCertificate:
+    case TransportError::kNoCaBundle:
     case TransportError::kCancelled:
     case TransportError::kOther:
       break;

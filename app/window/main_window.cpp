@@ -431,12 +431,18 @@ bool MainWindow::OnWindowCreated() {
   handover_ = std::make_unique<PictureHandover>(
       [this](const QString& path) { return OnPictureHandedOver(path); });
   handover_->Listen(handoverSocket);
+  if (!settingsRefusal_.empty() && environment_.warn) {
+    environment_.warn(QString::fromUtf8("提示"),
+                      QString::fromStdString(settingsRefusal_ + messages::kSettingsFileNotUsed));
+  }
   ApplyServiceEnvironment();
   return true;
 }
 
 void MainWindow::LoadSettings() {
-  savedSettings_ = LoadSettingsFile(environment_.paths.settingsFile);
+  LoadedSettings loaded = ReadSettingsFile(environment_.paths.settingsFile);
+  settingsRefusal_ = std::move(loaded.refusal);
+  savedSettings_ = loaded.settings;
   idField_->setText(TextToQString(savedSettings_.accessKey));
   secretField_->setText(TextToQString(savedSettings_.secretKey));
   bucketField_->setText(TextToQString(savedSettings_.bucket));
@@ -577,6 +583,16 @@ std::optional<Settings> MainWindow::AccountForCommand() {
 void MainWindow::SaveSettings() {
   const char* unusable = nullptr;
   const Settings settings = TypedAccount(&unusable);
+  if (!settingsRefusal_.empty()) {
+    // The file refused at start-up stays; an account typed since is said to
+    // be lost rather than written over it.
+    if ((settings != Settings{} || unusable != nullptr) && environment_.warn) {
+      environment_.warn(QString::fromUtf8("提示"),
+                        QString::fromStdString(messages::kSettingsNotSaved + settingsRefusal_ +
+                                               messages::kSettingsFileKept));
+    }
+    return;
+  }
   // Fields after an unusable one are left empty, so a line break is named only
   // when it comes first, as the fields are read.
   if (const char* caption = FieldWithLineBreak(settings)) {
@@ -603,6 +619,7 @@ void MainWindow::SaveSettings() {
 }
 
 void MainWindow::WriteSettings(const Settings& settings) {
+  if (!settingsRefusal_.empty()) return;
   std::string error;
   if (SaveSettingsFile(environment_.paths.settingsFile, settings, &error)) {
     savedSettings_ = settings;

@@ -256,6 +256,7 @@ class MainWindow : public QMainWindow {
   std::optional<Settings> AccountForCommand();
   void SaveSettings();
   // Replaces the settings file with `settings`; warns when it cannot be written.
+  // A file refused at start-up is never written over.
   void WriteSettings(const Settings& settings);
   void ResetTempFolder();
   void ShowPicture();
@@ -284,6 +285,9 @@ class MainWindow : public QMainWindow {
   // What the settings file holds as far as the window knows: as loaded at
   // start-up, then as last written.
   Settings savedSettings_;
+  // Why the settings file was not read at start-up (empty when it was read or
+  // missing): such a file stays as it is.
+  std::string settingsRefusal_;
   // The fields the running (or last) upload took.
   Settings uploadAccount_;
   Text lastLink_;

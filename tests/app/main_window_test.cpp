@@ -4,6 +4,7 @@
 #include "app/window/main_window.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "app/settings_file.h"
@@ -246,6 +248,72 @@ TEST_F(MainWindowTest, ALineBreakInAFieldIsNeverSentNorSaved) {
   EXPECT_TRUE(warned_[0].contains(U("换行符"))) << warned_[0].toStdString();
 }
 
+// A settings file refused for what it is: the window warns at start with the
+// words tessellon-cli prints, starts with empty fields, and leaves the file as
+// it was when it closes; an account typed meanwhile is said to be lost.
+TEST_F(MainWindowTest, ARefusedSettingsFileIsNamedAndNeverWrittenOver) {
+  const fs::path path = SettingsFile();
+  const std::string utf16(
+      "\xFF\xFE"
+      "A\0K\0|\0S\0K\0",
+      12);
+  struct Case {
+    const char* label;
+    std::function<void()> make;
+    std::string refusal;  // after "设置文件 PATH "
+    bool typed;           // an account is typed before the close
+  } cases[] = {
+      {"too large",
+       [&] {
+         std::ofstream(path).close();
+         fs::resize_file(path, 30 << 20);
+       },
+       "太大（31457280 字节，最多 65536 字节），不能使用", true},
+      {"UTF-16LE", [&] { std::ofstream(path, std::ios::binary) << utf16; },
+       "是 UTF-16LE 编码的，不能使用（请另存为 GBK 编码）", true},
+      {"a folder", [&] { fs::create_directory(path); }, "是一个文件夹，不能使用", true},
+      {"a named pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+       "是一个命名管道（FIFO），不能使用", true},
+      {"a folder, nothing typed", [&] { fs::create_directory(path); }, "是一个文件夹，不能使用",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(path);
+    c.make();
+    const fs::file_type type = fs::symlink_status(path).type();
+    const std::uintmax_t size = type == fs::file_type::regular ? fs::file_size(path) : 0;
+    warned_.clear();
+    {
+      QiniuClient client;
+      MainWindow window(client, Environment());
+      ASSERT_TRUE(window.OnWindowCreated());
+      ASSERT_EQ(warned_.size(), 1u);
+      EXPECT_EQ(warned_[0], U("提示|设置文件 " + path.string() + " " + c.refusal +
+                              "。程序不读取也不改写这个文件，在窗口中填写的账号不会保存。"));
+      EXPECT_EQ(Find<QLineEdit>(window, "编辑框_id")->text(), "");
+      EXPECT_EQ(client.accessKey(), "");
+      if (c.typed) Find<QLineEdit>(window, "编辑框_id")->setText("AK");
+      window.close();
+    }
+    EXPECT_EQ(fs::symlink_status(path).type(), type);
+    if (type == fs::file_type::regular) {
+      EXPECT_EQ(fs::file_size(path), size);
+      if (size < 100) {
+        EXPECT_EQ(FileText(path), utf16);
+      }
+    }
+    if (c.typed) {
+      ASSERT_EQ(warned_.size(), 2u);
+      EXPECT_EQ(warned_[1], U("提示|设置未保存：设置文件 " + path.string() + " " + c.refusal +
+                              "，原来的文件保持不变。"));
+    } else {
+      EXPECT_EQ(warned_.size(), 1u);
+    }
+  }
+  EXPECT_TRUE(informed_.empty());
+}
+
 TEST_F(MainWindowTest, ASiteThatIsNoAddressUploadsNothing) {
   ASSERT_TRUE(SaveSettingsFile(dir_.path() / "qnconfig.ini", {"AK", "SK", "b", "cdn.example.com"}));
   MainWindow window(client_, Environment());
@@ -265,6 +333,7 @@ TEST_F(MainWindowTest, ASiteThatIsNoAddressUploadsNothing) {
 TEST_F(MainWindowTest, EnvironmentChoosesHostsAndACertificateFileThatCanBeUsed) {
   ASSERT_TRUE(SaveSettingsFile(dir_.path() / "qnconfig.ini", {"AK", "SK", "b", "http://s"}));
   std::ofstream(dir_.path() / "key.pem") << "-----BEGIN PRIVATE KEY-----\n";
+  std::ofstream(dir_.path() / "cut.pem") << "-----BEGIN CERTIFICATE-----\nMIIBfTCCASOgAwIBAgIU\n";
   auto hosts = [](std::string upload, std::string rs, std::string rsf) {
     ServiceEnvironment service;
     service.uploadHost = std::move(upload);
@@ -297,6 +366,8 @@ TEST_F(MainWindowTest, EnvironmentChoosesHostsAndACertificateFileThatCanBeUsed) 
        kDefaultUploadHost, kResourceManagementHost, kListingHost, "找不到证书文件"},
       {"a file without a certificate", caFile(dir_.path() / "key.pem"), kDefaultUploadHost,
        kResourceManagementHost, kListingHost, "没有 PEM 格式的证书"},
+      {"a certificate cut off", caFile(dir_.path() / "cut.pem"), kDefaultUploadHost,
+       kResourceManagementHost, kListingHost, "中第 1 段 PEM 内容不完整或已损坏"},
   };
   for (const Case& c : cases) {
     warned_.clear();

@@ -63,6 +63,9 @@ TEST(ServiceFailureReason, NamesTheRealCause) {
       {"timed out", NoAnswer(TransportError::kTimedOut), "连接超时"},
       {"name not resolved", NoAnswer(TransportError::kNameNotResolved), "找不到主机"},
       {"certificate", NoAnswer(TransportError::kCertificate), "证书无效"},
+      // Not the server's fault: the fix is on this computer.
+      {"no system certificates", NoAnswer(TransportError::kNoCaBundle),
+       "系统没有根证书，无法验证服务器（请安装 ca-certificates）"},
       {"aborted", NoAnswer(TransportError::kAborted), "连接中断"},
       {"other transport error", NoAnswer(TransportError::kOther, "URL using bad/illegal format"),
        "无法连接到存储服务：URL using bad/illegal format"},

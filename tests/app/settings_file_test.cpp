@@ -1,9 +1,14 @@
 #include "app/settings_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <iterator>
 
 #include "platform/temporary_folder.h"
@@ -22,6 +27,10 @@ struct RoundTrip {
 };
 
 void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.name; }
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
 
 // "中文" in code page 936.
 const std::string kChinese = "\xD6\xD0\xCE\xC4";
@@ -133,6 +142,119 @@ TEST(SettingsFileTest, ASymbolicLinkStaysALinkAndItsTargetIsReplaced) {
 TEST(SettingsFileTest, MissingFileGivesEmptyFields) {
   TemporaryFolder dir;
   EXPECT_EQ(LoadSettingsFile(dir.path() / "absent.ini"), Settings{});
+}
+
+// What is put where the settings file should be, and what reading it says.
+// Normal files read as before; anything else is refused, naming the file and
+// what it is, and is never opened in a way that could wait or read it whole.
+TEST(SettingsFileTest, WhatIsNotASettingsFileIsRefusedAndNamed) {
+  TemporaryFolder dir;
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path&)> make;  // puts the thing at the path
+    bool found;
+    Settings settings;
+    std::string refusal;  // after "设置文件 PATH "; empty when read or missing
+  } cases[] = {
+      {"nothing there", [](const fs::path&) {}, false, {}, ""},
+      {"a plain file",
+       [](const fs::path& p) { std::ofstream(p) << "AK|SK|b|s"; },
+       true,
+       {"AK", "SK", "b", "s"},
+       ""},
+      {"an empty file", [](const fs::path& p) { std::ofstream(p).close(); }, true, {}, ""},
+      {"exactly the largest size",
+       [](const fs::path& p) { std::ofstream(p) << "AK|SK|b|" << std::string(65536 - 8, 's'); },
+       true,
+       {"AK", "SK", "b", std::string(65536 - 8, 's')},
+       ""},
+      {"one byte more",
+       [](const fs::path& p) { std::ofstream(p) << "AK|SK|b|" << std::string(65536 - 7, 's'); },
+       false,
+       {},
+       "太大（65537 字节，最多 65536 字节），不能使用"},
+      // Sparse: a size the old reader took half a minute and half a gigabyte to read.
+      {"thirty megabytes",
+       [](const fs::path& p) {
+         std::ofstream(p).close();
+         fs::resize_file(p, 30 << 20);
+       },
+       false,
+       {},
+       "太大（31457280 字节，最多 65536 字节），不能使用"},
+      {"UTF-16LE",
+       [](const fs::path& p) {
+         WriteBytes(p, std::string("\xFF\xFE"
+                                   "A\0K\0|\0",
+                                   8));
+       },
+       false,
+       {},
+       "是 UTF-16LE 编码的，不能使用（请另存为 GBK 编码）"},
+      {"UTF-16BE",
+       [](const fs::path& p) { WriteBytes(p, std::string("\xFE\xFF\0A\0K\0|", 8)); },
+       false,
+       {},
+       "是 UTF-16BE 编码的，不能使用（请另存为 GBK 编码）"},
+      {"UTF-32LE",
+       [](const fs::path& p) { WriteBytes(p, std::string("\xFF\xFE\0\0A\0\0\0", 8)); },
+       false,
+       {},
+       "是 UTF-32LE 编码的，不能使用（请另存为 GBK 编码）"},
+      {"a folder",
+       [](const fs::path& p) { fs::create_directory(p); },
+       false,
+       {},
+       "是一个文件夹，不能使用"},
+      {"a named pipe",
+       [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       false,
+       {},
+       "是一个命名管道（FIFO），不能使用"},
+      {"a link to a folder",
+       [&dir](const fs::path& p) {
+         fs::create_directory(dir.path() / "elsewhere");
+         fs::create_directory_symlink(dir.path() / "elsewhere", p);
+       },
+       false,
+       {},
+       "是一个文件夹，不能使用"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const fs::path path = dir.path() / ("case" + std::to_string(++n)) / kSettingsFileName;
+    fs::create_directory(path.parent_path());
+    c.make(path);
+    // Read on a thread of its own: a read that waits is a failure, not a hang.
+    auto reading = std::async(std::launch::async, [&path] { return ReadSettingsFile(path); });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << c.label << ": the read is waiting";
+      // A writer that comes and goes lets a read blocked on a pipe end.
+      ::close(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    const LoadedSettings loaded = reading.get();
+    EXPECT_EQ(loaded.found, c.found) << c.label;
+    EXPECT_EQ(loaded.settings, c.settings) << c.label;
+    EXPECT_EQ(LoadSettingsFile(path), c.settings) << c.label;
+    if (c.refusal.empty()) {
+      EXPECT_EQ(loaded.refusal, "") << c.label;
+    } else {
+      EXPECT_EQ(loaded.refusal, "设置文件 " + path.string() + " " + c.refusal) << c.label;
+    }
+  }
+}
+
+TEST(SettingsFileTest, AFileThatCannotBeReadIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser reads any file";
+  TemporaryFolder dir;
+  const fs::path path = dir.path() / kSettingsFileName;
+  std::ofstream(path) << "AK|SK|b|s";
+  fs::permissions(path, fs::perms::none);
+  const LoadedSettings loaded = ReadSettingsFile(path);
+  EXPECT_FALSE(loaded.found);
+  EXPECT_EQ(loaded.settings, Settings{});
+  EXPECT_EQ(loaded.refusal.rfind("无法读取设置文件 " + path.string() + "：", 0), 0u)
+      << loaded.refusal;
 }
 
 TEST(SettingsFileTest, FailedWriteKeepsTheOldFileAndSaysWhy) {

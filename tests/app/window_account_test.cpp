@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <cstdlib>
+#include <fstream>
 
 #include "app/service_environment.h"
 #include "app/window/main_window.h"
@@ -113,6 +114,30 @@ TEST_F(WindowAccountTest, KeysTypedIntoANewWindowAreUsedByTheNextUploadAndKept) 
   // Kept at once, before any close: a crash now loses nothing.
   EXPECT_EQ(FileText(settingsFile_), AccountLine(a.secretKey, site_));
   EXPECT_TRUE(warned_.empty());
+}
+
+// A settings file refused at start (here one saved as UTF-16) keeps its bytes
+// through an upload with an account typed in, which is kept after every other
+// upload, and through the close.
+TEST_F(WindowAccountTest, ARefusedSettingsFileOutlivesAnUploadAndTheClose) {
+  const std::string utf16(
+      "\xFF\xFE"
+      "A\0K\0|\0S\0K\0",
+      12);
+  std::ofstream(settingsFile_, std::ios::binary) << utf16;
+  StartWindow();
+  ASSERT_EQ(warned_.size(), 1u);
+  EXPECT_TRUE(warned_[0].contains(U("是 UTF-16LE 编码的，不能使用"))) << warned_[0].toStdString();
+
+  const testing::EmulatorAccount& a = emulator_->account();
+  TypeAccount(a.accessKey, a.secretKey, a.bucket, site_);
+  DropAndUpload("typed.png");
+  EXPECT_TRUE(Stored("typed.png"));
+  EXPECT_EQ(FileText(settingsFile_), utf16);
+  window_->close();
+  EXPECT_EQ(FileText(settingsFile_), utf16);
+  ASSERT_EQ(warned_.size(), 2u);
+  EXPECT_TRUE(warned_[1].startsWith(U("提示|设置未保存："))) << warned_[1].toStdString();
 }
 
 TEST_F(WindowAccountTest, EmptyFieldsAreNamedAndNothingIsSent) {

@@ -1,6 +1,10 @@
 #include "cli/cli.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
 
 #include "platform/temporary_folder.h"
 #include "tessellon_version.h"
@@ -122,6 +126,68 @@ TEST(CliTest, AMissingSettingsFileIsAFailure) {
       RunCliInProcess({"--config", (dir.path() / "missing.ini").string(), "config"}, dir.path());
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_NE(run.err.find("找不到设置文件"), std::string::npos) << run.err;
+}
+
+// A settings file refused for what it is stops every command, given with
+// --config or found in the program's folder, with the window's words.
+TEST(CliTest, ARefusedSettingsFileStopsTheCommandAndIsNamed) {
+  struct Case {
+    const char* label;
+    std::function<void(const fs::path&)> make;
+    std::string refusal;  // after "tessellon-cli: 设置文件 PATH "
+  } cases[] = {
+      {"too large",
+       [](const fs::path& p) {
+         std::ofstream(p).close();
+         fs::resize_file(p, 30 << 20);
+       },
+       "太大（31457280 字节，最多 65536 字节），不能使用"},
+      {"UTF-16LE",
+       [](const fs::path& p) {
+         std::ofstream(p, std::ios::binary) << "\xFF\xFE"
+                                               "A";
+       },
+       "是 UTF-16LE 编码的，不能使用（请另存为 GBK 编码）"},
+      {"UTF-16BE",
+       [](const fs::path& p) {
+         std::ofstream(p, std::ios::binary) << "\xFE\xFF"
+                                               "A";
+       },
+       "是 UTF-16BE 编码的，不能使用（请另存为 GBK 编码）"},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "是一个文件夹，不能使用"},
+      {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "是一个命名管道（FIFO），不能使用"},
+  };
+  for (const Case& c : cases) {
+    for (const bool given : {true, false}) {
+      SCOPED_TRACE(std::string(c.label) + (given ? ", --config" : ", program folder"));
+      TemporaryFolder dir;
+      const fs::path path = dir.path() / (given ? "other.ini" : "qnconfig.ini");
+      c.make(path);
+      std::vector<std::string> args = {"config"};
+      if (given) args.insert(args.begin(), {"--config", path.string()});
+      const ProgramRun run = RunCliInProcess(args, dir.path());
+      EXPECT_EQ(run.status, kExitFailure);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "tessellon-cli: 设置文件 " + path.string() + " " + c.refusal + "\n");
+    }
+  }
+}
+
+// What the settings file holds is printed with its control characters
+// escaped: a file cannot clear the screen or retitle the terminal.
+TEST(CliTest, ConfigEscapesControlCharacters) {
+  TemporaryFolder dir;
+  const fs::path file = dir.path() / "hostile.ini";
+  std::ofstream(file, std::ios::binary) << "A\x1b[2JK|SK|b\tx\x7f|http://s\x1b]0;title\x07\r\n";
+  const std::string nowhere = "http://127.0.0.1:" + std::to_string(testing::UnusedPort());
+  const ProgramRun run =
+      RunCliInProcess({"--config", file.string(), "--uc-host", nowhere, "config"}, dir.path());
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out,
+            "accessKey: A\\x1b[2JK\nsecretKey: ********\nbucket: b\\tx\\x7f\n"
+            "site: http://s\\x1b]0;title\\x07\nsettingsFile: " +
+                file.string() + "\nuploadHost: https://upload.qiniup.com (默认)\n");
 }
 
 TEST(CliTest, HelpAndVersionPrintOnStandardOutput) {

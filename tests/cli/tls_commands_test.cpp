@@ -14,6 +14,8 @@
 #include "tests/app/picture_files.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/emulator_process.h"
+#include "tests/support/file_text.h"
+#include "tests/support/scoped_variable.h"
 #include "tests/support/test_certificate.h"
 
 namespace tessellon {
@@ -133,6 +135,10 @@ TEST_F(TlsCommandsTest, UntrustedCertificateSendsNothing) {
 }
 
 TEST_F(TlsCommandsTest, UnusableCaFileIsAnError) {
+  // The emulator's own certificate first, so that a file that passed the check
+  // would let the command through.
+  const std::string good = FileText(certificate_->certFile());
+  const std::string cutOff = good + good.substr(0, good.size() / 2);
   const struct {
     std::string file;
     std::string message;
@@ -140,6 +146,7 @@ TEST_F(TlsCommandsTest, UnusableCaFileIsAnError) {
       {(dir_.path() / "missing.pem").string(), "找不到证书文件"},
       {dir_.path().string(), "无法读取证书文件"},
       {WriteFile("key.pem", "-----BEGIN PRIVATE KEY-----\n"), "没有 PEM 格式的证书"},
+      {WriteFile("cut.pem", cutOff), "中第 2 段 PEM 内容不完整或已损坏"},
   };
   for (const auto& c : cases) {
     Outcome run = Run({"list"}, c.file);
@@ -148,6 +155,34 @@ TEST_F(TlsCommandsTest, UnusableCaFileIsAnError) {
     EXPECT_NE(run.err.find(c.file), std::string::npos) << run.err;
   }
   EXPECT_EQ(emulator_->Log(), "[]");
+}
+
+// A computer without the system's certificates (SSL_CERT_FILE stands for the
+// system's bundle here): the reason names that, not the server; the user's own
+// certificate still vouches for the host it was made for.
+TEST_F(TlsCommandsTest, WithoutTheSystemsCertificatesTheCauseIsNamed) {
+  testing::TestCertificate stranger;
+  ASSERT_TRUE(stranger.made());
+  testing::ScopedVariable noBundle("SSL_CERT_FILE", (dir_.path() / "no-bundle.crt").string());
+  const struct {
+    const char* label;
+    std::string caFile;
+    int status;
+  } cases[] = {
+      {"system certificates only", "", kExitFailure},
+      {"a certificate for another host", stranger.certFile(), kExitFailure},
+      {"the host's own certificate", certificate_->certFile(), kExitSuccess},
+  };
+  for (const auto& c : cases) {
+    Outcome run = Run({"list"}, c.caFile);
+    EXPECT_EQ(run.status, c.status) << c.label << run.err;
+    const bool failed = c.status != kExitSuccess;
+    EXPECT_EQ(run.err.find("系统没有根证书，无法验证服务器（请安装 ca-certificates）") !=
+                  std::string::npos,
+              failed)
+        << c.label << run.err;
+    EXPECT_EQ(run.err.find("证书无效"), std::string::npos) << c.label << run.err;
+  }
 }
 
 }  // namespace

@@ -7,12 +7,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/scoped_variable.h"
 #include "tests/support/server_process.h"
+#include "tests/support/test_certificate.h"
 
 namespace tessellon {
 namespace {
@@ -439,6 +444,56 @@ TEST_F(WebRequestTest, UntrustedCertificateIsClassified) {
     EXPECT_EQ(p.transportCode, 60) << p.transportText;
   }
   std::filesystem::remove_all(folder);
+}
+
+// Without the system's certificates nothing can be verified, and that is what
+// is reported, not the host's certificate. SSL_CERT_FILE stands for the
+// system's bundle here, as it does for OpenSSL's programs.
+TEST_F(WebRequestTest, AMissingSystemBundleIsNamedAsSuch) {
+  testing::TestCertificate served;
+  testing::TestCertificate stranger;
+  if (!served.made() || !stranger.made()) GTEST_SKIP() << "openssl could not make a certificate";
+  ServerProcess tls(TESSELLON_SOURCE_DIR "/tests/http/echo_server.py",
+                    {"--tls", served.certFile(), served.keyFile()});
+  ASSERT_TRUE(tls.running());
+  const std::filesystem::path folder = std::filesystem::path(served.certFile()).parent_path();
+  const std::string missing = (folder / "no-such-bundle.crt").string();
+  const std::string empty = (folder / "empty-bundle.crt").string();
+  std::ofstream(empty).close();
+  auto bytes = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const Bytes servedPem = bytes(served.certFile());
+  const Bytes strangerPem = bytes(stranger.certFile());
+
+  struct Case {
+    const char* label;
+    std::optional<std::string> systemFile;  // SSL_CERT_FILE; nothing: libcurl's own
+    const Bytes* bundle;                    // the caller's certificates, if any
+    int status;
+    TransportError error;
+  } cases[] = {
+      {"system bundle, host unknown to it", std::nullopt, nullptr, 0, TransportError::kCertificate},
+      {"no system bundle", missing, nullptr, 0, TransportError::kNoCaBundle},
+      {"an empty system bundle", empty, nullptr, 0, TransportError::kNoCaBundle},
+      {"own bundle without the host's, system bundle there", std::nullopt, &strangerPem, 0,
+       TransportError::kCertificate},
+      {"own bundle without the host's, no system bundle", missing, &strangerPem, 0,
+       TransportError::kNoCaBundle},
+      {"own bundle holding the host's, no system bundle", missing, &servedPem, 200,
+       TransportError::kNone},
+  };
+  for (const Case& c : cases) {
+    testing::ScopedVariable system("SSL_CERT_FILE", c.systemFile);
+    WebRequestParams p;
+    p.url = "https://" + tls.hostPort() + "/echo";
+    p.timeoutSeconds = 5;
+    if (c.bundle != nullptr) p.caBundle = *c.bundle;
+    WebRequest(p);
+    EXPECT_EQ(p.status, c.status) << c.label << ": " << p.transportText;
+    EXPECT_EQ(p.transportError, c.error) << c.label << ": " << p.transportText;
+  }
 }
 
 TEST_F(WebRequestTest, ProxyAndItsCredentials) {

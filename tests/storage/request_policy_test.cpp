@@ -73,8 +73,9 @@ TEST(RequestRetry, OnlyFailuresInPassingAreTriedAgain) {
                            TransportError::kNameNotResolved, TransportError::kAborted}) {
     EXPECT_TRUE(IsTransientFailure(NoAnswer(e))) << static_cast<int>(e);
   }
-  for (TransportError e : {TransportError::kNone, TransportError::kCertificate,
-                           TransportError::kCancelled, TransportError::kOther}) {
+  for (TransportError e :
+       {TransportError::kNone, TransportError::kCertificate, TransportError::kNoCaBundle,
+        TransportError::kCancelled, TransportError::kOther}) {
     EXPECT_FALSE(IsTransientFailure(NoAnswer(e))) << static_cast<int>(e);
   }
 }
