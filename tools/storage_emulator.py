@@ -25,7 +25,8 @@ Usage:
                       [--account AK:SK:BUCKET ...] [--port-file PATH]
                       [--tls-cert FILE --tls-key FILE]
                       [--region NAME[=PORT] ...] [--bucket-region BUCKET=NAME ...]
-                      [--region-names-bucket] [--region-ttl SECONDS]
+                      [--region-names-bucket] [--hosts-scheme SCHEME]
+                      [--region-ttl SECONDS]
                       [--latency-ms MS] [--read-rate BYTES_PER_SECOND]
 It binds 127.0.0.1, prints "port N" on standard output once it accepts
 connections (and writes N to --port-file when given), and runs until it is
@@ -53,7 +54,8 @@ NAME; every listener serves every endpoint alike, but an upload (mkblk, bput,
 mkfile, form) for a bucket at another region's listener is refused as the
 service refuses it: 400 {"error":"incorrect region, please use HOST"}, HOST
 being the bucket's region listener as "127.0.0.1:PORT" (no scheme, as the
-service names its hosts). With --region-names-bucket the message ends, as the
+service names its hosts; with --hosts-scheme SCHEME, as "SCHEME://HOST" in this
+message and in the region query's answer). With --region-names-bucket the message ends, as the
 newer answers do, with ", bucket is: BUCKET". A bucket lives in z0 unless
 --bucket-region puts it elsewhere. GET /_emulator/regions tells every
 region's host.
@@ -531,6 +533,7 @@ class Emulator:
         self.region_hosts = {}     # region name -> "127.0.0.1:PORT" of its listener
         self.bucket_regions = {}   # bucket -> region name (z0 when missing)
         self.region_names_bucket = False
+        self.hosts_scheme = ""
         self.region_ttl = 86400
         self.link = Link()
         self.connections = 0  # accepted so far, over every listener
@@ -1440,10 +1443,18 @@ def check_upload_region(handler, emulator, kind, body):
     home = bucket_region(emulator, bucket)
     if home == handler.server.region:
         return
-    message = "incorrect region, please use " + emulator.region_hosts[home]
+    message = "incorrect region, please use " + named_host(emulator, home)
     if emulator.region_names_bucket:
         message += ", bucket is: " + bucket
     raise ServiceError(400, message)
+
+
+def named_host(emulator, region):
+    """A region's listener as an answer names it: bare, as the service does, or
+    with the scheme --hosts-scheme gives (a test of a client that must refuse
+    being moved from HTTPS to plain HTTP)."""
+    host = emulator.region_hosts[region]
+    return emulator.hosts_scheme + "://" + host if emulator.hosts_scheme else host
 
 
 def region_query(emulator, query):
@@ -1453,7 +1464,7 @@ def region_query(emulator, query):
     if account is None or account[1] != bucket:
         raise ServiceError(631, "no such bucket")
     home = bucket_region(emulator, bucket)
-    main = {"domains": [emulator.region_hosts[HOME_REGION]]}
+    main = {"domains": [named_host(emulator, HOME_REGION)]}
     # No service document of this query was found; the answer carries what the
     # official Node.js SDK (qiniu 7.15.2, QueryRegionsProvider) reads of each
     # host entry: "region", "ttl", "up", "io", "uc", "rs", "rsf", "api", and an
@@ -1461,7 +1472,7 @@ def region_query(emulator, query):
     # rejects the whole answer.
     return {"hosts": [{"region": home, "ttl": emulator.region_ttl,
                        "io": main,
-                       "up": {"domains": [emulator.region_hosts[home]], "old": []},
+                       "up": {"domains": [named_host(emulator, home)], "old": []},
                        "uc": main, "rs": main, "rsf": main, "api": main,
                        "s3": {"domains": [emulator.region_hosts[home]],
                               "region_alias": home}}]}
@@ -1574,6 +1585,8 @@ def main():
                         help="the region a bucket lives in, as BUCKET=NAME")
     parser.add_argument("--region-names-bucket", action="store_true",
                         help='"incorrect region" answers end with ", bucket is: B"')
+    parser.add_argument("--hosts-scheme", default="",
+                        help="region answers and refusals name hosts as SCHEME://HOST")
     parser.add_argument("--region-ttl", type=int, default=86400)
     parser.add_argument("--latency-ms", type=float, default=0,
                         help="one-way latency of the simulated link")
@@ -1611,6 +1624,7 @@ def main():
     emulator = server.emulator
     emulator.region_hosts[HOME_REGION] = "127.0.0.1:%d" % port
     emulator.region_names_bucket = args.region_names_bucket
+    emulator.hosts_scheme = args.hosts_scheme
     emulator.region_ttl = args.region_ttl
     emulator.link = Link(args.latency_ms, args.read_rate)
     for pairing in args.bucket_region:

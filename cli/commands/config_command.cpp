@@ -45,6 +45,10 @@ int RunConfigCommand(CliContext& context, const ParsedArguments&) {
   context.out << "uploadHost: " << Shown(choice.uploadHost) << " (" << SourceWord(choice.source)
               << ")\n";
   if (!choice.region.empty()) context.out << "region: " << Shown(choice.region) << "\n";
+  if (!choice.refusedHost.empty()) {
+    context.out << "refusedHost: " << Shown(choice.refusedHost)
+                << " (区域查询的回复要求改用不加密的地址，没有使用)\n";
+  }
   return kExitSuccess;
 }
 

@@ -134,6 +134,24 @@ TEST_F(TlsCommandsTest, UntrustedCertificateSendsNothing) {
   EXPECT_EQ(misnamed.Log(), "[]");
 }
 
+// A region answer that came over HTTPS but names plain-HTTP hosts is not
+// followed: the default host stays, and config names the host it refused.
+TEST_F(TlsCommandsTest, ARegionAnswerOverHttpsNeverMovesUploadsToPlainHttp) {
+  const testing::EmulatorTls tls{certificate_->certFile(), certificate_->keyFile()};
+  testing::EmulatorProcess lowering(testing::EmulatorAccount(), &tls,
+                                    std::vector<std::string>{"--hosts-scheme", "http"});
+  ASSERT_TRUE(lowering.running());
+  const Outcome run = testing::RunCliInProcess(
+      {"--uc-host", lowering.serviceHost(), "--ca-file", certificate_->certFile(), "config"},
+      dir_.path());
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_NE(run.out.find("uploadHost: https://upload.qiniup.com (默认)\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("refusedHost: http://" + lowering.hostPort() + " "), std::string::npos)
+      << run.out;
+  EXPECT_FALSE(fs::exists(dir_.path() / "qnregions.json"));
+}
+
 TEST_F(TlsCommandsTest, UnusableCaFileIsAnError) {
   // The emulator's own certificate first, so that a file that passed the check
   // would let the command through.
