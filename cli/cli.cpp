@@ -1,8 +1,8 @@
 #include "cli/cli.h"
 
-#include "app/app_paths.h"
-#include "app/service_environment.h"
-#include "app/trusted_certificates.h"
+#include "app/config/app_paths.h"
+#include "app/config/service_environment.h"
+#include "app/config/trusted_certificates.h"
 #include "codec/encoding.h"
 #include "storage/region_cache.h"
 #include "tessellon_version.h"

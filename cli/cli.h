@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings_file.h"
+#include "app/config/settings_file.h"
 #include "cli/command_line.h"
 #include "codec/text.h"
 #include "storage/qiniu_client.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/typed_number.h"
+#include "app/workspace/typed_number.h"
 
 namespace tessellon {
 namespace {

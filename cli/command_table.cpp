@@ -3,7 +3,7 @@
 // them), what --help says of it, and its entry point in commands/. An option is
 // added to a command by one line here; the command reads it by name.
 
-#include "app/publish_command.h"
+#include "app/publish/publish_command.h"
 #include "cli/cli.h"
 #include "cli/commands/commands.h"
 

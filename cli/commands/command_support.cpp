@@ -1,7 +1,7 @@
 #include "cli/commands/command_support.h"
 
-#include "app/account_fields.h"
-#include "app/service_failure.h"
+#include "app/config/account_fields.h"
+#include "app/present/service_failure.h"
 
 namespace tessellon {
 

@@ -4,7 +4,7 @@
 // answer; 默认: the service's default host). The secret key is never printed,
 // and control characters in what is printed are escaped.
 
-#include "app/console_text.h"
+#include "app/present/console_text.h"
 #include "cli/commands/commands.h"
 #include "storage/upload_host_choice.h"
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/command_messages.h"
-#include "app/file_io.h"
+#include "app/present/command_messages.h"
 #include "cli/commands/commands.h"
+#include "platform/file_io.h"
 
 namespace tessellon {
 

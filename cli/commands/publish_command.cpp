@@ -20,19 +20,19 @@
 // printed, then the line naming those left unsent; the temporary folder is
 // removed and the command exits with 130 or 143.
 
-#include "app/publish_command.h"
+#include "app/publish/publish_command.h"
 
 #include <cstdio>
 
-#include "app/console_text.h"
-#include "app/drop_command.h"
-#include "app/link_format.h"
-#include "app/plan_description.h"
-#include "app/publish_plan.h"
-#include "app/resize_command.h"
-#include "app/service_environment.h"
-#include "app/strip_size_summary.h"
-#include "app/working_folder.h"
+#include "app/config/service_environment.h"
+#include "app/present/console_text.h"
+#include "app/present/strip_size_summary.h"
+#include "app/publish/link_format.h"
+#include "app/publish/plan_description.h"
+#include "app/publish/publish_plan.h"
+#include "app/workspace/drop_command.h"
+#include "app/workspace/resize_command.h"
+#include "app/workspace/working_folder.h"
 #include "cli/commands/command_support.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/picture_file.h"

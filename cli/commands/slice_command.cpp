@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/publish_plan.h"
-#include "app/working_folder.h"
+#include "app/publish/publish_plan.h"
+#include "app/workspace/working_folder.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/picture_file.h"
 #include "cli/commands/strip_format_options.h"

@@ -10,9 +10,9 @@
 #include <optional>
 #include <system_error>
 
-#include "app/file_io.h"
 #include "cli/commands/command_support.h"
 #include "cli/commands/commands.h"
+#include "platform/file_io.h"
 #include "storage/upload_host_choice.h"
 
 namespace tessellon {

@@ -1,13 +1,13 @@
 // Judging the account fields, handing them to a client, and reading the
 // service's hosts from the environment.
 
-#include "app/account_fields.h"
+#include "app/config/account_fields.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "app/service_environment.h"
+#include "app/config/service_environment.h"
 
 namespace tessellon {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/app_paths.h"
+#include "app/config/app_paths.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

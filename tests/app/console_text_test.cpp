@@ -1,7 +1,7 @@
 // Text from outside the program printed on a terminal: control characters are
 // written out, everything else is left as it is.
 
-#include "app/console_text.h"
+#include "app/present/console_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Where a preview of the cuts draws the picture, its cut lines and the strip
 // numbers, for plans as the window makes them.
 
-#include "app/cut_preview_geometry.h"
+#include "app/publish/cut_preview_geometry.h"
 
 #include <gtest/gtest.h>
 
-#include "app/publish_plan.h"
+#include "app/publish/publish_plan.h"
 
 namespace tessellon {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <fstream>
 
-#include "app/drop_command.h"
-#include "app/file_io.h"
-#include "app/resize_command.h"
-#include "app/working_folder.h"
+#include "app/workspace/drop_command.h"
+#include "app/workspace/resize_command.h"
+#include "app/workspace/working_folder.h"
+#include "platform/file_io.h"
 #include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
 #include "tests/imaging/crafted_pictures.h"

@@ -1,4 +1,4 @@
-#include "app/html_lines.h"
+#include "app/publish/html_lines.h"
 
 #include <gtest/gtest.h>
 

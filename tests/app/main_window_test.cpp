@@ -1,7 +1,7 @@
 // The window on Qt's offscreen platform: its controls, the start-up and shutdown
 // steps, and the single-instance guard.
 
-#include "app/window/main_window.h"
+#include "window/main_window.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 #include <functional>
 #include <iterator>
 
-#include "app/settings_file.h"
+#include "app/config/settings_file.h"
 #include "storage/service_hosts.h"
 #include "tests/app/picture_files.h"
 #include "tests/app/window_test_support.h"

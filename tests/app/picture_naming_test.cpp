@@ -1,4 +1,4 @@
-#include "app/picture_naming.h"
+#include "app/workspace/picture_naming.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <webp/decode.h>
 
-#include "app/drop_command.h"
-#include "app/publish_command.h"
+#include "app/publish/publish_command.h"
+#include "app/workspace/drop_command.h"
 #include "imaging/picture_codecs.h"
 #include "imaging/picture_slicing.h"
 #include "tests/app/picture_files.h"

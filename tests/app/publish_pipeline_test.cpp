@@ -11,11 +11,11 @@
 #include <chrono>
 #include <regex>
 
-#include "app/drop_command.h"
-#include "app/file_io.h"
-#include "app/publish_command.h"
-#include "app/strip_pipeline.h"
+#include "app/publish/publish_command.h"
+#include "app/publish/strip_pipeline.h"
+#include "app/workspace/drop_command.h"
 #include "imaging/image_object.h"
+#include "platform/file_io.h"
 #include "tests/app/picture_files.h"
 #include "tests/imaging/crafted_pictures.h"
 #include "tests/storage/storage_fixture.h"

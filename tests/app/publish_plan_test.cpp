@@ -1,18 +1,18 @@
 // The publish plan and its dry-run text: what a publish of the working picture
 // will store, worked out without decoding, cutting or sending anything.
 
-#include "app/publish_plan.h"
+#include "app/publish/publish_plan.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "app/command_messages.h"
-#include "app/console_text.h"
-#include "app/drop_command.h"
-#include "app/link_format.h"
-#include "app/plan_description.h"
-#include "app/resize_command.h"
+#include "app/present/command_messages.h"
+#include "app/present/console_text.h"
+#include "app/publish/link_format.h"
+#include "app/publish/plan_description.h"
+#include "app/workspace/drop_command.h"
+#include "app/workspace/resize_command.h"
 #include "codec/encoding.h"
 #include "imaging/png_encoder.h"
 #include "imaging/smart_cuts.h"

@@ -7,13 +7,13 @@
 #include <chrono>
 #include <set>
 
-#include "app/drop_command.h"
-#include "app/file_io.h"
-#include "app/pasted_picture.h"
-#include "app/plan_description.h"
-#include "app/publish_command.h"
-#include "app/resize_command.h"
+#include "app/publish/plan_description.h"
+#include "app/publish/publish_command.h"
+#include "app/workspace/drop_command.h"
+#include "app/workspace/pasted_picture.h"
+#include "app/workspace/resize_command.h"
 #include "codec/encoding.h"
+#include "platform/file_io.h"
 #include "tests/app/picture_files.h"
 #include "tests/imaging/crafted_pictures.h"
 #include "tests/storage/storage_fixture.h"

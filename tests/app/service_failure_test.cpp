@@ -1,6 +1,6 @@
 // The reason a failed service call shows, for each way a call can fail.
 
-#include "app/service_failure.h"
+#include "app/present/service_failure.h"
 
 #include <gtest/gtest.h>
 

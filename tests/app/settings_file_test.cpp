@@ -1,4 +1,4 @@
-#include "app/settings_file.h"
+#include "app/config/settings_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/typed_number.h"
+#include "app/workspace/typed_number.h"
 
 #include <gtest/gtest.h>
 

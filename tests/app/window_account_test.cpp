@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/service_environment.h"
-#include "app/window/main_window.h"
+#include "app/config/service_environment.h"
 #include "tests/app/picture_files.h"
 #include "tests/app/window_test_support.h"
 #include "tests/support/emulator_fixture.h"
 #include "tests/support/file_text.h"
 #include "tests/support/test_certificate.h"
+#include "window/main_window.h"
 
 namespace tessellon {
 namespace {

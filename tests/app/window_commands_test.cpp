@@ -18,11 +18,11 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 
-#include "app/window/cut_preview_box.h"
-#include "app/window/main_window.h"
 #include "tests/app/picture_files.h"
 #include "tests/app/window_test_support.h"
 #include "tests/support/emulator_fixture.h"
+#include "window/cut_preview_box.h"
+#include "window/main_window.h"
 
 namespace tessellon {
 namespace {

@@ -16,14 +16,14 @@
 #include <cstdio>
 #include <set>
 
-#include "app/cut_preview_geometry.h"
-#include "app/window/cut_preview_box.h"
-#include "app/window/cut_preview_dialog.h"
-#include "app/window/cut_preview_paint.h"
-#include "app/window/main_window.h"
-#include "app/window/preview_decoder.h"
+#include "app/publish/cut_preview_geometry.h"
 #include "tests/app/picture_files.h"
 #include "tests/app/window_test_support.h"
+#include "window/cut_preview_box.h"
+#include "window/cut_preview_dialog.h"
+#include "window/cut_preview_paint.h"
+#include "window/main_window.h"
+#include "window/preview_decoder.h"
 
 namespace tessellon {
 namespace {

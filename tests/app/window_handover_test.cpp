@@ -17,12 +17,12 @@
 #include <QtEndian>
 #include <fstream>
 
-#include "app/window/cut_preview_box.h"
-#include "app/window/main_window.h"
-#include "app/window/picture_handover.h"
 #include "platform/single_instance.h"
 #include "tests/app/picture_files.h"
 #include "tests/app/window_test_support.h"
+#include "window/cut_preview_box.h"
+#include "window/main_window.h"
+#include "window/picture_handover.h"
 
 namespace tessellon {
 namespace {

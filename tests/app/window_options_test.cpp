@@ -18,12 +18,12 @@
 #include <QTest>
 #include <fstream>
 
-#include "app/settings_file.h"
-#include "app/window/main_window.h"
+#include "app/config/settings_file.h"
 #include "imaging/image_object.h"
 #include "tests/app/window_test_support.h"
 #include "tests/imaging/test_pictures.h"
 #include "tests/support/file_text.h"
+#include "window/main_window.h"
 
 namespace tessellon {
 namespace {

@@ -13,16 +13,16 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "app/cut_preview_geometry.h"
-#include "app/window/cut_preview_box.h"
-#include "app/window/cut_preview_dialog.h"
-#include "app/window/cut_preview_paint.h"
-#include "app/window/main_window.h"
+#include "app/publish/cut_preview_geometry.h"
 #include "imaging/cut_profile.h"
 #include "imaging/png_encoder.h"
 #include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
 #include "tests/support/drawn_pages.h"
+#include "window/cut_preview_box.h"
+#include "window/cut_preview_dialog.h"
+#include "window/cut_preview_paint.h"
+#include "window/main_window.h"
 
 namespace tessellon {
 namespace {

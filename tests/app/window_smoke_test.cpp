@@ -16,12 +16,12 @@
 #include <QTest>
 #include <cstdlib>
 
-#include "app/settings_file.h"
-#include "app/window/main_window.h"
+#include "app/config/settings_file.h"
 #include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
 #include "tests/support/emulator_process.h"
 #include "tests/support/file_text.h"
+#include "window/main_window.h"
 
 namespace tessellon {
 namespace {

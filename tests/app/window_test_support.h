@@ -19,9 +19,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/window/main_window.h"
 #include "platform/temporary_folder.h"
 #include "storage/qiniu_client.h"
+#include "window/main_window.h"
 
 namespace tessellon::testing {
 

@@ -16,11 +16,11 @@
 #include <QTest>
 #include <QUrl>
 
-#include "app/file_io.h"
-#include "app/window/cut_preview_box.h"
-#include "app/window/main_window.h"
+#include "platform/file_io.h"
 #include "tests/app/picture_files.h"
 #include "tests/app/window_test_support.h"
+#include "window/cut_preview_box.h"
+#include "window/main_window.h"
 
 namespace tessellon {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/working_folder.h"
+#include "app/workspace/working_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/file_io.h"
+#include "platform/file_io.h"
 
 namespace tessellon {
 

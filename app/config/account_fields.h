@@ -1,0 +1,34 @@
+// The storage account as the user gives it (the four fields of the window or of
+// the settings file): whether a request may go out with it, and handing it to a
+// client. The window reads its fields afresh for every command, and the
+// command-line tool reads the settings file, so both judge the account the same
+// way here.
+//
+// Plain functions without state; callable from any thread on values the caller
+// owns.
+
+#ifndef TESSELLON_APP_CONFIG_ACCOUNT_FIELDS_H_
+#define TESSELLON_APP_CONFIG_ACCOUNT_FIELDS_H_
+
+#include <string>
+
+#include "app/config/settings_file.h"
+#include "storage/qiniu_client.h"
+
+namespace tessellon {
+
+// The notice (UTF-8, no final punctuation) naming the fields a request cannot
+// go without that `account` leaves empty, in the fields' order: "请先填写 ID、
+// Secret 和 Bucket" when all three are, "请先填写 ID 和 Bucket" for two, "请先填写
+// Secret" for one. Bucket counts only when `needBucket` (a management token
+// needs no bucket). The site is never required. Empty when nothing is missing.
+// A field of blanks counts as filled: the service judges it.
+std::string MissingAccountFieldsMessage(const Settings& account, bool needBucket = true);
+
+// Hands `account`'s access key, secret key and bucket to `client`, keeping its
+// hosts and connection options as they are.
+void UseAccount(QiniuClient& client, const Settings& account);
+
+}  // namespace tessellon
+
+#endif  // TESSELLON_APP_CONFIG_ACCOUNT_FIELDS_H_

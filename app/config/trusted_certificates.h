@@ -1,0 +1,30 @@
+// Trusting a user's certificate file (a private or test certificate authority)
+// besides the system's certificates, for every https request of a client. The
+// window takes the file from TESSELLON_CA_FILE, tessellon-cli from --ca-file or
+// that variable; both report an unusable file with the same words.
+//
+// A plain function; call it on the thread that owns the client.
+
+#ifndef TESSELLON_APP_CONFIG_TRUSTED_CERTIFICATES_H_
+#define TESSELLON_APP_CONFIG_TRUSTED_CERTIFICATES_H_
+
+#include <filesystem>
+#include <string>
+
+#include "storage/qiniu_client.h"
+
+namespace tessellon {
+
+// Makes `client`'s https requests trust the PEM certificates of `file` as well
+// as the system's (its other connection options stay). Returns false, leaving
+// the client as it was, when the file is missing, cannot be read, holds no
+// PEM certificate or holds a PEM block that is cut short or damaged; then
+// `*error`, when given, says which, naming the file and the damaged block
+// (UTF-8, e.g. "找不到证书文件 /etc/ca.pem",
+// "证书文件 /etc/ca.pem 中第 2 段 PEM 内容不完整或已损坏").
+bool TrustCertificateFile(QiniuClient& client, const std::filesystem::path& file,
+                          std::string* error = nullptr);
+
+}  // namespace tessellon
+
+#endif  // TESSELLON_APP_CONFIG_TRUSTED_CERTIFICATES_H_

@@ -1,0 +1,585 @@
+#include "app/publish/publish_command.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/present/cdn_refresh_notice.h"
+#include "app/present/command_messages.h"
+#include "app/present/service_failure.h"
+#include "app/present/strip_size_summary.h"
+#include "app/publish/strip_pipeline.h"
+#include "app/workspace/picture_naming.h"
+#include "app/workspace/working_folder.h"
+#include "codec/encoding.h"
+#include "imaging/image_object.h"
+#include "imaging/picture_codecs.h"
+#include "imaging/picture_slicing.h"
+#include "imaging/strip_format.h"
+#include "platform/file_io.h"
+#include "storage/account_failure.h"
+#include "storage/upload_host_choice.h"
+
+namespace tessellon {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The service's answer to an insert over a key that holds other content.
+constexpr int kFileExistsStatus = 614;
+
+// How the upload of one picture ended.
+struct StripAttempt {
+  bool stored = false;    // the service stored it
+  bool cutShort = false;  // a stop ended it before the service did
+  ServiceResult result;   // of the upload; empty when none was sent
+  std::string reason;     // why it was not stored (UTF-8)
+};
+
+class Publisher {
+ public:
+  Publisher(QiniuClient& client, const PublishObserver& observer, bool overwrite,
+            const fs::path& regionCacheFile)
+      : client_(client),
+        observer_(observer),
+        overwrite_(overwrite),
+        hosts_(client, regionCacheFile) {}
+
+  // Uploads `bytes` as `item` on the calling thread; appends its line when
+  // the service stored it, a notice otherwise, and nothing for a refusal of the
+  // account (accountFailure): the caller ends the job with one message.
+  // `writeError` names a failure before any upload. `mimeType` is declared as
+  // the type of the bytes.
+  bool Upload(const Bytes& bytes, const PublishItem& item, const char* writeError,
+              const ProgressCallback& told, const Text& mimeType) {
+    const std::string shownKey = AnsiToUtf8(item.key);
+    StripAttempt attempt;
+    if (writeError != nullptr) {
+      attempt.reason = writeError;
+    } else {
+      ProgressCallback progress = [this, &shownKey, &told](std::int32_t percent) {
+        if (observer_.progress) observer_.progress(shownKey, percent);
+        if (told) told(percent);
+      };
+      const ExistingKey existing = overwrite_ ? ExistingKey::kReplace : ExistingKey::kKeep;
+      attempt.result = hosts_.Upload(
+          [&] { return client_.UploadBytesResult(bytes, item.key, progress, existing, mimeType); });
+      attempt.stored = attempt.result.done;
+      if (!attempt.stored) attempt.reason = ServiceFailureReason(attempt.result);
+      attempt.cutShort = !attempt.stored && Cancelled();
+    }
+    lastResult = attempt.result;
+    Record(item, attempt);
+    return attempt.stored;
+  }
+
+  // Counts the upload `attempt` of `item` in the outcome and shows its line
+  // or notice (none for an account failure: the caller shows one for the job).
+  // On the calling thread only.
+  void Record(const PublishItem& item, const StripAttempt& attempt) {
+    const std::string shownKey = AnsiToUtf8(item.key);
+    if (attempt.stored) {
+      ++outcome.uploaded;
+      outcome.stored.push_back(shownKey);
+      const std::string line = AnsiToUtf8(item.line);
+      outcome.storedLines += line;
+      Append(line);
+      if (attempt.result.replaced) {
+        outcome.replaced.push_back(shownKey);
+        replacedLinks_.push_back(item.link);
+      }
+    } else if (attempt.cutShort) {
+      Skip(item);
+    } else if (AccountFailureOf(attempt.result) != AccountFailure::kNone) {
+      ++outcome.failed;
+      outcome.notStored.push_back(shownKey);
+    } else {
+      ++outcome.failed;
+      outcome.notStored.push_back(shownKey);
+      if (attempt.result.status == kFileExistsStatus && !overwrite_) {
+        Append(messages::kExistsBefore + shownKey + messages::kExistsAfter);
+      } else {
+        Append(std::string(messages::kUploadFailedLine) + shownKey + "，" + attempt.reason +
+               "\r\n");
+      }
+    }
+  }
+
+  // Sends `strip` as `item` on a worker's own `client`: the upload host as
+  // this job's client has it now, moved as the chooser says after a try.
+  // Callable from any worker thread.
+  StripAttempt SendStrip(QiniuClient& worker, const Bytes& strip, const PublishItem& item,
+                         const ProgressCallback& progress, const Text& mimeType) {
+    StripAttempt attempt;
+    const ExistingKey existing = overwrite_ ? ExistingKey::kReplace : ExistingKey::kKeep;
+    bool moved = false;
+    for (;;) {
+      Text host;
+      {
+        std::lock_guard<std::mutex> lock(hostsMutex_);
+        host = client_.uploadHost();
+      }
+      if (worker.uploadHost() != host) worker.MoveUploadHost(host);
+      attempt.result = worker.UploadBytesResult(strip, item.key, progress, existing, mimeType);
+      std::lock_guard<std::mutex> lock(hostsMutex_);
+      if (!hosts_.SendAgain(attempt.result, host, moved)) break;
+    }
+    attempt.stored = attempt.result.done;
+    if (!attempt.stored) attempt.reason = ServiceFailureReason(attempt.result);
+    attempt.cutShort = !attempt.stored && Cancelled();
+    return attempt;
+  }
+
+  // Chooses the upload host before the workers start (see upload_host_choice.h).
+  void ChooseHosts() { hosts_.Choose(); }
+
+  // The client the job was given; a worker copies it once the host is chosen.
+  const QiniuClient& client() const { return client_; }
+
+  void Progress(const PublishProgress& progress) {
+    if (observer_.jobProgress) observer_.jobProgress(progress);
+  }
+  void KeyProgress(const std::string& key, std::int32_t percent) {
+    if (observer_.progress) observer_.progress(key, percent);
+  }
+
+  // True once the client's cancel flag is set: no further picture is started.
+  bool Cancelled() const { return client_.connection().Cancelled(); }
+
+  // Counts `item` among the pictures a stop left unsent.
+  void Skip(const PublishItem& item) {
+    const std::string key = AnsiToUtf8(item.key);
+    outcome.notStored.push_back(key);
+    skipped_.push_back(key);
+  }
+
+  // Asks the CDN to refresh the links of the pictures that replaced others,
+  // and shows its answer. The pictures stay stored whatever it says.
+  void RefreshReplaced(const Text& refreshHost) {
+    if (replacedLinks_.empty()) return;
+    for (const CdnRefreshResult& result : RefreshCdnLinks(client_, refreshHost, replacedLinks_)) {
+      Append(CdnRefreshNotice(result));
+    }
+  }
+
+  // Ends the job: after a stop that left pictures unsent, one line names them
+  // and the status says the job was cancelled.
+  void Finish() {
+    if (hosts_.chosen()) outcome.region = AnsiToUtf8(hosts_.choice().region);
+    if (skipped_.empty()) return;
+    outcome.cancelled = true;
+    outcome.status = messages::kCancelled;
+    std::string line = messages::kCancelledNotStored;
+    for (size_t i = 0; i < skipped_.size(); ++i) {
+      line += (i == 0 ? "" : messages::kKeySeparator) + skipped_[i];
+    }
+    Append(line + "\r\n");
+  }
+
+  void Append(const std::string& text) {
+    if (observer_.append) observer_.append(text);
+  }
+
+  PublishOutcome outcome;
+  ServiceResult lastResult;  // of the latest upload; empty when none was sent
+
+ private:
+  QiniuClient& client_;
+  const PublishObserver& observer_;
+  const bool overwrite_;  // other content under a key is replaced
+  UploadHostChooser hosts_;
+  std::mutex hostsMutex_;             // `hosts_` and the client's host, while workers run
+  std::vector<std::string> skipped_;  // keys (UTF-8) the stop left unsent
+  std::vector<Text> replacedLinks_;   // links of the pictures that replaced others
+};
+
+// The notice for a picture that sent nothing because it did not decode
+// (`why`), or, decoded, did not encode (kNone).
+const char* NotSlicedNotice(DecodeFailure why) {
+  switch (why) {
+    case DecodeFailure::kNone:
+      return messages::kEncodeFailed;
+    case DecodeFailure::kDamaged:
+      return messages::kDamagedNotUploaded;
+    case DecodeFailure::kTooLarge:
+      return messages::kTooLargeNotUploaded;
+    case DecodeFailure::kNoMemory:
+      return messages::kNoMemoryNotUploaded;
+    case DecodeFailure::kNotAPicture:
+      break;
+  }
+  return messages::kSliceFailed;
+}
+
+// Writes `bytes` as the file `name` in `folder`, which is created when missing:
+// nullptr once written, otherwise the reason shown for it. A name too long for
+// the file system is told apart, so that the user knows what to change.
+const char* WriteStripFile(const fs::path& folder, const fs::path& name, const Bytes& bytes) {
+  std::error_code error;
+  if (EnsureFolderPath(folder, error) && WriteWholeFile(folder / name, bytes, error)) {
+    return nullptr;
+  }
+  return error == std::errc::filename_too_long ? messages::kStripNameTooLong
+                                               : messages::kStripWriteFailed;
+}
+
+// The picture in the format chosen, written into the strip folder (never over
+// the resized copy) for the user to see; false after appending why there is
+// none. A file that cannot be written sets `writeError`.
+bool EncodeWhole(Publisher& publisher, const WorkingPicture& picture, const PublishItem& item,
+                 const StripFormat& format, const fs::path& workingFolder, Bytes& encoded,
+                 const char*& writeError) {
+  ImageObject whole;
+  DecodeFailure why = DecodeFailure::kNone;
+  if (!whole.LoadFromBytes(picture.data, &why)) {
+    publisher.outcome.damaged = why == DecodeFailure::kDamaged;
+    publisher.Append(
+        NotSlicedNotice(why == DecodeFailure::kNone ? DecodeFailure::kNotAPicture : why));
+    return false;
+  }
+  encoded = EncodeStrip(whole.Pixels(), format);
+  if (encoded.empty()) {
+    publisher.Append(messages::kEncodeFailed);
+    return false;
+  }
+  writeError = WriteStripFile(workingFolder / TextToPath(StripFolderName(picture.pictureName)),
+                              TextToPath(item.key), encoded);
+  return true;
+}
+
+// The whole picture: its bytes as the picture box holds them (the dropped
+// file's or the resized copy's, as they were when taken), or, with a format
+// chosen, the picture encoded in it. What is sent is what was checked, however
+// the file on disk has changed since.
+void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const PublishItem& item,
+                  const std::optional<StripFormat>& format, const fs::path& workingFolder) {
+  PublishOutcome& outcome = publisher.outcome;
+  // The untouched picture goes as it is, but only once it decodes whole:
+  // nothing else would decode it before it is published.
+  if (!format && !picture.resized && CheckPictureDecodes(picture.data) == DecodeFailure::kDamaged) {
+    outcome.damaged = true;
+    publisher.Append(messages::kDamagedNotUploaded);
+    return;
+  }
+  Bytes encoded;
+  const char* writeError = nullptr;
+  if (format &&
+      !EncodeWhole(publisher, picture, item, *format, workingFolder, encoded, writeError)) {
+    return;
+  }
+  const Bytes& bytes = format ? encoded : picture.data;
+  // The type of the bytes sent, whatever the file's name says.
+  const Text mimeType =
+      format ? StripMimeType(*format) : SniffedMimeType(picture.data.data(), picture.data.size());
+  PublishProgress progress;
+  progress.strips = 1;
+  progress.bytesKnown = progress.bytesAll = static_cast<std::int64_t>(bytes.size());
+  progress.key = AnsiToUtf8(item.key);
+  publisher.Progress(progress);
+  ProgressCallback told = [&](std::int32_t percent) {
+    progress.bytesSent = progress.bytesAll * percent / 100;
+    publisher.Progress(progress);
+  };
+  const bool stored = publisher.Upload(bytes, item, writeError, told, mimeType);
+  progress.stripsDone = 1;
+  progress.bytesSent = progress.bytesAll;
+  progress.key.clear();
+  publisher.Progress(progress);
+  if (stored) {
+    outcome.lastLink = item.link;
+  } else {
+    if (AccountFailureOf(publisher.lastResult) != AccountFailure::kNone) {
+      // The same notice as for strips, with its advice (the clock, the bucket).
+      publisher.Append(AccountStopNotice(publisher.lastResult, AnsiToUtf8(item.key), 0));
+    }
+    outcome.status = messages::kSomeUploadsFailed;
+  }
+  outcome.copyOutput = true;
+}
+
+// What the upload workers of a publish report to the calling thread.
+struct StripBoard {
+  explicit StripBoard(std::size_t count)
+      : ended(count), begun(count, false), size(count, 0), percent(count, 0) {}
+
+  std::mutex mutex;
+  std::vector<std::optional<StripAttempt>> ended;  // by strip: how its upload ended
+  std::vector<bool> begun;                         // a worker took it up
+  std::vector<std::int64_t> size;                  // its bytes, once taken up
+  std::vector<int> percent;                        // of it sent
+  std::vector<std::pair<std::string, int>> told;   // per-picture progress not yet shown
+  std::string keyUnderWay;                         // the latest picture that moved
+};
+
+// The strips of the plan, encoded on all cores and uploaded by `job.jobs`
+// workers as they become ready (one job: one after the other, in strip
+// order); lines and notices in strip order.
+class StripUploads {
+ public:
+  StripUploads(Publisher& publisher, const PublishPlan& plan, const fs::path& stripFolder)
+      : publisher_(publisher), plan_(plan), stripFolder_(stripFolder), board_(plan.items.size()) {}
+
+  void Run(const WorkingPicture& picture, const PublishJob& job) {
+    PublishOutcome& outcome = publisher_.outcome;
+    // Chosen once, before any worker copies the client.
+    if (!publisher_.Cancelled()) publisher_.ChooseHosts();
+    const int jobs = std::clamp(job.jobs, 1, kMaxPublishJobs);
+    workers_.assign(static_cast<std::size_t>(jobs), publisher_.client());
+
+    std::vector<StripRect> rectangles;
+    rectangles.reserve(plan_.items.size());
+    for (const PublishItem& item : plan_.items) rectangles.push_back(item.source);
+    PipelineLimits limits;
+    limits.jobs = jobs;
+    limits.heldStrips = job.heldStrips;
+    limits.encoders = job.encoders;
+    limits.inOrder = jobs == 1;
+    // A JPEG's rows are read as the strips need them, so damage near its end
+    // would show only after earlier strips were sent. Its rows are read once
+    // more meanwhile, a row at a time, and no strip is sent before that check
+    // has found the picture whole: a damaged picture sends nothing.
+    std::thread check;
+    if (plan_.direction == kSliceRows &&
+        SniffPictureFormat(picture.data.data(), picture.data.size()) == PictureFormat::kJpeg) {
+      try {
+        check = std::thread([this, &picture] { SetChecked(CheckPictureDecodes(picture.data)); });
+      } catch (...) {
+        SetChecked(CheckPictureDecodes(picture.data));
+      }
+    } else {
+      SetChecked(DecodeFailure::kNone);
+    }
+    const PipelineResult result = RunStripPipeline(
+        picture.data, rectangles, plan_.direction, limits,
+        [this](int worker, int index, const Bytes& strip) { return Send(worker, index, strip); },
+        [this] { return publisher_.Cancelled(); },
+        [this](const PipelineState& state) { Tick(state, false); },
+        plan_.format.value_or(StripFormat()));
+    if (check.joinable()) check.join();
+    outcome.peakHeldStrips = result.state.peakHeld;
+    if (result.state.allEncoded) {
+      outcome.sizeSummary = StripSizeSummary(result.state.stripsEncoded, result.state.bytesEncoded,
+                                             plan_.format, result.sample);
+    }
+    Tick(result.state, true);
+
+    // Why the picture did not decode, as the check or the slicer found it;
+    // kNone when it decoded but a strip did not encode.
+    const DecodeFailure why = checked_ != DecodeFailure::kNone ? checked_ : result.why;
+    const bool damaged =
+        checked_ == DecodeFailure::kDamaged || result.why == DecodeFailure::kDamaged;
+    if ((!result.sliced || damaged) && !publisher_.Cancelled() && !accountStop_) {
+      std::vector<std::string> unsent;
+      for (std::size_t i = 0; i < plan_.items.size(); ++i) {
+        if (!board_.begun[i]) unsent.push_back(AnsiToUtf8(plan_.items[i].key));
+      }
+      outcome.damaged = damaged;
+      if (unsent.size() == plan_.items.size()) {
+        // Nothing was sent: the picture's own notice, as when it is cut first.
+        outcome.failed = 0;
+        outcome.notStored.clear();
+        publisher_.Append(NotSlicedNotice(damaged ? DecodeFailure::kDamaged : why));
+        return;
+      }
+      std::string line =
+          outcome.damaged ? messages::kDamagedPartlyUploaded : messages::kSliceFailedPartly;
+      for (std::size_t i = 0; i < unsent.size(); ++i) {
+        line += (i == 0 ? "" : messages::kKeySeparator) + unsent[i];
+      }
+      publisher_.Append(line + "\r\n");
+    }
+    outcome.status = outcome.failed == 0 ? messages::kDone : messages::kSomeUploadsFailed;
+    outcome.copyOutput = true;
+  }
+
+ private:
+  // On worker `worker`: writes the strip's file and uploads the strip. False
+  // when no further strip is to start: the job was stopped or the account
+  // refused.
+  bool Send(int worker, int index, const Bytes& strip) {
+    const std::size_t at = static_cast<std::size_t>(index);
+    const PublishItem& item = plan_.items[at];
+    if (WaitForCheck() != DecodeFailure::kNone) return false;  // damaged: nothing is sent
+    if (publisher_.Cancelled()) return false;                  // not taken up: named as unsent
+    const std::string shownKey = AnsiToUtf8(item.key);
+    {
+      std::lock_guard<std::mutex> lock(board_.mutex);
+      board_.begun[at] = true;
+      board_.size[at] = static_cast<std::int64_t>(strip.size());
+      board_.keyUnderWay = shownKey;
+    }
+    StripAttempt attempt;
+    const fs::path file = stripFolder_ / TextToPath(item.key);
+    Text filePath;
+    if (const char* writeError = WriteStripFile(stripFolder_, TextToPath(item.key), strip)) {
+      attempt.reason = writeError;
+    } else if (!PathToText(file, &filePath)) {
+      attempt.reason = messages::kUnusableFolderPath;
+    } else {
+      ProgressCallback progress = [this, at, &shownKey](int percent) {
+        std::lock_guard<std::mutex> lock(board_.mutex);
+        board_.percent[at] = percent;
+        board_.told.emplace_back(shownKey, percent);
+        board_.keyUnderWay = shownKey;
+      };
+      attempt = publisher_.SendStrip(workers_[static_cast<std::size_t>(worker)], strip, item,
+                                     progress, mimeType_);
+    }
+    const bool accountFailure =
+        !attempt.stored && AccountFailureOf(attempt.result) != AccountFailure::kNone;
+    const bool goOn = !accountFailure && !attempt.cutShort;
+    std::lock_guard<std::mutex> lock(board_.mutex);
+    board_.ended[at] = std::move(attempt);
+    return goOn;
+  }
+
+  // The outcome of the check that the picture decodes whole.
+  void SetChecked(DecodeFailure failure) {
+    std::lock_guard<std::mutex> lock(checkMutex_);
+    checked_ = failure;
+    checkDone_ = true;
+    checkEnded_.notify_all();
+  }
+  DecodeFailure WaitForCheck() {
+    std::unique_lock<std::mutex> lock(checkMutex_);
+    checkEnded_.wait(lock, [this] { return checkDone_; });
+    return checked_;
+  }
+
+  static bool IsAccountStop(const StripAttempt& attempt) {
+    return !attempt.stored && !attempt.cutShort &&
+           AccountFailureOf(attempt.result) != AccountFailure::kNone;
+  }
+
+  // A strip whose line or notice is due, as the board had it.
+  struct DueStrip {
+    std::size_t index = 0;
+    std::optional<StripAttempt> ended;  // how its upload ended; none: never sent
+    int notSentAfter = 0;               // for an account stop: see NotSentAfter
+  };
+
+  // On the calling thread: shows the progress and, in strip order, the lines
+  // and notices of the strips whose uploads have ended. An account failure is
+  // held until the end (`over`), when it is known which strips were not sent.
+  // What is due is taken under the board's lock and shown after it, so that a
+  // slow observer never holds up the workers' progress.
+  void Tick(const PipelineState& state, bool over) {
+    std::vector<std::pair<std::string, int>> told;
+    std::vector<DueStrip> due;
+    PublishProgress progress;
+    {
+      std::lock_guard<std::mutex> lock(board_.mutex);
+      told.swap(board_.told);
+      for (std::size_t i = 0; i < board_.ended.size(); ++i) {
+        if (board_.ended[i]) {
+          ++progress.stripsDone;
+          progress.bytesSent += board_.size[i];
+        } else if (board_.begun[i]) {
+          progress.bytesSent += board_.size[i] * board_.percent[i] / 100;
+        }
+      }
+      progress.key = progress.stripsDone == static_cast<int>(board_.ended.size())
+                         ? std::string()
+                         : board_.keyUnderWay;
+      while (next_ < board_.ended.size() && (over || board_.ended[next_])) {
+        const std::optional<StripAttempt>& ended = board_.ended[next_];
+        const bool accountStop = ended && IsAccountStop(*ended);
+        if (!over && accountStop) break;
+        due.push_back({next_, ended, accountStop ? NotSentAfter(next_) : 0});
+        ++next_;
+      }
+    }
+    for (const DueStrip& strip : due) ShowStrip(strip, over);
+    for (const auto& [key, percent] : told) publisher_.KeyProgress(key, percent);
+    progress.strips = static_cast<int>(plan_.items.size());
+    progress.bytesKnown = state.bytesEncoded;
+    progress.bytesAll = state.allEncoded ? state.bytesEncoded : 0;
+    if (progress.stripsDone != lastShown_.stripsDone ||
+        progress.bytesSent != lastShown_.bytesSent ||
+        progress.bytesKnown != lastShown_.bytesKnown || progress.key != lastShown_.key || over) {
+      lastShown_ = progress;
+      publisher_.Progress(progress);
+    }
+  }
+
+  // Shows the line or notice of `strip` and counts it in the outcome.
+  void ShowStrip(const DueStrip& strip, bool over) {
+    const PublishItem& item = plan_.items[strip.index];
+    PublishOutcome& outcome = publisher_.outcome;
+    const std::optional<StripAttempt>& ended = strip.ended;
+    if (ended && !(accountStop_ && IsAccountStop(*ended))) {
+      publisher_.Record(item, *ended);
+      if (IsAccountStop(*ended)) {
+        accountStop_ = true;
+        publisher_.Append(
+            AccountStopNotice(ended->result, AnsiToUtf8(item.key), strip.notSentAfter));
+      }
+      return;
+    }
+    if (ended || accountStop_ || (over && !publisher_.Cancelled())) {
+      // Refused for the account after the first refusal, or never sent after
+      // it or after the picture failed to decode.
+      ++outcome.failed;
+      outcome.notStored.push_back(AnsiToUtf8(item.key));
+      return;
+    }
+    publisher_.Skip(item);
+  }
+
+  // The strips other than `i` that the account's refusal left unsent or
+  // refused too (strips before it included: the encoders hand strips over in
+  // any order).
+  int NotSentAfter(std::size_t i) const {
+    int count = 0;
+    for (std::size_t j = 0; j < board_.ended.size(); ++j) {
+      count += j != i && (!board_.ended[j] || IsAccountStop(*board_.ended[j]));
+    }
+    return count;
+  }
+
+  Publisher& publisher_;
+  const PublishPlan& plan_;
+  const fs::path stripFolder_;
+  StripBoard board_;
+  // The type of every strip's bytes.
+  const Text mimeType_ = StripMimeType(plan_.format.value_or(StripFormat()));
+  std::vector<QiniuClient> workers_;  // one copy of the client per worker
+  std::size_t next_ = 0;              // the first strip not yet shown
+  bool accountStop_ = false;          // the account was refused: the job ends
+  PublishProgress lastShown_;
+  std::mutex checkMutex_;
+  std::condition_variable checkEnded_;
+  bool checkDone_ = false;
+  DecodeFailure checked_ = DecodeFailure::kNone;  // the check's finding, once done
+};
+
+}  // namespace
+
+PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
+                              const PublishPlan& plan, const fs::path& workingFolder,
+                              const PublishObserver& observer, const Text& refreshHost,
+                              const fs::path& regionCacheFile, const PublishJob& job) {
+  const auto start = std::chrono::steady_clock::now();
+  Publisher publisher(client, observer, plan.overwrite, regionCacheFile);
+  if (plan.items.empty()) {
+    if (!plan.notice.empty()) publisher.Append(plan.notice);
+  } else if (plan.whole) {
+    PublishWhole(publisher, picture, plan.items.front(), plan.format, workingFolder);
+  } else {
+    StripUploads(publisher, plan, workingFolder / TextToPath(StripFolderName(picture.pictureName)))
+        .Run(picture, job);
+  }
+  publisher.RefreshReplaced(refreshHost);
+  publisher.Finish();
+  publisher.outcome.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return publisher.outcome;
+}
+
+}  // namespace tessellon

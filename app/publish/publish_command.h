@@ -1,0 +1,135 @@
+// Slicing and uploading the working picture as its publish plan says, and the
+// HTML lines for it.
+//
+// A plan of the whole picture sends it as the picture box holds it (the resized
+// copy when a resize has made one since the drop, otherwise the dropped file,
+// as they were read then), or encoded in the format chosen. A plan of strips has
+// the picture decoded once and cut into them, each written as a PNG file into the
+// strip folder of the working folder and uploaded. Every stored picture gets its
+// line from the plan; a picture the service did not store gets a notice naming
+// its key and the reason instead. Nothing is reported stored that was not.
+//
+// The work blocks until the last upload has ended and touches no window: the
+// observer is called on the calling thread as the work goes on.
+//
+// The strips are encoded on all cores and each is uploaded as soon as it is
+// ready by one of `PublishJob::jobs` upload workers, each on its own copy of
+// the client and so over a connection of its own, kept alive across its
+// requests. The upload host is chosen once before
+// the workers start. Lines and notices still appear in strip order, whatever
+// order the uploads end in; at most `heldStrips` encoded strips are held at a
+// time. A failed strip does not stop the others; an account failure starts no
+// further strip, and the strips not sent are counted and named in its notice.
+// A damaged picture sends nothing: a JPEG, whose rows are read as the strips
+// need them, is checked row by row meanwhile, and no strip goes out before the
+// check has found it whole. With one job the strips are sent one after the
+// other, in strip order.
+//
+// Publishing again: the same content under a key the bucket holds counts as
+// stored. Other content under such a key is refused with its own notice
+// unless the plan chooses to overwrite; then it is replaced, and once every
+// picture was sent, the links of the replaced pictures are refreshed on the
+// CDN (see storage/cdn_refresh.h) and the answer is shown. A refresh that
+// fails is shown too, and never makes a stored picture a failure.
+//
+// Stopping: the client's cancel flag (its ConnectionOptions), set from any
+// thread, ends the upload under way within about a second and starts no further
+// picture. The pictures stored by then keep their lines; one line at the end
+// names those the stop left unsent, and the outcome lists both.
+
+#ifndef TESSELLON_APP_PUBLISH_PUBLISH_COMMAND_H_
+#define TESSELLON_APP_PUBLISH_PUBLISH_COMMAND_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/publish/publish_plan.h"
+#include "app/workspace/working_picture.h"
+#include "storage/cdn_refresh.h"
+#include "storage/qiniu_client.h"
+
+namespace tessellon {
+
+// Uploads a publish runs at once unless told otherwise: the window's and
+// tessellon-cli's (publish --jobs) default. The most it takes is
+// kMaxPublishJobs.
+inline constexpr int kDefaultPublishJobs = 4;
+inline constexpr int kMaxPublishJobs = 16;
+
+// How a publish of strips spreads its work.
+struct PublishJob {
+  int jobs = 1;        // uploads at once, 1..kMaxPublishJobs (1: one after the other)
+  int heldStrips = 0;  // encoded strips held at most; 0: jobs + 2
+  int encoders = 0;    // threads that encode strips; 0: one per processor
+};
+
+// The progress of the whole job.
+struct PublishProgress {
+  int stripsDone = 0;           // pictures whose upload has ended, however it ended
+  int strips = 0;               // pictures of the plan
+  std::int64_t bytesSent = 0;   // bytes of the pictures sent so far
+  std::int64_t bytesKnown = 0;  // bytes of the pictures encoded (or read) so far
+  std::int64_t bytesAll = 0;    // bytes of every picture; 0 until all are known
+  std::string key;              // the picture under way (UTF-8); empty when none
+};
+
+struct PublishObserver {
+  // An upload of `key` (UTF-8) is `percent` done.
+  std::function<void(const std::string& key, std::int32_t percent)> progress;
+  // Text to append to the output box (UTF-8), given as each upload ends.
+  std::function<void(const std::string& text)> append;
+  // The whole job's progress, whenever it moved.
+  std::function<void(const PublishProgress& progress)> jobProgress;
+};
+
+struct PublishOutcome {
+  int uploaded = 0;              // pictures the service stored
+  int failed = 0;                // pictures it did not
+  std::string status;            // for status panel 1; empty: leave it
+  bool copyOutput = false;       // put the output box's text on the clipboard
+  std::optional<Text> lastLink;  // the new link of the last whole picture
+  bool damaged = false;          // the picture's data is cut short or corrupt: nothing sent
+
+  // What happened to each picture of the plan, by key (UTF-8), in plan order.
+  std::vector<std::string> stored;     // stored by the service
+  std::vector<std::string> notStored;  // failed, cut short by a stop, or never sent
+  std::vector<std::string> replaced;   // of `stored`: those that replaced other content
+  std::string storedLines;             // the lines of `stored`, as appended ("\r\n" ends)
+  // A stop left pictures unsent; the clipboard then gets `storedLines` alone.
+  bool cancelled = false;
+  // The bucket's region, when the region query (or its cache) told it.
+  std::string region;
+  // How long the job took, in seconds.
+  double seconds = 0;
+  // The most encoded strips held at once (0 for a whole picture).
+  int peakHeldStrips = 0;
+  // Once every strip was encoded: their number and size, and how the format
+  // compares with PNG (see strip_size_summary.h; UTF-8, "\r\n" ends it). Not
+  // part of the output appended, so that what is pasted holds lines only.
+  std::string sizeSummary;
+};
+
+// Runs the command: stores what `plan` says, which MakePublishPlan made from
+// this `picture` (with the slice-count field as typed and the site address
+// captured at start-up). A plan with a notice stores nothing and shows it.
+// Stops early when the client's cancel flag is set (see above). Replaced
+// pictures' links are refreshed through `refreshHost` (as the user writes a
+// host; empty: the service's own). The upload host is chosen before the first
+// upload (storage/upload_host_choice.h), with the region answers kept in
+// `regionCacheFile` (none kept when empty). `job` says how many strips are
+// sent at once (one by default: the window and tessellon-cli pass
+// kDefaultPublishJobs or what the user chose).
+PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
+                              const PublishPlan& plan, const std::filesystem::path& workingFolder,
+                              const PublishObserver& observer,
+                              const Text& refreshHost = kDefaultRefreshHost,
+                              const std::filesystem::path& regionCacheFile = {},
+                              const PublishJob& job = {});
+
+}  // namespace tessellon
+
+#endif  // TESSELLON_APP_PUBLISH_PUBLISH_COMMAND_H_

@@ -1,0 +1,45 @@
+#include "window/cut_profile_worker.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <utility>
+
+namespace tessellon {
+
+CutProfileWorker::CutProfileWorker(QObject* parent) : QObject(parent) {}
+
+CutProfileWorker::~CutProfileWorker() { threads_.StopAndJoin(); }
+
+void CutProfileWorker::Compute(Bytes picture) {
+  // The work posts its result to this object, which joins every thread before
+  // it goes, so the post never outlives it.
+  threads_.Start(
+      [this, picture = std::move(picture)](std::uint64_t request, const std::atomic<bool>& stop) {
+        auto profile = std::make_shared<CutProfile>();
+        ComputeCutProfile(picture, *profile);
+        if (stop.load()) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, request, profile = std::shared_ptr<const CutProfile>(std::move(profile))] {
+              Deliver(request, profile);
+            },
+            Qt::QueuedConnection);
+      });
+}
+
+void CutProfileWorker::Cancel() { threads_.Cancel(); }
+
+bool CutProfileWorker::WaitUntilDone(int timeoutMs) {
+  if (!IsBusy()) return true;
+  QEventLoop loop;
+  connect(this, &CutProfileWorker::Computed, &loop, &QEventLoop::quit);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  loop.exec();
+  return !IsBusy();
+}
+
+void CutProfileWorker::Deliver(std::uint64_t request, std::shared_ptr<const CutProfile> profile) {
+  if (threads_.Accept(request)) emit Computed(std::move(profile));
+}
+
+}  // namespace tessellon

@@ -1,0 +1,68 @@
+// LatestRequestThreads: background work of which only the latest request
+// counts, for the window's helpers that work off the GUI thread
+// (PreviewDecoder, CutProfileWorker).
+//
+// Each Start runs its work on a thread of its own and abandons the request
+// before it: the abandoned work sees its stop flag set and should end early
+// where it can; its result must not be delivered. The owner posts a result
+// to the GUI thread with the request's number and delivers it only when
+// Accept says it is still the latest. Threads that have ended are joined at
+// the next Start or Accept, the rest by StopAndJoin or the destructor.
+//
+// Every member is called on the owner's thread (the GUI thread); the work
+// runs on its own thread and touches nothing of this object but its flag.
+
+#ifndef TESSELLON_WINDOW_LATEST_REQUEST_THREADS_H_
+#define TESSELLON_WINDOW_LATEST_REQUEST_THREADS_H_
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace tessellon {
+
+class LatestRequestThreads {
+ public:
+  // The work of one request: its number (to post the result with) and its
+  // stop flag, set once the request is abandoned.
+  using Work = std::function<void(std::uint64_t request, const std::atomic<bool>& stop)>;
+
+  LatestRequestThreads() = default;
+  ~LatestRequestThreads() { StopAndJoin(); }
+
+  LatestRequestThreads(const LatestRequestThreads&) = delete;
+  LatestRequestThreads& operator=(const LatestRequestThreads&) = delete;
+
+  // Abandons the request running, if any, and starts `work` as the latest.
+  void Start(Work work);
+  // Abandons the request running, if any: nothing more is to be delivered.
+  void Cancel();
+  // True when `request`'s result is to be delivered: it is the latest and
+  // was not abandoned. The request is then no longer running.
+  bool Accept(std::uint64_t request);
+  // True from a Start until its result was accepted or it was abandoned.
+  bool IsBusy() const { return busy_; }
+  // Abandons every request and waits for every thread to end. The owner's
+  // destructor calls it first, so that no thread outlives the object it
+  // posts to.
+  void StopAndJoin();
+
+ private:
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> stop;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+  void JoinFinished();
+
+  std::vector<Worker> workers_;
+  std::uint64_t latest_ = 0;
+  bool busy_ = false;
+};
+
+}  // namespace tessellon
+
+#endif  // TESSELLON_WINDOW_LATEST_REQUEST_THREADS_H_

@@ -1,0 +1,999 @@
+#include "window/main_window.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+
+#include "app/config/account_fields.h"
+#include "app/config/settings_file.h"
+#include "app/config/trusted_certificates.h"
+#include "app/present/command_messages.h"
+#include "app/publish/publish_plan.h"
+#include "app/workspace/drop_command.h"
+#include "app/workspace/pasted_picture.h"
+#include "app/workspace/resize_command.h"
+#include "app/workspace/working_folder.h"
+#include "codec/encoding.h"
+#include "window/cut_preview_box.h"
+#include "window/cut_preview_dialog.h"
+#include "window/cut_profile_worker.h"
+#include "window/eye_icon.h"
+#include "window/picture_handover.h"
+#include "window/preview_decoder.h"
+#include "window/qt_text.h"
+
+namespace tessellon {
+namespace {
+
+// The window's smallest client area below the menu bar, status bar included.
+// With the thin frame and title bar a window manager adds, the outer size comes
+// close to 308 x 616 plus the menu bar.
+constexpr int kClientWidth = 302;
+constexpr int kClientHeight = 592;
+constexpr int kStatusCaptionWidth = 50;
+// The upload button's caption, and what it reads while an upload runs.
+constexpr char kUploadCaption[] = "上  传";
+constexpr char kStopCaption[] = "取消";
+// The window options' file (see main_window.h) and the check box's entry.
+constexpr char kOptionsOrganisation[] = "Tessellon";
+constexpr char kOptionsApplication[] = "tessellon";
+constexpr char kOverwriteOption[] = "publish/overwrite";
+constexpr char kLinkFormatOption[] = "publish/links";
+constexpr char kSizeOption[] = "window/size";
+constexpr char kPlaceOption[] = "window/place";
+constexpr char kMaximizedOption[] = "window/maximized";
+// What "打开…" offers: the formats the program reads, in either case, then any
+// file (a drop takes any file too).
+constexpr char kOpenCaption[] = "打开图片";
+constexpr char kOpenFilter[] =
+    "图片 (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.PNG *.JPG *.JPEG *.GIF *.BMP *.TIF "
+    "*.TIFF);;所有文件 (*)";
+constexpr char kShowSecret[] = "显示密钥";
+constexpr char kHideSecret[] = "隐藏密钥";
+
+QSettings WindowOptionsFile() {
+  return QSettings(QSettings::IniFormat, QSettings::UserScope,
+                   QString::fromUtf8(kOptionsOrganisation), QString::fromUtf8(kOptionsApplication));
+}
+
+// The local files among `data`'s links (none for null).
+std::vector<std::filesystem::path> LocalFiles(const QMimeData* data) {
+  std::vector<std::filesystem::path> files;
+  if (data == nullptr) return files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
+  }
+  return files;
+}
+
+// The names a command line gives, as absolute paths: a relative name is taken
+// from the current folder, and a link to a local file (as a file manager may
+// hand over) as that file.
+QStringList AbsoluteNames(const QStringList& files) {
+  QStringList names;
+  for (const QString& file : files) {
+    const QUrl url(file);
+    names.push_back(QFileInfo(url.isLocalFile() ? url.toLocalFile() : file).absoluteFilePath());
+  }
+  return names;
+}
+
+template <typename Widget>
+Widget* Place(Widget* widget, const char* name, int x, int y, int width, int height) {
+  widget->setObjectName(QString::fromUtf8(name));
+  widget->setGeometry(x, y, width, height);
+  return widget;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(QiniuClient& client, WindowEnvironment environment)
+    : client_(client), environment_(std::move(environment)) {
+  BuildControls();
+}
+
+MainWindow::~MainWindow() {
+  if (uploadThread_.joinable()) {
+    stopUpload_ = true;
+    uploadThread_.join();
+    client_.SetConnectionOptions(clientOptions_);
+  }
+}
+
+void MainWindow::BuildControls() {
+  setWindowTitle(QString::fromUtf8("七牛Tessellon- By:Orvane"));
+  // The controls have fixed sizes, so the font must be small and narrow enough
+  // for every caption to fit: 12 pixels of a CJK face whose Latin letters are
+  // narrow too.
+  QFont font = this->font();
+  font.setFamilies({QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                    QStringLiteral("WenQuanYi Micro Hei"), font.family()});
+  font.setPixelSize(12);
+  setFont(font);
+
+  auto* client = new QWidget(this);
+  client->setObjectName("clientArea");
+  setCentralWidget(client);
+
+  auto label = [client](const char* name, const char* text, int x, int y, int w, int h) {
+    return Place(new QLabel(QString::fromUtf8(text), client), name, x, y, w, h);
+  };
+  auto field = [client](const char* name, int x, int y, int w, int h) {
+    return Place(new QLineEdit(client), name, x, y, w, h);
+  };
+  auto button = [client](const char* name, const char* text, int x, int y, int w, int h) {
+    return Place(new QPushButton(QString::fromUtf8(text), client), name, x, y, w, h);
+  };
+
+  // The account captions are 40 pixels wide; one pixel less of type keeps
+  // "Bucket:" whole.
+  auto caption = [&label](const char* name, const char* text, int x, int y, int w, int h) {
+    QLabel* l = label(name, text, x, y, w, h);
+    QFont smaller = l->font();
+    smaller.setPixelSize(11);
+    l->setFont(smaller);
+    return l;
+  };
+  caption("标签4", "ID:", 8, 8, 40, 24);
+  idField_ = field("编辑框_id", 54, 13, 240, 24);
+  caption("标签5", "Secret:", 8, 35, 40, 24);
+  secretField_ = field("编辑框_sec", 54, 39, 240, 24);
+  caption("Bucket", "Bucket:", 8, 63, 40, 24);
+  bucketField_ = field("编辑框_Bucket", 54, 65, 240, 24);
+  caption("标签7", "Site:", 8, 89, 40, 24);
+  siteField_ = field("编辑框_site", 54, 91, 240, 24);
+
+  pictureBox_ = Place(new CutPreviewBox(client), "图片框_原图", 3, 128, 285, 160);
+  previewDecoder_ = new PreviewDecoder(this);
+  connect(previewDecoder_, &PreviewDecoder::Decoded, pictureBox_, &CutPreviewBox::SetImage);
+  connect(pictureBox_, &CutPreviewBox::Clicked, this, &MainWindow::OnPreviewTriggered);
+  profileWorker_ = new CutProfileWorker(this);
+  connect(profileWorker_, &CutProfileWorker::Computed, this, &MainWindow::TakeCutProfile);
+  // A box grown past its copy's sharpness gets a larger copy once the window
+  // has stopped growing.
+  sharpenTimer_ = new QTimer(this);
+  sharpenTimer_->setSingleShot(true);
+  sharpenTimer_->setInterval(200);
+  connect(sharpenTimer_, &QTimer::timeout, this, [this] {
+    if (pictureBox_->ImageTooSmall() && !previewDecoder_->IsBusy()) DecodePreview();
+  });
+  connect(pictureBox_, &CutPreviewBox::Resized, sharpenTimer_, qOverload<>(&QTimer::start));
+
+  label("标签1", "宽度", 8, 297, 32, 16);
+  widthField_ = field("编辑框_宽度", 45, 292, 72, 24);
+  label("标签2", "高度", 8, 321, 24, 16);
+  heightField_ = field("编辑框_高度", 45, 317, 72, 24);
+  resizeButton_ = button("按钮_改尺寸", "改尺寸", 123, 293, 64, 48);
+  uploadButton_ = button("按钮_上传", kUploadCaption, 221, 293, 64, 48);
+
+  // Both radio buttons share one parent, which makes them exclusive.
+  proportionalRadio_ =
+      Place(new QRadioButton(QString::fromUtf8("等比"), client), "单选框1", 11, 346, 69, 24);
+  freeRadio_ =
+      Place(new QRadioButton(QString::fromUtf8("自由"), client), "单选框2", 89, 346, 64, 24);
+  proportionalRadio_->setChecked(true);
+
+  label("标签3", "分割数：", 168, 346, 51, 24);
+  sliceCountField_ = field("编辑框_切图数量", 230, 346, 48, 22);
+
+  outputBox_ = Place(new QPlainTextEdit(client), "编辑框_输出框", 3, 376, 287, 144);
+  outputBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  outputBox_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+
+  copyButton_ = button("按钮_复制", "复制单图链接", 8, 529, 101, 35);
+  clearButton_ = button("按钮_清空", "清空", 184, 528, 101, 35);
+  // The one free place in the fixed layout wide enough for its caption: between
+  // the two buttons under the output box.
+  overwriteBox_ = Place(new QCheckBox(QString::fromUtf8("覆盖同名"), client), "选择框_覆盖同名",
+                        110, 534, 73, 24);
+
+  // The status bar lines up along the window's bottom edge: panel 0 holds the
+  // fixed caption, panel 1 every status message.
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QString::fromUtf8("状态条1"));
+  bar->setSizeGripEnabled(false);
+  statusCaption_ = new QLabel(QString::fromUtf8("状态："), bar);
+  statusCaption_->setObjectName("statusPanel0");
+  statusCaption_->setFixedWidth(kStatusCaptionWidth);
+  statusMessage_ = new QLabel(bar);
+  statusMessage_->setObjectName("statusPanel1");
+  bar->addWidget(statusCaption_);
+  bar->addWidget(statusMessage_, 1);
+  // The bucket's region, once the region query has told it.
+  statusRegion_ = new QLabel(bar);
+  statusRegion_->setObjectName("statusRegion");
+  bar->addPermanentWidget(statusRegion_);
+  // The upload's progress: bytes sent of the strips' bytes, strips in its text.
+  jobProgress_ = new QProgressBar(bar);
+  jobProgress_->setObjectName("jobProgress");
+  jobProgress_->setMaximumWidth(110);
+  jobProgress_->setTextVisible(true);
+  bar->addPermanentWidget(jobProgress_);
+  // No taller than the status texts, so the bar keeps its height when it shows.
+  jobProgress_->setMaximumHeight(statusRegion_->sizeHint().height());
+  jobProgress_->hide();
+
+  connect(resizeButton_, &QPushButton::clicked, this, &MainWindow::OnResizeClicked);
+  connect(uploadButton_, &QPushButton::clicked, this, &MainWindow::OnUploadClicked);
+  connect(clearButton_, &QPushButton::clicked, this, &MainWindow::OnClearClicked);
+  connect(copyButton_, &QPushButton::clicked, this, &MainWindow::OnCopyClicked);
+  connect(overwriteBox_, &QCheckBox::toggled, this, &MainWindow::SaveWindowOptions);
+  // The cuts drawn follow what the plan reads as it is typed.
+  connect(sliceCountField_, &QLineEdit::textChanged, this, &MainWindow::UpdateCutPreview);
+  connect(siteField_, &QLineEdit::textChanged, this, &MainWindow::UpdateCutPreview);
+
+  // How each control follows a growing window: the two boxes take the extra
+  // room, the controls between and under them keep to their edges.
+  using V = GrowingLayout::Vertical;
+  using H = GrowingLayout::Horizontal;
+  const struct {
+    const char* name;
+    V vertical;
+    H horizontal;
+  } growth[] = {
+      {"标签4", V::kTop, H::kLeft},
+      {"编辑框_id", V::kTop, H::kWiden},
+      {"标签5", V::kTop, H::kLeft},
+      {"编辑框_sec", V::kTop, H::kWiden},
+      {"Bucket", V::kTop, H::kLeft},
+      {"编辑框_Bucket", V::kTop, H::kWiden},
+      {"标签7", V::kTop, H::kLeft},
+      {"编辑框_site", V::kTop, H::kWiden},
+      {"图片框_原图", V::kUpperBox, H::kWiden},
+      {"标签1", V::kBelowUpperBox, H::kLeft},
+      {"编辑框_宽度", V::kBelowUpperBox, H::kLeft},
+      {"标签2", V::kBelowUpperBox, H::kLeft},
+      {"编辑框_高度", V::kBelowUpperBox, H::kLeft},
+      {"按钮_改尺寸", V::kBelowUpperBox, H::kLeft},
+      {"按钮_上传", V::kBelowUpperBox, H::kRight},
+      {"单选框1", V::kBelowUpperBox, H::kLeft},
+      {"单选框2", V::kBelowUpperBox, H::kLeft},
+      {"标签3", V::kBelowUpperBox, H::kRight},
+      {"编辑框_切图数量", V::kBelowUpperBox, H::kRight},
+      {"编辑框_输出框", V::kLowerBox, H::kWiden},
+      {"按钮_复制", V::kBottom, H::kLeft},
+      {"按钮_清空", V::kBottom, H::kRight},
+      {"选择框_覆盖同名", V::kBottom, H::kCentre},
+  };
+  for (const auto& g : growth) {
+    layout_.Add(client->findChild<QWidget*>(QString::fromUtf8(g.name)), g.vertical, g.horizontal);
+  }
+
+  BuildSecretToggle();
+  BuildMenus();
+
+  setAcceptDrops(true);
+  // The layout above is the smallest the window gets; the menu bar comes on top.
+  bar->setSizeGripEnabled(true);
+  setMinimumSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  resize(minimumSize());
+  move(50, 50);
+}
+
+void MainWindow::BuildSecretToggle() {
+  secretField_->setEchoMode(QLineEdit::Password);
+  const QColor colour = secretField_->palette().color(QPalette::Text);
+  secretToggle_ = secretField_->addAction(EyeIcon(false, colour), QLineEdit::TrailingPosition);
+  secretToggle_->setObjectName("secretToggle");
+  secretToggle_->setCheckable(true);
+  secretToggle_->setToolTip(QString::fromUtf8(kShowSecret));
+  connect(secretToggle_, &QAction::toggled, this, [this, colour](bool shown) {
+    secretField_->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    secretToggle_->setIcon(EyeIcon(shown, colour));
+    secretToggle_->setToolTip(QString::fromUtf8(shown ? kHideSecret : kShowSecret));
+  });
+}
+
+void MainWindow::BuildMenus() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName("menuBar");
+  QMenu* file = bar->addMenu(QString::fromUtf8("文件"));
+  openAction_ = file->addAction(QString::fromUtf8("打开…"), this, &MainWindow::OnOpenTriggered);
+  openAction_->setObjectName("openAction");
+  openAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  // A line edit with the focus takes the paste keys for its own text first
+  // (its ShortcutOverride), so this paste only acts elsewhere in the window.
+  pasteAction_ = file->addAction(QString::fromUtf8("粘贴"), this, &MainWindow::OnPasteTriggered);
+  pasteAction_->setObjectName("pasteAction");
+  pasteAction_->setShortcuts(QKeySequence::Paste);
+  previewAction_ =
+      file->addAction(QString::fromUtf8("预览"), this, &MainWindow::OnPreviewTriggered);
+  previewAction_->setObjectName("previewAction");
+  previewAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_F5)});
+  previewAction_->setEnabled(false);
+  file->addSeparator();
+  QAction* quit = file->addAction(QString::fromUtf8("退出"), this, &QWidget::close);
+  quit->setObjectName("quitAction");
+  quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+  QMenu* options = bar->addMenu(QString::fromUtf8("选项"));
+  optionsMenu_ = options;
+  QMenu* links = options->addMenu(QString::fromUtf8("链接格式"));
+  auto* group = new QActionGroup(this);
+  group->setExclusive(true);
+  const struct {
+    LinkFormat format;
+    const char* caption;
+  } formats[] = {{LinkFormat::kHtml, "HTML 代码"},
+                 {LinkFormat::kMarkdown, "Markdown"},
+                 {LinkFormat::kUrl, "网址"}};
+  for (const auto& f : formats) {
+    QAction* action = links->addAction(QString::fromUtf8(f.caption));
+    action->setObjectName(QStringLiteral("linkFormat_") +
+                          QString::fromUtf8(LinkFormatName(f.format)));
+    action->setCheckable(true);
+    action->setChecked(f.format == linkFormat_);
+    group->addAction(action);
+    linkFormatActions_.emplace_back(f.format, action);
+    connect(action, &QAction::triggered, this, [this, format = f.format] {
+      SetLinkFormat(format);
+      SaveWindowOptions();
+    });
+  }
+  cutOptions_ = new CutOptionsMenu(options, this);
+  cutOptions_->changed = [this] {
+    ShowCutCount();
+    UpdateCutPreview();
+    SaveWindowOptions();
+  };
+  stripFormatMenu_ = new StripFormatMenu(options, this);
+  stripFormatMenu_->changed = [this] {
+    UpdateCutPreview();  // the keys it shows take the format's extension
+    SaveWindowOptions();
+  };
+}
+
+void MainWindow::ShowCutCount() {
+  const std::int32_t maxHeight = cutOptions_->choice().maxHeight;
+  sliceCountField_->setReadOnly(maxHeight > 0);
+  sliceCountField_->setToolTip(maxHeight > 0 ? QString::fromUtf8("按最大高度 %1 像素算出的条数，"
+                                                                 "在“选项 - 最大高度”中改")
+                                                   .arg(maxHeight)
+                                             : QString());
+  if (maxHeight > 0 && picture_.height > 0) {
+    sliceCountField_->setText(QString::number(CountForMaxHeight(picture_, maxHeight)));
+  }
+}
+
+std::optional<StripFormat> MainWindow::stripFormat() const {
+  return stripFormatMenu_ != nullptr ? stripFormatMenu_->format() : std::nullopt;
+}
+
+void MainWindow::SetLinkFormat(LinkFormat format) {
+  linkFormat_ = format;
+  for (const auto& [f, action] : linkFormatActions_) action->setChecked(f == format);
+  UpdateCutPreview();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // The main window's own layout has placed the menu bar, the client area and
+  // the status bar by now.
+  const QWidget* client = centralWidget();
+  const int clientHeight = statusBar()->geometry().bottom() + 1 - client->y();
+  layout_.Apply(QSize(client->width() - kClientWidth, clientHeight - kClientHeight));
+}
+
+bool MainWindow::OnWindowCreated() {
+  EnsureFolderPath(environment_.paths.workingFolder);
+  LoadSettings();
+  LoadWindowOptions();
+
+  instanceLock_ = std::make_unique<SingleInstanceLock>(environment_.instanceLockName,
+                                                       environment_.instanceLockFolder);
+  const QString handoverSocket =
+      PictureHandover::SocketPath(environment_.instanceLockName, environment_.instanceLockFolder);
+  if (!instanceLock_->IsFirstInstance()) {
+    // A second copy ends here, leaving the first copy's settings and working
+    // folder alone. A picture it was started with ("Open with") goes to the
+    // running window when that takes it; a copy that cannot answer (still
+    // starting, hung, or without hand-over) leaves the usual notice.
+    shutDown_ = true;
+    const QStringList pictures = AbsoluteNames(environment_.commandLinePictures);
+    if (!pictures.isEmpty() &&
+        PictureHandover::Offer(handoverSocket, pictures.front(), environment_.handoverWaitMs)) {
+      return false;
+    }
+    if (environment_.inform) {
+      environment_.inform(QString::fromUtf8("友情提醒:"), QString::fromUtf8("请不要多开"));
+    }
+    return false;
+  }
+  handover_ = std::make_unique<PictureHandover>(
+      [this](const QString& path) { return OnPictureHandedOver(path); });
+  handover_->Listen(handoverSocket);
+  if (!settingsRefusal_.empty() && environment_.warn) {
+    environment_.warn(QString::fromUtf8("提示"),
+                      QString::fromStdString(settingsRefusal_ + messages::kSettingsFileNotUsed));
+  }
+  ApplyServiceEnvironment();
+  return true;
+}
+
+void MainWindow::LoadSettings() {
+  LoadedSettings loaded = ReadSettingsFile(environment_.paths.settingsFile);
+  settingsRefusal_ = std::move(loaded.refusal);
+  savedSettings_ = loaded.settings;
+  idField_->setText(TextToQString(savedSettings_.accessKey));
+  secretField_->setText(TextToQString(savedSettings_.secretKey));
+  bucketField_->setText(TextToQString(savedSettings_.bucket));
+  siteField_->setText(TextToQString(savedSettings_.site));
+  siteAddress_ = savedSettings_.site;
+  // The client never signs with a field holding a line break: the upload
+  // refuses to start instead (OnUploadClicked).
+  UseAccount(client_, FieldWithLineBreak(savedSettings_) == nullptr ? savedSettings_ : Settings{});
+}
+
+void MainWindow::LoadWindowOptions() {
+  QSettings options = WindowOptionsFile();
+  {
+    // Setting the box from the file must not write the file back.
+    const QSignalBlocker quiet(overwriteBox_);
+    overwriteBox_->setChecked(options.value(QString::fromUtf8(kOverwriteOption), false).toBool());
+  }
+  // A name the program does not know keeps the default.
+  const QString links = options.value(QString::fromUtf8(kLinkFormatOption)).toString();
+  SetLinkFormat(LinkFormatFromName(links.toStdString()).value_or(LinkFormat::kHtml));
+  stripFormatMenu_->Load(options);
+  cutOptions_->Load(options);
+  ShowCutCount();
+  RestoreWindowPlace();
+}
+
+void MainWindow::SaveWindowOptions() {
+  QSettings options = WindowOptionsFile();
+  options.setValue(QString::fromUtf8(kOverwriteOption), overwriteBox_->isChecked());
+  options.setValue(QString::fromUtf8(kLinkFormatOption),
+                   QString::fromUtf8(LinkFormatName(linkFormat_)));
+  stripFormatMenu_->Save(options);
+  cutOptions_->Save(options);
+  options.sync();
+}
+
+void MainWindow::RestoreWindowPlace() {
+  QSettings options = WindowOptionsFile();
+  const QSize size = options.value(QString::fromUtf8(kSizeOption)).toSize();
+  if (size.isValid()) resize(size.expandedTo(minimumSize()));
+  const QVariant place = options.value(QString::fromUtf8(kPlaceOption));
+  if (place.canConvert<QPoint>()) {
+    // Only onto a screen that is still there: a place on a screen unplugged
+    // since would leave the window out of sight.
+    const QPoint at = place.toPoint();
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      if (screen->availableGeometry().contains(at)) {
+        move(at);
+        break;
+      }
+    }
+  }
+  if (options.value(QString::fromUtf8(kMaximizedOption), false).toBool()) {
+    setWindowState(windowState() | Qt::WindowMaximized);
+  }
+}
+
+void MainWindow::SaveWindowPlace() {
+  QSettings options = WindowOptionsFile();
+  const bool maximized = isMaximized();
+  options.setValue(QString::fromUtf8(kMaximizedOption), maximized);
+  // A maximised or minimised window keeps the size and place it had before.
+  if (!maximized && !isMinimized()) {
+    options.setValue(QString::fromUtf8(kSizeOption), size());
+    options.setValue(QString::fromUtf8(kPlaceOption), pos());
+  }
+  options.sync();
+}
+
+void MainWindow::ApplyServiceEnvironment() {
+  const ServiceEnvironment& service = environment_.service;
+  auto warn = [this](const QString& text) {
+    if (environment_.warn) environment_.warn(QString::fromUtf8("提示"), text);
+  };
+  // A host the client cannot hold is left out: the service's own stays.
+  auto host = [&warn](const std::string& value, const char* variable, const Text& current) -> Text {
+    if (value.empty()) return current;
+    std::optional<Text> text = Utf8ToAnsiChecked(value);
+    if (text) return *text;
+    warn(QString::fromUtf8(variable) + QString::fromUtf8(messages::kVariableUnusable));
+    return current;
+  };
+  // Hosts not set stay as they were given (none: the bucket's region decides).
+  client_.SetAccount(client_.accessKey(), client_.secretKey(), client_.bucket(),
+                     host(service.uploadHost, kUploadHostVariable, client_.givenUploadHost()));
+  client_.SetManagementHosts(host(service.rsHost, kRsHostVariable, client_.givenResourceHost()),
+                             host(service.rsfHost, kRsfHostVariable, client_.givenListingHost()));
+  client_.SetRegionQueryHost(host(service.ucHost, kUcHostVariable, client_.regionQueryHost()));
+  refreshHost_ = host(service.fusionHost, kFusionHostVariable, kDefaultRefreshHost);
+  std::string problem;
+  if (!service.caFile.empty() &&
+      !TrustCertificateFile(client_, std::filesystem::path(service.caFile), &problem)) {
+    warn(QString::fromStdString(problem) + QString::fromUtf8(messages::kCaFileVariableIgnored));
+  }
+}
+
+Settings MainWindow::TypedAccount(const char** unusable) const {
+  struct Field {
+    QLineEdit* edit;
+    const char* caption;
+    Text* into;
+  };
+  Settings account;
+  const Field fields[] = {{idField_, "ID", &account.accessKey},
+                          {secretField_, "Secret", &account.secretKey},
+                          {bucketField_, "Bucket", &account.bucket},
+                          {siteField_, "Site", &account.site}};
+  *unusable = nullptr;
+  for (const Field& f : fields) {
+    std::optional<Text> text = QStringToText(f.edit->text());
+    if (!text) {
+      *unusable = f.caption;
+      break;
+    }
+    *f.into = *text;
+  }
+  return account;
+}
+
+std::optional<Settings> MainWindow::AccountForCommand() {
+  const char* unusable = nullptr;
+  const Settings account = TypedAccount(&unusable);
+  std::string refusal;
+  if (unusable != nullptr) {
+    refusal = unusable + std::string(messages::kAccountFieldUnusable) + messages::kNothingUploaded;
+  } else if (const char* caption = FieldWithLineBreak(account)) {
+    refusal = LineBreakInFieldMessage(caption) + messages::kAccountLineBreakAdvice;
+  } else if (std::string missing = MissingAccountFieldsMessage(account); !missing.empty()) {
+    refusal = missing + messages::kNothingUploaded;
+  }
+  if (!refusal.empty()) {
+    AppendOutput(QString::fromUtf8(messages::kNoticeHeading) + QString::fromStdString(refusal));
+    return std::nullopt;
+  }
+  return account;
+}
+
+void MainWindow::SaveSettings() {
+  const char* unusable = nullptr;
+  const Settings settings = TypedAccount(&unusable);
+  if (!settingsRefusal_.empty()) {
+    // The file refused at start-up stays; an account typed since is said to
+    // be lost rather than written over it.
+    if ((settings != Settings{} || unusable != nullptr) && environment_.warn) {
+      environment_.warn(QString::fromUtf8("提示"),
+                        QString::fromStdString(messages::kSettingsNotSaved + settingsRefusal_ +
+                                               messages::kSettingsFileKept));
+    }
+    return;
+  }
+  // Fields after an unusable one are left empty, so a line break is named only
+  // when it comes first, as the fields are read.
+  if (const char* caption = FieldWithLineBreak(settings)) {
+    // The file is one line, and a field read back with a line break could not
+    // be used.
+    if (environment_.warn) {
+      environment_.warn(QString::fromUtf8("提示"),
+                        QString::fromUtf8("设置未保存：%1 中含有换行符，原来的设置文件保持不变。")
+                            .arg(QString::fromUtf8(caption)));
+    }
+    return;
+  }
+  if (unusable != nullptr) {
+    if (environment_.warn) {
+      environment_.warn(
+          QString::fromUtf8("提示"),
+          QString::fromUtf8("设置未保存：%1 中含有无法保存的字符（只能保存简体中文编码"
+                            "GBK 中的字符），原来的设置文件保持不变。")
+              .arg(QString::fromUtf8(unusable)));
+    }
+    return;
+  }
+  WriteSettings(settings);
+}
+
+void MainWindow::WriteSettings(const Settings& settings) {
+  if (!settingsRefusal_.empty()) return;
+  std::string error;
+  if (SaveSettingsFile(environment_.paths.settingsFile, settings, &error)) {
+    savedSettings_ = settings;
+  } else if (environment_.warn) {
+    environment_.warn(QString::fromUtf8("提示"), QString::fromStdString(error));
+  }
+}
+
+void MainWindow::ResetTempFolder() {
+  EmptyFolder(environment_.paths.workingFolder);
+  AppendOutput(QString::fromUtf8(kResetNotice));
+}
+
+void MainWindow::OnWindowDestroying() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  setAcceptDrops(false);
+  handover_.reset();
+  SaveWindowPlace();
+  ResetTempFolder();
+  SaveSettings();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // An upload in progress is stopped and its results shown before the window
+  // shuts down as usual.
+  StopUpload();
+  WaitForUpload();
+  OnWindowDestroying();
+  event->accept();
+}
+
+void MainWindow::AppendOutput(const QString& text) {
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  QTextCursor cursor = outputBox_->textCursor();
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(shown);
+  outputBox_->setTextCursor(cursor);
+  outputBox_->ensureCursorVisible();
+}
+
+void MainWindow::ShowStatus(const QString& text) { statusMessage_->setText(text); }
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls() && !IsUploading()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  std::vector<std::filesystem::path> files = LocalFiles(event->mimeData());
+  if (files.empty() || IsUploading()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  OnFileDropped(files);
+}
+
+void MainWindow::OnFileDropped(const std::vector<std::filesystem::path>& files) {
+  if (IsUploading()) return;
+  TakeDroppedPicture(DropPicture(files, environment_.paths.workingFolder));
+}
+
+void MainWindow::TakeDroppedPicture(DropOutcome outcome) {
+  if (outcome.picture) {
+    picture_ = std::move(*outcome.picture);
+    ShowPicture();
+    sliceCountField_->setText(QString::fromStdString(outcome.sliceCount));
+    ShowCutCount();
+  }
+  AppendOutput(QString::fromStdString(outcome.output));
+  if (!outcome.status.empty()) ShowStatus(QString::fromStdString(outcome.status));
+}
+
+void MainWindow::OnOpenTriggered() {
+  if (IsUploading() || !environment_.chooseFile) return;
+  const QString file =
+      environment_.chooseFile(QString::fromUtf8(kOpenCaption), QString::fromUtf8(kOpenFilter));
+  if (!file.isEmpty()) OnFileDropped({std::filesystem::path(file.toStdString())});
+}
+
+void MainWindow::OnPasteTriggered() {
+  if (IsUploading()) return;
+  const QMimeData* data = environment_.clipboardContents ? environment_.clipboardContents()
+                                                         : QGuiApplication::clipboard()->mimeData();
+  // A copied file is taken as its drop; links to other places are no picture.
+  const std::vector<std::filesystem::path> files = LocalFiles(data);
+  if (!files.empty()) {
+    OnFileDropped(files);
+    return;
+  }
+  QByteArray png;
+  if (data != nullptr && data->hasImage()) {
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    QBuffer buffer(&png);
+    if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+      png.clear();
+    }
+  }
+  if (png.isEmpty()) {
+    ShowStatus(QString::fromUtf8(messages::kNothingToPaste));
+    return;
+  }
+  const QString name = QString::fromUtf8("粘贴-") +
+                       QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                       QStringLiteral(".png");
+  TakeDroppedPicture(DropPastedPicture(Bytes(png.begin(), png.end()),
+                                       std::filesystem::path(name.toStdString()),
+                                       environment_.paths.workingFolder));
+}
+
+void MainWindow::OpenFromCommandLine(const QStringList& files) {
+  std::vector<std::filesystem::path> paths;
+  for (const QString& file : AbsoluteNames(files)) paths.emplace_back(file.toStdString());
+  if (paths.empty()) return;
+  QTimer::singleShot(0, this, [this, paths] { OnFileDropped(paths); });
+}
+
+bool MainWindow::OnPictureHandedOver(const QString& path) {
+  // The window comes to the front either way, so that a refused picture shows
+  // why (the upload, or the dialog waiting for an answer).
+  QWidget* front = QApplication::activeModalWidget();
+  if (front == nullptr && isVisible()) {
+    front = this;
+    if (isMinimized()) showNormal();
+  }
+  if (front != nullptr) {
+    front->raise();
+    front->activateWindow();
+  }
+  // Refused where a drop is: a dialog blocks the window from drops.
+  if (shutDown_ || IsUploading() || QApplication::activeModalWidget() != nullptr) return false;
+  QTimer::singleShot(
+      0, this, [this, file = std::filesystem::path(path.toStdString())] { OnFileDropped({file}); });
+  return true;
+}
+
+void MainWindow::ShowPicture() {
+  const bool shown = !picture_.data.empty() && picture_.width > 0 && picture_.height > 0;
+  pictureBox_->SetPicture(shown ? picture_.width : 0, shown ? picture_.height : 0);
+  previewAction_->setEnabled(shown);
+  if (shown) {
+    DecodePreview();
+  } else {
+    previewDecoder_->Cancel();
+  }
+  // The data was replaced: a profile still coming is of the one before.
+  profileWorker_->Cancel();
+  UpdateCutPreview();
+}
+
+void MainWindow::DecodePreview() {
+  const QSize size = pictureBox_->WantedImageSize();
+  if (size.isEmpty()) return;
+  previewDecoder_->Decode(picture_.data, size.width(), size.height());
+}
+
+void MainWindow::UpdateCutPreview() {
+  if (pictureBox_ == nullptr || cutOptions_ == nullptr) return;
+  if (CutProfilePending(picture_, cutOptions_->choice())) {
+    if (!profileWorker_->IsBusy()) profileWorker_->Compute(picture_.data);
+    pictureBox_->SetPlan(PublishPlan());
+    return;
+  }
+  pictureBox_->SetPlan(CurrentPlan(true));
+}
+
+void MainWindow::TakeCutProfile(std::shared_ptr<const CutProfile> profile) {
+  // Only the latest request arrives, and every change of the data abandons it,
+  // so the profile is this picture's. One computed meanwhile for the upload or
+  // the view is the same and stays.
+  if (!picture_.cutProfile) picture_.cutProfile = std::move(profile);
+  UpdateCutPreview();
+}
+
+bool MainWindow::WaitForCutProfile(int timeoutMs) {
+  return profileWorker_->WaitUntilDone(timeoutMs);
+}
+
+PublishPlan MainWindow::CurrentPlan(bool forPreview) const {
+  Text site = QStringToText(siteField_->text()).value_or(Text());
+  // Where the cuts fall does not depend on the site, and a new user should
+  // see them before typing it: a preview stands in an address it never shows.
+  if (forPreview && !SiteAddressForLinks(site)) site = "http://preview.invalid";
+  return MakePublishPlan(picture_, sliceCountField_->text().toStdString(), site, linkFormat_,
+                         cutOptions_->choice(), stripFormat());
+}
+
+bool MainWindow::WaitForPreview(int timeoutMs) { return previewDecoder_->WaitUntilDone(timeoutMs); }
+
+void MainWindow::OnPreviewTriggered() {
+  if (!pictureBox_->HasPicture()) return;
+  if (previewDialog_) previewDialog_->close();
+  previewDialog_ = new CutPreviewDialog(picture_.data, CurrentPlan(true), this);
+  previewDialog_->show();
+  // The plan may have computed the profile the box was waiting for.
+  UpdateCutPreview();
+}
+
+void MainWindow::OnResizeClicked() {
+  if (IsUploading()) return;
+  ResizeMode mode = proportionalRadio_->isChecked() ? ResizeMode::kProportional
+                    : freeRadio_->isChecked()       ? ResizeMode::kFree
+                                                    : ResizeMode::kNone;
+  ResizeOutcome outcome =
+      ResizeWorkingPicture(picture_, mode, widthField_->text().toStdString(),
+                           heightField_->text().toStdString(), environment_.paths.workingFolder);
+  AppendOutput(QString::fromStdString(outcome.output));
+  if (outcome.pictureMissing) {
+    if (environment_.notify) {
+      environment_.notify(QString::fromUtf8(messages::kPictureMissingCaption),
+                          QString::fromUtf8(messages::kPictureMissing));
+    }
+    return;
+  }
+  if (!outcome.heightField.empty())
+    heightField_->setText(QString::fromStdString(outcome.heightField));
+  if (outcome.resized) ShowPicture();
+  if (!outcome.sliceCount.empty())
+    sliceCountField_->setText(QString::fromStdString(outcome.sliceCount));
+  ShowCutCount();
+}
+
+void MainWindow::SetCommandsEnabled(bool enabled) {
+  resizeButton_->setEnabled(enabled);
+  uploadButton_->setEnabled(enabled);
+  widthField_->setEnabled(enabled);
+  heightField_->setEnabled(enabled);
+  sliceCountField_->setEnabled(enabled);
+  proportionalRadio_->setEnabled(enabled);
+  freeRadio_->setEnabled(enabled);
+  overwriteBox_->setEnabled(enabled);
+  openAction_->setEnabled(enabled);
+  pasteAction_->setEnabled(enabled);
+  // The options of a job are those it started with, as for the overwrite box:
+  // the output it ends with (the strips' size after a chosen format) follows
+  // them.
+  optionsMenu_->setEnabled(enabled);
+}
+
+void MainWindow::OnUploadClicked() {
+  if (IsUploading()) {
+    StopUpload();
+    return;
+  }
+  outputBox_->clear();
+  std::optional<Settings> account = AccountForCommand();
+  if (!account) return;
+  UseAccount(client_, *account);
+  siteAddress_ = account->site;
+  uploadAccount_ = std::move(*account);
+  SetCommandsEnabled(false);
+  // The upload button stays live to stop the upload.
+  uploadButton_->setText(QString::fromUtf8(kStopCaption));
+  uploadButton_->setEnabled(true);
+  stopUpload_ = false;
+  clientOptions_ = client_.connection();
+  ConnectionOptions options = clientOptions_;
+  options.cancel = &stopUpload_;
+  client_.SetConnectionOptions(options);
+
+  QPointer<MainWindow> self(this);
+  auto onGuiThread = [self](std::function<void()> work) {
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, work = std::move(work)] {
+          if (self) work();
+        },
+        Qt::QueuedConnection);
+  };
+  PublishObserver observer;
+  observer.progress = [this, onGuiThread](const std::string& key, std::int32_t percent) {
+    QString text = QString::fromUtf8(messages::kUploading) + QString::fromStdString(key) +
+                   QStringLiteral("：%1%").arg(percent);
+    onGuiThread([this, text] { ShowStatus(text); });
+  };
+  observer.append = [this, onGuiThread](const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    onGuiThread([this, shown] { AppendOutput(shown); });
+  };
+  observer.jobProgress = [this, onGuiThread](const PublishProgress& progress) {
+    onGuiThread([this, progress] { ShowJobProgress(progress); });
+  };
+  jobProgress_->setRange(0, 0);  // busy until the first strip's size is known
+  jobProgress_->setFormat(QString());
+  jobProgress_->show();
+
+  // The worker gets copies of everything it reads; the window may change
+  // meanwhile only in ways that do not touch them.
+  PublishPlan plan = CurrentPlan();
+  plan.overwrite = overwriteBox_->isChecked();
+  UpdateCutPreview();  // the plan may have computed the profile the box waited for
+  uploadThread_ =
+      std::thread([this, onGuiThread, observer, picture = picture_, plan = std::move(plan),
+                   folder = environment_.paths.workingFolder, refreshHost = refreshHost_,
+                   regionCacheFile = environment_.paths.regionCacheFile] {
+        PublishJob job;
+        job.jobs = environment_.publishJobs;
+        PublishOutcome outcome = PublishPicture(client_, picture, plan, folder, observer,
+                                                refreshHost, regionCacheFile, job);
+        onGuiThread([this, outcome] { FinishUpload(outcome); });
+      });
+}
+
+void MainWindow::FinishUpload(const PublishOutcome& outcome) {
+  if (uploadThread_.joinable()) uploadThread_.join();
+  client_.SetConnectionOptions(clientOptions_);
+  // Fields that have just worked are kept at once, not only at close, so that
+  // freshly typed keys outlive a crash.
+  if (outcome.uploaded > 0 && uploadAccount_ != savedSettings_) WriteSettings(uploadAccount_);
+  if (outcome.lastLink) lastLink_ = *outcome.lastLink;
+  jobProgress_->hide();
+  if (outcome.status == messages::kDone) {
+    // Everything was stored: the status says how long it took.
+    ShowStatus(QString::fromUtf8(messages::kDoneIn) + QString::number(outcome.seconds, 'f', 1) +
+               QString::fromUtf8(messages::kSeconds));
+  } else {
+    ShowStatus(QString::fromStdString(outcome.status));
+  }
+  if (!outcome.region.empty()) {
+    statusRegion_->setText(QString::fromUtf8("区域 ") + QString::fromStdString(outcome.region));
+  }
+  if (outcome.cancelled) {
+    // Only what was stored is worth pasting.
+    if (!outcome.storedLines.empty()) {
+      QString lines = QString::fromStdString(outcome.storedLines);
+      lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+      QGuiApplication::clipboard()->setText(lines);
+    }
+  } else if (outcome.copyOutput) {
+    QGuiApplication::clipboard()->setText(outputBox_->toPlainText());
+  }
+  // With a format chosen, the strips' size follows the lines: after the copy,
+  // so that what is pasted holds the lines alone.
+  if (!outcome.sizeSummary.empty() && stripFormat()) {
+    AppendOutput(QString::fromStdString(outcome.sizeSummary));
+  }
+  uploadButton_->setText(QString::fromUtf8(kUploadCaption));
+  SetCommandsEnabled(true);
+}
+
+void MainWindow::ShowJobProgress(const PublishProgress& progress) {
+  // Kilobytes keep the range inside an int for any picture.
+  const std::int64_t all = progress.bytesAll > 0 ? progress.bytesAll : progress.bytesKnown;
+  const int maximum = static_cast<int>(std::max<std::int64_t>(1, all / 1024));
+  jobProgress_->setRange(0, maximum);
+  // Scaled rather than divided, so that a job of a few small strips still ends
+  // full.
+  const std::int64_t sent = std::clamp<std::int64_t>(progress.bytesSent, 0, all);
+  jobProgress_->setValue(all > 0 ? static_cast<int>(sent * maximum / all) : 0);
+  jobProgress_->setFormat(QStringLiteral("%1/%2").arg(progress.stripsDone).arg(progress.strips));
+}
+
+void MainWindow::StopUpload() {
+  if (!IsUploading() || stopUpload_) return;
+  stopUpload_ = true;
+  ShowStatus(QString::fromUtf8(messages::kCancelling));
+}
+
+void MainWindow::WaitForUpload() {
+  while (IsUploading()) {
+    // The worker's last message finishes the upload on this thread.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+}
+
+void MainWindow::OnClearClicked() {
+  outputBox_->clear();
+  ShowStatus(QString::fromUtf8(messages::kCleared));
+}
+
+void MainWindow::OnCopyClicked() {
+  QGuiApplication::clipboard()->setText(TextToQString(lastLink_));
+  ShowStatus(QString::fromUtf8(messages::kCopied));
+}
+
+}  // namespace tessellon

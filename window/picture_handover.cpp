@@ -1,0 +1,156 @@
+#include "window/picture_handover.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QtEndian>
+
+#include "platform/single_instance.h"
+
+namespace tessellon {
+namespace {
+
+constexpr int kHeaderBytes = 4;
+constexpr char kTaken = '1';
+constexpr char kRefused = '0';
+
+}  // namespace
+
+PictureHandover::PictureHandover(Taker take, QObject* parent)
+    : QObject(parent), take_(std::move(take)) {}
+
+PictureHandover::~PictureHandover() { Close(); }
+
+QString PictureHandover::SocketPath(const std::string& lockName,
+                                    const std::filesystem::path& folder) {
+  const std::filesystem::path dir = folder.empty() ? SingleInstanceLock::RuntimeFolder() : folder;
+  return QString::fromStdString((dir / (lockName + ".socket")).string());
+}
+
+bool PictureHandover::Listen(const QString& socketPath) {
+  Close();
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  // The lock holder is the only copy that may listen here, so a file in the
+  // way was left by a copy that ended without closing.
+  QLocalServer::removeServer(socketPath);
+  if (!server_->listen(socketPath)) {
+    delete server_;
+    server_ = nullptr;
+    return false;
+  }
+  connect(server_, &QLocalServer::newConnection, this, &PictureHandover::AcceptPeers);
+  return true;
+}
+
+void PictureHandover::Close() {
+  // The server removes its socket file and takes the peers it serves with it.
+  delete server_;
+  server_ = nullptr;
+  peers_ = 0;
+}
+
+bool PictureHandover::IsListening() const { return server_ != nullptr && server_->isListening(); }
+
+void PictureHandover::AcceptPeers() {
+  while (QLocalSocket* peer = server_->nextPendingConnection()) {
+    if (peers_ >= kMaxPeers) {
+      peer->abort();
+      peer->deleteLater();
+      continue;
+    }
+    ++peers_;
+    // The socket never buffers more than a whole message and one byte, which
+    // is enough to tell an overlong one.
+    peer->setReadBufferSize(kHeaderBytes + kMaxPathBytes + 1);
+    connect(peer, &QObject::destroyed, this, [this] { --peers_; });
+    connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+    connect(peer, &QLocalSocket::readyRead, this, [this, peer] { ReadFrom(peer); });
+    QTimer::singleShot(peerTimeoutMs_, peer, [this, peer] { Drop(peer); });
+    // Bytes may have come with the connection already.
+    if (peer->bytesAvailable() > 0) ReadFrom(peer);
+  }
+}
+
+void PictureHandover::ReadFrom(QLocalSocket* peer) {
+  const qint64 available = peer->bytesAvailable();
+  if (available < kHeaderBytes) return;
+  const QByteArray header = peer->peek(kHeaderBytes);
+  const quint32 length = qFromBigEndian<quint32>(header.constData());
+  if (length == 0 || length > static_cast<quint32>(kMaxPathBytes)) {
+    Drop(peer);
+    return;
+  }
+  const qint64 whole = kHeaderBytes + static_cast<qint64>(length);
+  if (available < whole) return;
+  if (available > whole) {  // one message per connection
+    Drop(peer);
+    return;
+  }
+  peer->skip(kHeaderBytes);
+  const QByteArray bytes = peer->read(length);
+
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString path = utf8.decode(bytes);
+  const bool wellFormed =
+      !utf8.hasError() && !path.contains(QChar(u'\0')) && QDir::isAbsolutePath(path);
+  Answer(peer, wellFormed && take_ && take_(path));
+}
+
+void PictureHandover::Answer(QLocalSocket* peer, bool taken) {
+  disconnect(peer, &QLocalSocket::readyRead, this, nullptr);
+  const char answer = taken ? kTaken : kRefused;
+  peer->write(&answer, 1);
+  // Closes once the answer is sent; the peer timeout still ends a peer that
+  // does not take it.
+  peer->disconnectFromServer();
+}
+
+void PictureHandover::Drop(QLocalSocket* peer) {
+  disconnect(peer, &QLocalSocket::readyRead, this, nullptr);
+  peer->abort();
+  peer->deleteLater();
+}
+
+bool PictureHandover::Offer(const QString& socketPath, const QString& path, int timeoutMs) {
+  const QByteArray utf8 = path.toUtf8();
+  if (utf8.isEmpty() || utf8.size() > kMaxPathBytes) return false;
+  QByteArray message(kHeaderBytes, '\0');
+  qToBigEndian<quint32>(static_cast<quint32>(utf8.size()), message.data());
+  message += utf8;
+
+  QLocalSocket socket;
+  QEventLoop loop;
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+  QObject::connect(&socket, &QLocalSocket::readyRead, &loop, &QEventLoop::quit);
+  QObject::connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+  QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
+  bool sent = false;
+  const auto send = [&socket, &message, &sent] {
+    if (!sent) socket.write(message);
+    sent = true;
+  };
+  QObject::connect(&socket, &QLocalSocket::connected, &socket, send);
+  socket.connectToServer(socketPath);
+  // A refused connection is known at once.
+  if (socket.state() == QLocalSocket::UnconnectedState) return false;
+  if (socket.state() == QLocalSocket::ConnectedState) send();
+  // The events of this thread run meanwhile: in one process (the tests) the
+  // listening side answers from this very loop.
+  deadline.start(timeoutMs);
+  while (socket.bytesAvailable() == 0 && deadline.isActive() &&
+         socket.state() != QLocalSocket::UnconnectedState) {
+    loop.exec();
+  }
+  char answer = kRefused;
+  const bool answered = socket.getChar(&answer);
+  socket.abort();
+  return answered && answer == kTaken;
+}
+
+}  // namespace tessellon

@@ -1,0 +1,70 @@
+#include "window/preview_decoder.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <utility>
+
+#include "imaging/resize_pipeline.h"
+
+namespace tessellon {
+namespace {
+
+// The resize's rows written straight into a QImage whose pixels are laid out as
+// the rows come (blue, green, red). Stops at the next row once `stop` is set.
+class QImageSink : public ResizeSink {
+ public:
+  explicit QImageSink(const std::atomic<bool>& stop) : stop_(stop) {}
+
+  bool Start(int width, int height) override {
+    image_ = QImage(width, height, QImage::Format_BGR888);
+    return !image_.isNull();
+  }
+  std::uint8_t* Row(int y) override { return image_.scanLine(y); }
+  bool RowDone(int) override { return !stop_.load(std::memory_order_relaxed); }
+  bool Finish() override { return true; }
+  ResizeFailure Failure() const override { return ResizeFailure::kNoMemory; }
+
+  QImage Take() { return std::move(image_); }
+
+ private:
+  const std::atomic<bool>& stop_;
+  QImage image_;
+};
+
+}  // namespace
+
+PreviewDecoder::PreviewDecoder(QObject* parent) : QObject(parent) {}
+
+PreviewDecoder::~PreviewDecoder() { threads_.StopAndJoin(); }
+
+void PreviewDecoder::Decode(Bytes picture, int width, int height) {
+  // The work posts its result to this object, which joins every thread before
+  // it goes, so the post never outlives it.
+  threads_.Start([this, picture = std::move(picture), width, height](
+                     std::uint64_t request, const std::atomic<bool>& stop) {
+    QImageSink sink(stop);
+    QImage image;
+    if (ResizePictureToSink(picture, width, height, kResizeAverage, sink)) image = sink.Take();
+    if (!stop.load()) {
+      QMetaObject::invokeMethod(
+          this, [this, request, image] { Deliver(request, image); }, Qt::QueuedConnection);
+    }
+  });
+}
+
+void PreviewDecoder::Cancel() { threads_.Cancel(); }
+
+bool PreviewDecoder::WaitUntilDone(int timeoutMs) {
+  if (!IsBusy()) return true;
+  QEventLoop loop;
+  connect(this, &PreviewDecoder::Decoded, &loop, &QEventLoop::quit);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  loop.exec();
+  return !IsBusy();
+}
+
+void PreviewDecoder::Deliver(std::uint64_t request, const QImage& image) {
+  if (threads_.Accept(request)) emit Decoded(image);
+}
+
+}  // namespace tessellon
