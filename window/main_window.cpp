@@ -119,15 +119,14 @@ Widget* Place(Widget* widget, const char* name, int x, int y, int width, int hei
 MainWindow::MainWindow(QiniuClient& client, WindowEnvironment environment)
     : client_(client), environment_(std::move(environment)) {
   BuildControls();
+  publisher_ = new PublishController(this);
+  connect(publisher_, &PublishController::progressed, this, &MainWindow::ShowStatus);
+  connect(publisher_, &PublishController::appended, this, &MainWindow::AppendOutput);
+  connect(publisher_, &PublishController::jobProgressed, this, &MainWindow::ShowJobProgress);
+  connect(publisher_, &PublishController::finished, this, &MainWindow::FinishUpload);
 }
 
-MainWindow::~MainWindow() {
-  if (uploadThread_.joinable()) {
-    stopUpload_ = true;
-    uploadThread_.join();
-    client_.SetConnectionOptions(clientOptions_);
-  }
-}
+MainWindow::~MainWindow() = default;
 
 void MainWindow::BuildControls() {
   setWindowTitle(QString::fromUtf8("七牛Tessellon- By:Orvane"));
@@ -875,58 +874,25 @@ void MainWindow::OnUploadClicked() {
   // The upload button stays live to stop the upload.
   uploadButton_->setText(QString::fromUtf8(kStopCaption));
   uploadButton_->setEnabled(true);
-  stopUpload_ = false;
-  clientOptions_ = client_.connection();
-  ConnectionOptions options = clientOptions_;
-  options.cancel = &stopUpload_;
-  client_.SetConnectionOptions(options);
-
-  QPointer<MainWindow> self(this);
-  auto onGuiThread = [self](std::function<void()> work) {
-    QMetaObject::invokeMethod(
-        self.data(),
-        [self, work = std::move(work)] {
-          if (self) work();
-        },
-        Qt::QueuedConnection);
-  };
-  PublishObserver observer;
-  observer.progress = [this, onGuiThread](const std::string& key, std::int32_t percent) {
-    QString text = QString::fromUtf8(messages::kUploading) + QString::fromStdString(key) +
-                   QStringLiteral("：%1%").arg(percent);
-    onGuiThread([this, text] { ShowStatus(text); });
-  };
-  observer.append = [this, onGuiThread](const std::string& text) {
-    QString shown = QString::fromStdString(text);
-    onGuiThread([this, shown] { AppendOutput(shown); });
-  };
-  observer.jobProgress = [this, onGuiThread](const PublishProgress& progress) {
-    onGuiThread([this, progress] { ShowJobProgress(progress); });
-  };
   jobProgress_->setRange(0, 0);  // busy until the first strip's size is known
   jobProgress_->setFormat(QString());
   jobProgress_->show();
 
-  // The worker gets copies of everything it reads; the window may change
+  // The job gets copies of everything it reads; the window may change
   // meanwhile only in ways that do not touch them.
-  PublishPlan plan = CurrentPlan();
-  plan.overwrite = overwriteBox_->isChecked();
+  PublishController::Job job;
+  job.picture = picture_;
+  job.plan = CurrentPlan();
+  job.plan.overwrite = overwriteBox_->isChecked();
+  job.workingFolder = environment_.paths.workingFolder;
+  job.refreshHost = refreshHost_;
+  job.regionCacheFile = environment_.paths.regionCacheFile;
+  job.jobs = environment_.publishJobs;
   UpdateCutPreview();  // the plan may have computed the profile the box waited for
-  uploadThread_ =
-      std::thread([this, onGuiThread, observer, picture = picture_, plan = std::move(plan),
-                   folder = environment_.paths.workingFolder, refreshHost = refreshHost_,
-                   regionCacheFile = environment_.paths.regionCacheFile] {
-        PublishJob job;
-        job.jobs = environment_.publishJobs;
-        PublishOutcome outcome = PublishPicture(client_, picture, plan, folder, observer,
-                                                refreshHost, regionCacheFile, job);
-        onGuiThread([this, outcome] { FinishUpload(outcome); });
-      });
+  publisher_->Start(client_, std::move(job));
 }
 
 void MainWindow::FinishUpload(const PublishOutcome& outcome) {
-  if (uploadThread_.joinable()) uploadThread_.join();
-  client_.SetConnectionOptions(clientOptions_);
   // Fields that have just worked are kept at once, not only at close, so that
   // freshly typed keys outlive a crash.
   if (outcome.uploaded > 0 && uploadAccount_ != savedSettings_) WriteSettings(uploadAccount_);
@@ -974,17 +940,10 @@ void MainWindow::ShowJobProgress(const PublishProgress& progress) {
 }
 
 void MainWindow::StopUpload() {
-  if (!IsUploading() || stopUpload_) return;
-  stopUpload_ = true;
-  ShowStatus(QString::fromUtf8(messages::kCancelling));
+  if (publisher_->Stop()) ShowStatus(QString::fromUtf8(messages::kCancelling));
 }
 
-void MainWindow::WaitForUpload() {
-  while (IsUploading()) {
-    // The worker's last message finishes the upload on this thread.
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-}
+void MainWindow::WaitForUpload() { publisher_->Wait(); }
 
 void MainWindow::OnClearClicked() {
   outputBox_->clear();

@@ -30,10 +30,9 @@
 // The window only reads its fields and shows results; the work lives in the app
 // library. It runs on the GUI thread.
 //
-// An upload runs on a worker thread; meanwhile the upload button reads "取消"
-// and stops it, as closing the window does: the window sets the cancel flag it
-// has lent the client for the upload, and the worker ends within about a second
-// even when the service does not answer.
+// An upload runs through a PublishController, off the GUI thread; meanwhile the
+// upload button reads "取消" and stops it, as closing the window does: the job
+// ends within about a second even when the service does not answer.
 
 #ifndef TESSELLON_WINDOW_MAIN_WINDOW_H_
 #define TESSELLON_WINDOW_MAIN_WINDOW_H_
@@ -41,11 +40,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "app/config/app_paths.h"
@@ -63,6 +60,7 @@
 #include "window/cut_options_menu.h"
 #include "window/cut_preview_dialog.h"
 #include "window/growing_layout.h"
+#include "window/publish_controller.h"
 #include "window/strip_format_menu.h"
 
 class QAction;
@@ -213,7 +211,7 @@ class MainWindow : public QMainWindow {
   const CutChoice& cutChoice() const { return cutOptions_->choice(); }
 
   // True while an upload runs on its worker thread.
-  bool IsUploading() const { return uploadThread_.joinable(); }
+  bool IsUploading() const { return publisher_->running(); }
   // Blocks until a running upload has ended and its results are shown.
   void WaitForUpload();
   // Asks a running upload to stop; its results are shown when it has ended.
@@ -296,12 +294,8 @@ class MainWindow : public QMainWindow {
   Text refreshHost_ = kDefaultRefreshHost;
   WorkingPicture picture_;
 
-  // The upload in progress, run off the GUI thread so the window stays live,
-  // its stop flag (lent to the client while it runs), and the client's options
-  // from before.
-  std::thread uploadThread_;
-  std::atomic<bool> stopUpload_{false};
-  ConnectionOptions clientOptions_;
+  // Runs the upload off the GUI thread, so the window stays live.
+  PublishController* publisher_ = nullptr;
 
   QLineEdit* idField_ = nullptr;
   QLineEdit* secretField_ = nullptr;
