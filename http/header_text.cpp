@@ -26,21 +26,4 @@ Text HeaderValue(const Text& line) {
   return TextTrim(line.substr(colon + 1));
 }
 
-Text TextBefore(const Text& text, const Text& separator, int start, bool ignoreCase) {
-  int at = TextFind(text, separator, start, ignoreCase);
-  if (at < 0) return Text();
-  return text.substr(0, static_cast<std::size_t>(at - 1));
-}
-
-Text TextBetween(const Text& text, const Text& left, const Text& right, int start,
-                 bool ignoreCase) {
-  if (right.empty()) return Text();
-  int l = TextFind(text, left, start, ignoreCase);
-  if (l < 0) return Text();
-  std::size_t from = static_cast<std::size_t>(l - 1) + left.size();
-  int r = TextFind(text, right, static_cast<int>(from) + 1, ignoreCase);
-  if (r < 0) return Text();
-  return text.substr(from, static_cast<std::size_t>(r - 1) - from);
-}
-
 }  // namespace tessellon

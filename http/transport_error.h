@@ -11,7 +11,7 @@ enum class TransportError {
   kNone,             // the exchange ended with an answer
   kRefused,          // the host refused the connection (nothing listens there)
   kTimedOut,         // connecting, sending or receiving outlasted its timeout
-  kNameNotResolved,  // the host name (or the proxy's) could not be resolved
+  kNameNotResolved,  // the host name could not be resolved
   kCertificate,      // the TLS handshake failed or the certificate is not trusted
   kNoCaBundle,       // the system's CA bundle is missing or empty: no host can be checked
   kAborted,          // the connection broke off before the answer was complete

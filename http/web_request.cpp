@@ -13,7 +13,6 @@
 
 #include "codec/text_ops.h"
 #include "http/certificate_bundle.h"
-#include "http/cookies.h"
 #include "http/header_names.h"
 #include "http/header_text.h"
 #include "http/request_object_state.h"
@@ -219,25 +218,6 @@ void AddCallerHeaders(const Text& headers, RequestHeaders& out) {
   }
 }
 
-// "name=value" of every "Set-Cookie" line, attributes dropped.
-Text CollectCookies(const Text& responseHeaders) {
-  Text cookies;
-  for (const Text& line : TextSplit(responseHeaders, "\r\n")) {
-    if (TextBefore(line, ": ") != "Set-Cookie") continue;
-    Text cookie;
-    if (TextContains(line, ";")) {
-      cookie = TextTrim(TextBetween(line, "Set-Cookie:", ";"));
-    } else {
-      cookie = TextTrim(TextReplace(line, "Set-Cookie:", "", true));
-    }
-    cookies += cookie + "; ";
-  }
-  if (cookies.size() >= 2 && cookies.compare(cookies.size() - 2, 2, "; ") == 0) {
-    cookies.resize(cookies.size() - 2);
-  }
-  return cookies;
-}
-
 long ClampMs(long long ms) { return static_cast<long>(std::min<long long>(ms, 0x7FFFFFFF)); }
 
 // The kind of failure behind libcurl's code; `osErrno` is the system's error of
@@ -254,7 +234,6 @@ TransportError ClassifyTransportError(CURLcode rc, long osErrno, bool ownBundle)
     case CURLE_OPERATION_TIMEDOUT:
       return TransportError::kTimedOut;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
       return TransportError::kNameNotResolved;
     case CURLE_SSL_CACERT_BADFILE:
       // The certificates to verify against could not be loaded: the caller's
@@ -296,7 +275,7 @@ void SetTimeouts(CURL* h, RequestObjectState& state, const WebRequestParams& p) 
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
 }
 
-// Where the request goes: the URL over HTTP/1.1, http and https only, the
+// Where the request goes: the URL over HTTP/1.1, http and https only, no
 // proxy, and redirects unless they are turned off.
 void SetTarget(CURL* h, const WebRequestParams& p) {
   curl_easy_setopt(h, CURLOPT_URL, p.url.c_str());
@@ -304,8 +283,11 @@ void SetTarget(CURL* h, const WebRequestParams& p) {
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  // An empty proxy keeps the environment's proxy variables out of the request.
-  curl_easy_setopt(h, CURLOPT_PROXY, p.proxy.c_str());
+  // An explicit empty proxy: libcurl would otherwise take one from the
+  // environment (http_proxy, https_proxy, all_proxy), and the service's hosts
+  // and the loopback emulator are always reached directly, whatever the shell
+  // exports.
+  curl_easy_setopt(h, CURLOPT_PROXY, "");
   if (!p.noRedirect) {
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
@@ -358,59 +340,28 @@ void SetMethodAndBody(CURL* h, const WebRequestParams& p, int method) {
   }
 }
 
-// The credentials, given only with a proxy: for the proxy they go out with the
-// first request as basic "Proxy-Authorization"; for the server they are offered
-// only when the server asks for them.
-void SetCredentials(CURL* h, const WebRequestParams& p) {
-  if (p.proxy.empty() || p.proxyUser.empty()) return;
-  if (p.credentialTarget == 1) {
-    curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, p.proxyUser.c_str());
-    curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, p.proxyPassword.c_str());
-    curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-  } else if (p.credentialTarget == 0) {
-    curl_easy_setopt(h, CURLOPT_USERNAME, p.proxyUser.c_str());
-    curl_easy_setopt(h, CURLOPT_PASSWORD, p.proxyPassword.c_str());
-    curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_ANY));
-  }
-}
-
-// The two header lists handed to libcurl for one perform. They are detached
-// from the handle and freed when this goes, so the handle never points at them
+// The request's header list handed to libcurl for one perform. It is detached
+// from the handle and freed when this goes, so the handle never points at it
 // after the call.
-class HeaderLists {
+class HeaderList {
  public:
-  // Builds the request's header list from the cookies (their "Cookie:" removed
-  // in place) and the caller's lines, and the proxy's list, and sets both.
-  HeaderLists(CURL* h, WebRequestParams& p) : handle_(h) {
+  // Builds the list from the caller's lines and sets it.
+  HeaderList(CURL* h, const WebRequestParams& p) : handle_(h) {
     RequestHeaders headers;
-    if (p.cookies) {
-      Text& cookies = *p.cookies;
-      if (!cookies.empty() && TextContains(cookies, "Cookie:", true)) {
-        cookies = TextReplace(cookies, "Cookie:", "", true);
-      }
-      headers.Set("Cookie", cookies);
-    }
     AddCallerHeaders(p.headers, headers);
-    request_ = headers.ToList();
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, request_);
-    // Through a proxy libcurl would add "Proxy-Connection: Keep-Alive"; the
-    // proxy's own header list switches that off too.
-    proxy_ = curl_slist_append(nullptr, "Proxy-Connection:");
-    curl_easy_setopt(h, CURLOPT_PROXYHEADER, proxy_);
+    list_ = headers.ToList();
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, list_);
   }
-  ~HeaderLists() {
+  ~HeaderList() {
     curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(handle_, CURLOPT_PROXYHEADER, nullptr);
-    curl_slist_free_all(request_);
-    curl_slist_free_all(proxy_);
+    curl_slist_free_all(list_);
   }
-  HeaderLists(const HeaderLists&) = delete;
-  HeaderLists& operator=(const HeaderLists&) = delete;
+  HeaderList(const HeaderList&) = delete;
+  HeaderList& operator=(const HeaderList&) = delete;
 
  private:
   CURL* handle_;
-  curl_slist* request_ = nullptr;
-  curl_slist* proxy_ = nullptr;
+  curl_slist* list_ = nullptr;
 };
 
 // Points the transfer callbacks at `ex`, which must outlive the perform, and
@@ -479,7 +430,6 @@ Bytes WebRequest(WebRequestParams& p) {
   SetTrust(h, p);
   SetMethodAndBody(h, p, method);
   PrepareHeaders(p, method);
-  SetCredentials(h, p);
 
   Exchange ex;
   ex.sendMs = state.sendMs;
@@ -491,7 +441,7 @@ Bytes WebRequest(WebRequestParams& p) {
   if (p.cancel != nullptr && p.cancel->load()) {
     ex.cancelled = true;  // cancelled before it began: nothing goes out
   } else {
-    HeaderLists lists(h, p);
+    HeaderList headers(h, p);
     SetCallbacks(h, ex, errorText);
     rc = curl_easy_perform(h);
     if (rc == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -505,8 +455,6 @@ Bytes WebRequest(WebRequestParams& p) {
   }
   p.responseHeaders = std::move(ex.responseHeaders);
   p.status = static_cast<int>(status);
-  p.returnedCookies = CollectCookies(p.responseHeaders);
-  if (p.updateCookies && p.cookies) p.returnedCookies = MergeCookies(*p.cookies, p.returnedCookies);
   return std::move(ex.body);
 }
 

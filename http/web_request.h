@@ -1,16 +1,19 @@
 // WebRequest: the one routine through which every exchange with the storage
 // service goes. It sends one HTTP request and blocks until the exchange is over,
-// then hands back the response body, the response headers, the status and the
-// cookies the server set. It never reports an error itself: a failed exchange
-// (unreachable host, refused connection, timeout) ends with an empty body, empty
-// response headers and status 0, and the caller judges the outcome from those.
+// then hands back the response body, the response headers and the status. It
+// never reports an error itself: a failed exchange (unreachable host, refused
+// connection, timeout) ends with an empty body, empty response headers and
+// status 0, and the caller judges the outcome from those.
 //
 // What goes on the wire is exactly what the call composes: the request line, the
 // "Host" line and the body's "Content-Length" that HTTP needs (unless the
 // headers give them), then the caller's header lines (completed with the default
 // headers and capitalised unless told otherwise) in order, each as
-// "Name: value", and the "Cookie" line when cookies are given. The client adds
-// no "Accept", "Expect", "Content-Type" or other header of its own.
+// "Name: value". The client adds no "Accept", "Expect", "Content-Type" or other
+// header of its own.
+//
+// The request goes straight to the host named by the URL: no proxy is used, not
+// even one the environment names (http_proxy, https_proxy, all_proxy).
 //
 // Certificates of https hosts and their host names are always checked, against
 // the system's certificates unless the call names a bundle of its own. The
@@ -26,7 +29,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 #include "codec/text.h"
@@ -51,40 +53,36 @@ enum HttpMethod : int {
 // The name of a method number ("GET" for numbers outside 0..7).
 const char* HttpMethodName(int method);
 
-// The parameters of one WebRequest, in their traditional order. Only `url` is
-// required; every member left at its initial value means "left out". Members
-// marked in/out or out are written by the call (except when the request object
-// cannot be created, which leaves every member but the transport ones as it was).
+// The parameters of one WebRequest. Only `url` is required; every member left at
+// its initial value means "left out". Members marked in/out or out are written
+// by the call (except when the request object cannot be created, which leaves
+// every member but the transport ones as it was).
 struct WebRequestParams {
-  Text url;                                    // 1: absolute URL
-  int method = kHttpGet;                       // 2: method number
-  Text bodyText;                               // 3: body sent, unconverted, when bodyBytes is empty
-  std::optional<Text> cookies;                 // 4 in/out: sent as the "Cookie" header when given
-                                               //   ("Cookie:" inside it removed, in place); with
-                                               //   updateCookies, replaced by the merged cookies
-  Text returnedCookies;                        // 5 out: the cookies the server set, "a=1; b=2"
-                                               //   (merged with `cookies` when those are updated)
-  Text headers;                                // 6 in/out: extra header lines joined by CR LF;
-                                               //   comes back completed and capitalised
-  Text responseHeaders;                        // 7 out: the final response's header lines, each
-                                               //   followed by CR LF
-  int status = 0;                              // 8 out: HTTP status, 0 when the exchange failed
-  bool noRedirect = false;                     // 9: true turns off following redirects
-  std::span<const std::uint8_t> bodyBytes;     // 10: body; wins over bodyText when
-                                               //   non-empty; must outlive the call
-  Text proxy;                                  // 11: proxy server ("host:port"); empty for none
-  int timeoutSeconds = 0;                      // 12: per-phase timeout; -1 keeps the request
-                                               //   object's own, below 1 gives 15 s
-  Text proxyUser;                              // 13: user name, used only with a proxy
-  Text proxyPassword;                          // 14
-  int credentialTarget = 1;                    // 15: 0 the credentials are for the server, 1 for
-                                               //   the proxy (then sent at once as basic
-                                               //   "Proxy-Authorization")
-  HttpRequestObject* requestObject = nullptr;  // 16: a request object of the
-                                               //   caller's to reuse
-  bool updateCookies = true;                   // 17: merge the received cookies into `cookies`
-  bool completeHeaders = true;                 // 18: add the default headers `headers` lacks
-  bool capitaliseHeaders = true;               // 19: capitalise the names in `headers`
+  // The absolute URL.
+  Text url;
+  // The method number.
+  int method = kHttpGet;
+  // The body sent, unconverted, when bodyBytes is empty.
+  Text bodyText;
+  // in/out: extra header lines joined by CR LF; comes back completed and
+  // capitalised.
+  Text headers;
+  // out: the final response's header lines, each followed by CR LF.
+  Text responseHeaders;
+  // out: the HTTP status, 0 when the exchange failed.
+  int status = 0;
+  // True turns off following redirects.
+  bool noRedirect = false;
+  // The body; wins over bodyText when non-empty. Must outlive the call.
+  std::span<const std::uint8_t> bodyBytes;
+  // The per-phase timeout; -1 keeps the request object's own, below 1 gives 15 s.
+  int timeoutSeconds = 0;
+  // A request object of the caller's to reuse.
+  HttpRequestObject* requestObject = nullptr;
+  // Add the default headers `headers` lacks.
+  bool completeHeaders = true;
+  // Capitalise the names in `headers`.
+  bool capitaliseHeaders = true;
 
   // out: why the exchange failed. All three are reset by every call: libcurl's
   // code (0 when the exchange ended with an answer), its description of this

@@ -72,11 +72,4 @@ ServiceResult QiniuClient::FormUploadResult(const Text& token, const Text& key,
   return result;
 }
 
-Text QiniuClient::FormUpload(const Text& token, const Text& key, const Bytes& data,
-                             int* status) const {
-  const ServiceResult result = FormUploadResult(token, key, data);
-  if (status != nullptr) *status = result.status;
-  return result.reply;
-}
-
 }  // namespace tessellon

@@ -1,5 +1,5 @@
 // KeptConnection: the HTTP connection a storage client keeps open between its
-// requests, so that the requests of one upload (mkblk, bput, mkfile) and those
+// requests, so that the requests of one upload (mkblk, mkfile) and those
 // of the next one travel over one connection instead of opening one each.
 //
 // It belongs to one QiniuClient and follows the client's thread contract: one

@@ -2,10 +2,10 @@
 // files go to and the hosts it talks to, and offers every operation that signs and
 // sends a request to the storage service.
 //
-// Every operation that talks to the service has a form that returns a
-// ServiceResult (its name ends in "Result"): whether the service did what was
-// asked, and what there is to say when it did not. The older forms return the
-// reply as text, or a boolean, and are thin wrappers over these.
+// Every operation that talks to the service returns a ServiceResult (its name
+// ends in "Result"): whether the service did what was asked, and what there is
+// to say when it did not. UploadFile alone also has an older form that returns
+// a boolean and the reply as text, a thin wrapper over UploadFileResult.
 //
 // A client is a plain value: copies share nothing. It has no lock; use one object
 // from one thread at a time (even its const operations: they share the
@@ -89,23 +89,13 @@ class QiniuClient {
   // created with one mkblk request, and one mkfile request joins them. Every
   // request goes to uploadHost() (HTTPS unless it is written with "http://";
   // see service_address.h) and carries "Authorization:UpToken
-  // " + token. The builders return the service's reply as it came (an empty
-  // text when the exchange failed) and set `*status` to the HTTP status (0 for
-  // a failed exchange) when `status` is given; they judge nothing themselves.
+  // " + token. The result's reply is the service's as it came (empty when the
+  // exchange failed), its status the HTTP status (0 for a failed exchange).
 
   // mkblk: creates a block of `blockSize` bytes whose first chunk is `data`.
-  // The reply's bytes are returned unconverted. Done when the status is 200 and
-  // the reply has a non-empty "ctx".
-  Text MakeBlock(std::int64_t blockSize, const Text& token, const Bytes& data,
-                 int* status = nullptr) const;
+  // The reply's bytes are kept unconverted. Done when the status is 200 and the
+  // reply has a non-empty "ctx".
   ServiceResult MakeBlockResult(std::int64_t blockSize, const Text& token, const Bytes& data) const;
-
-  // bput: appends `data` at `offset` inside the block whose latest context is
-  // `ctx`. The reply's bytes are returned unconverted. Done as for mkblk.
-  Text PutChunk(const Text& ctx, std::int64_t offset, const Text& token, const Bytes& data,
-                int* status = nullptr) const;
-  ServiceResult PutChunkResult(const Text& ctx, std::int64_t offset, const Text& token,
-                               const Bytes& data) const;
 
   // mkfile: joins the blocks named by `ctxList` (in order) into a file of
   // `fileSize` bytes stored under `key`; the key travels as URL-safe Base64 of
@@ -116,8 +106,6 @@ class QiniuClient {
   // JSON object without an "error" member. A non-empty `mimeType` (such as
   // "image/webp") is declared in /mimeType/ as URL-safe Base64; without one the
   // service guesses the type from the key's extension.
-  Text MakeFile(const Text& token, std::int64_t fileSize, const Text& key,
-                const std::vector<Text>& ctxList, int* status = nullptr) const;
   ServiceResult MakeFileResult(const Text& token, std::int64_t fileSize, const Text& key,
                                const std::vector<Text>& ctxList,
                                const Text& mimeType = Text()) const;
@@ -184,29 +172,24 @@ class QiniuClient {
   // --- Form upload: the whole of `data` in one multipart/form-data POST to
   // uploadHost()'s address + "/", with the fields key (UTF-8), token and file
   // (filename the key in UTF-8), under a fresh boundary of 10 lowercase letters.
-  // Returns the reply converted from UTF-8, whatever the status (`*status` as
-  // for the builders above).
-  Text FormUpload(const Text& token, const Text& key, const Bytes& data,
-                  int* status = nullptr) const;
-  // The same request; done when the status is 200. An unclear outcome (no
-  // answer, or an answer after a try whose answer was lost) is settled by the
-  // object's stat against the etag of `data`, as for UploadFile.
+  // The reply is converted from UTF-8, whatever the status; done when the
+  // status is 200. An unclear outcome (no answer, or an answer after a try
+  // whose answer was lost) is settled by the object's stat against the etag of
+  // `data`, as for UploadFile.
   ServiceResult FormUploadResult(const Text& token, const Text& key, const Bytes& data) const;
 
   // --- Resource management. Requests are POSTs without a body to the address
   // of resourceHost() or listingHost() (as for uploads), signed with
-  // MakeAccessToken; the reply is converted from UTF-8 and returned whatever it
-  // says. `*status`, when given, receives the HTTP status (200 when the service
-  // did what was asked, 0 when the exchange failed): the reply alone does not
-  // tell success from failure.
+  // MakeAccessToken; the reply is converted from UTF-8 and kept whatever it
+  // says, and the status is the HTTP status (200 when the service did what was
+  // asked, 0 when the exchange failed): the reply alone does not tell success
+  // from failure.
 
   // accessKey ":" URL-safe Base64 of HMAC-SHA1(secretKey, path + LF + body).
   Text MakeAccessToken(const Text& path, const Text& body = "") const;
 
-  // Deletes `key` from the bucket through resourceHost(). On return `key`
-  // holds its UTF-8 form (unchanged for ASCII keys). The result form leaves the
-  // key as it is; done when the status is 200.
-  Text DeleteFile(Text& key, int* status = nullptr) const;
+  // Deletes `key` from the bucket through resourceHost(); done when the status
+  // is 200.
   ServiceResult DeleteFileResult(const Text& key) const;
 
   // Asks for what the bucket holds under `key` through resourceHost(): a POST
@@ -221,8 +204,6 @@ class QiniuClient {
   // "."), prefix and delimiter from their UTF-8 form; a limit of 0 or less asks
   // for 1000.
   // Done when the status is 200.
-  Text ListFiles(const Text& marker = "", int limit = 0, const Text& prefix = "",
-                 const Text& delimiter = "", int* status = nullptr) const;
   ServiceResult ListFilesResult(const Text& marker = "", int limit = 0, const Text& prefix = "",
                                 const Text& delimiter = "") const;
 

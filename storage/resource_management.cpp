@@ -49,13 +49,6 @@ ServiceResult QiniuClient::StatFileResult(const Text& key, Text* hash) const {
   return result;
 }
 
-Text QiniuClient::DeleteFile(Text& key, int* status) const {
-  const ServiceResult result = DeleteFileResult(key);
-  key = Utf8Form(key);
-  if (status != nullptr) *status = result.status;
-  return result.reply;
-}
-
 ServiceResult QiniuClient::ListFilesResult(const Text& marker, int limit, const Text& prefix,
                                            const Text& delimiter) const {
   if (limit <= 0) limit = 1000;
@@ -72,13 +65,6 @@ ServiceResult QiniuClient::ListFilesResult(const Text& marker, int limit, const 
                                        ReplyForm::kFromUtf8, nullptr, keptConnection());
   result.done = result.status == 200;
   return result;
-}
-
-Text QiniuClient::ListFiles(const Text& marker, int limit, const Text& prefix,
-                            const Text& delimiter, int* status) const {
-  const ServiceResult result = ListFilesResult(marker, limit, prefix, delimiter);
-  if (status != nullptr) *status = result.status;
-  return result.reply;
 }
 
 }  // namespace tessellon

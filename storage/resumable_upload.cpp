@@ -1,4 +1,4 @@
-// Resumable upload: mkblk, bput and mkfile, and the driver that sends a local
+// Resumable upload: mkblk and mkfile, and the driver that sends a local
 // file through them block by block.
 
 #include <algorithm>
@@ -44,7 +44,7 @@ int Percent(std::int64_t sent, std::int64_t total) {
       std::lround(static_cast<double>(sent) / static_cast<double>(total) * 100.0));
 }
 
-// Sends one mkblk or bput request to `path` and judges it: done when the
+// Sends one mkblk request to `path` and judges it: done when the
 // service answered 200 with a block context, which `ctx` receives.
 ServiceResult PostBlockRequest(const QiniuClient& client, const Text& path, const Text& token,
                                const Bytes& data, Text* ctx) {
@@ -237,26 +237,6 @@ ServiceResult QiniuClient::MakeBlockResult(std::int64_t blockSize, const Text& t
   return PostBlockRequest(*this, "/mkblk/" + std::to_string(blockSize), token, data, nullptr);
 }
 
-Text QiniuClient::MakeBlock(std::int64_t blockSize, const Text& token, const Bytes& data,
-                            int* status) const {
-  const ServiceResult result = MakeBlockResult(blockSize, token, data);
-  if (status != nullptr) *status = result.status;
-  return result.reply;
-}
-
-ServiceResult QiniuClient::PutChunkResult(const Text& ctx, std::int64_t offset, const Text& token,
-                                          const Bytes& data) const {
-  return PostBlockRequest(*this, "/bput/" + ctx + "/" + std::to_string(offset), token, data,
-                          nullptr);
-}
-
-Text QiniuClient::PutChunk(const Text& ctx, std::int64_t offset, const Text& token,
-                           const Bytes& data, int* status) const {
-  const ServiceResult result = PutChunkResult(ctx, offset, token, data);
-  if (status != nullptr) *status = result.status;
-  return result.reply;
-}
-
 ServiceResult QiniuClient::MakeFileResult(const Text& token, std::int64_t fileSize, const Text& key,
                                           const std::vector<Text>& ctxList,
                                           const Text& mimeType) const {
@@ -277,13 +257,6 @@ ServiceResult QiniuClient::MakeFileResult(const Text& token, std::int64_t fileSi
                                        &members, keptConnection(), RequiredReply::kJsonObject);
   result.done = result.status == 200 && members.isObject && !members.hasError;
   return result;
-}
-
-Text QiniuClient::MakeFile(const Text& token, std::int64_t fileSize, const Text& key,
-                           const std::vector<Text>& ctxList, int* status) const {
-  const ServiceResult result = MakeFileResult(token, fileSize, key, ctxList);
-  if (status != nullptr) *status = result.status;
-  return result.reply;
 }
 
 ServiceResult QiniuClient::UploadFileResult(const Text& filePath, const Text& key,

@@ -7,7 +7,7 @@
 
 namespace tessellon {
 
-// Upload endpoint: mkblk, bput, mkfile and form upload.
+// Upload endpoint: mkblk, mkfile and form upload.
 inline constexpr char kDefaultUploadHost[] = "https://upload.qiniup.com";
 // Resource-management endpoint: delete.
 inline constexpr char kResourceManagementHost[] = "rs.qiniu.com";

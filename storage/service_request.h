@@ -39,7 +39,7 @@ struct ReplyMembers {
 enum class RequiredReply {
   kAnything,    // the status alone tells
   kJsonObject,  // a JSON object (mkfile)
-  kCtx,         // a JSON object with a "ctx" (mkblk, bput)
+  kCtx,         // a JSON object with a "ctx" (mkblk)
   kHash,        // a JSON object with a "hash" (stat)
 };
 

@@ -1,7 +1,7 @@
-#include "storage/unix_time.h"
+// The clock the storage service's deadlines are written in: Unix time, whole
+// seconds since 1970-01-01 00:00:00 UTC, whatever the machine's time zone.
 
 #include <chrono>
-#include <string>
 
 #include "storage/connection_options.h"
 
@@ -16,8 +16,6 @@ long long SystemUnixSeconds() {
 }
 
 }  // namespace
-
-Text UnixTimeText() { return std::to_string(SystemUnixSeconds()).substr(0, 10); }
 
 std::int64_t ConnectionOptions::Now() const {
   return unixTime ? unixTime() : static_cast<std::int64_t>(SystemUnixSeconds());

@@ -175,8 +175,6 @@ LoadedSettings ReadSettingsFile(const fs::path& path) {
   return loaded;
 }
 
-Settings LoadSettingsFile(const fs::path& path) { return ReadSettingsFile(path).settings; }
-
 namespace {
 
 bool WriteAll(int fd, const std::string& data) {

@@ -69,10 +69,6 @@ struct LoadedSettings {
 // opened without waiting and read up to kSettingsFileLimit bytes.
 LoadedSettings ReadSettingsFile(const std::filesystem::path& path);
 
-// The fields of ReadSettingsFile(path): four empty fields for a missing or
-// refused file.
-Settings LoadSettingsFile(const std::filesystem::path& path);
-
 // Replaces `path` with the settings, atomically: the bytes go to a temporary file
 // in the same folder, which is then renamed over the old file, so a crash leaves
 // either the old file or the new one. When `path` is a symbolic link, the link

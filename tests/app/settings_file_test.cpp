@@ -43,7 +43,7 @@ TEST_P(SettingsRoundTripTest, WritesOneLineAndReadsItBack) {
   fs::path path = dir.path() / kSettingsFileName;
   ASSERT_TRUE(SaveSettingsFile(path, c.saved));
   EXPECT_EQ(FileText(path), c.fileBytes);
-  EXPECT_EQ(LoadSettingsFile(path), c.readBack);
+  EXPECT_EQ(ReadSettingsFile(path).settings, c.readBack);
   // Nothing but the settings file is left behind.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
@@ -119,7 +119,7 @@ TEST(SettingsFileTest, ASymbolicLinkStaysALinkAndItsTargetIsReplaced) {
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_TRUE(fs::is_symlink(dir.path() / "hop.ini"));
   EXPECT_EQ(FileText(target), "new|s|b|x");
-  EXPECT_EQ(LoadSettingsFile(link), (Settings{"new", "s", "b", "x"}));
+  EXPECT_EQ(ReadSettingsFile(link).settings, (Settings{"new", "s", "b", "x"}));
   // The temporary file went beside the target and is gone.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "shared"), fs::directory_iterator()),
             1);
@@ -141,7 +141,7 @@ TEST(SettingsFileTest, ASymbolicLinkStaysALinkAndItsTargetIsReplaced) {
 
 TEST(SettingsFileTest, MissingFileGivesEmptyFields) {
   TemporaryFolder dir;
-  EXPECT_EQ(LoadSettingsFile(dir.path() / "absent.ini"), Settings{});
+  EXPECT_EQ(ReadSettingsFile(dir.path() / "absent.ini").settings, Settings{});
 }
 
 // What is put where the settings file should be, and what reading it says.
@@ -235,7 +235,7 @@ TEST(SettingsFileTest, WhatIsNotASettingsFileIsRefusedAndNamed) {
     const LoadedSettings loaded = reading.get();
     EXPECT_EQ(loaded.found, c.found) << c.label;
     EXPECT_EQ(loaded.settings, c.settings) << c.label;
-    EXPECT_EQ(LoadSettingsFile(path), c.settings) << c.label;
+    EXPECT_EQ(ReadSettingsFile(path).settings, c.settings) << c.label;
     if (c.refusal.empty()) {
       EXPECT_EQ(loaded.refusal, "") << c.label;
     } else {

@@ -11,8 +11,6 @@ Paths:
                   header lines, empty line, body); the header X-Peer-Port names
                   the client's port, so that a test can tell a reused connection,
                   and X-Method the method (a HEAD reply has no body).
-  /cookies        200 with three Set-Cookie lines: "a=1; Path=/; HttpOnly",
-                  "b=2", and "set-cookie: c=3" written in lower case.
   /redirect       302 to /echo/redirected.
   /stall          reads the request and never answers (until the server ends).
   /drop           reads the request and closes the connection without a word.
@@ -91,11 +89,7 @@ class Handler(socketserver.BaseRequestHandler):
         if target.startswith("/drop"):
             sock.close()
             return "closed"
-        if target.startswith("/cookies"):
-            extra = ["Set-Cookie: a=1; Path=/; HttpOnly", "Set-Cookie: b=2",
-                     "set-cookie: c=3"]
-            body = b"cookies"
-        elif target.startswith("/redirect"):
+        if target.startswith("/redirect"):
             status = 302
             extra = ["Location: /echo/redirected"]
             body = b"moved"

@@ -26,27 +26,6 @@ TEST(HeaderText, NameAndValueOfLine) {
   }
 }
 
-TEST(HeaderText, TextBeforeAndBetween) {
-  EXPECT_EQ(TextBefore("Set-Cookie: a=1", ": "), "Set-Cookie");
-  EXPECT_EQ(TextBefore("abc", "x"), "");
-  EXPECT_EQ(TextBefore("a;b;c", ";", 3), "a;b");
-  EXPECT_EQ(TextBefore("aXbxc", "x", 1, true), "a");
-  EXPECT_EQ(TextBefore("aXbxc", "x"), "aXb");
-  // The second byte of a double-byte character (B0 61) is not a match.
-  EXPECT_EQ(TextBefore("\xB0"
-                       "ab"
-                       "a",
-                       "a"),
-            "\xB0"
-            "ab");
-
-  EXPECT_EQ(TextBetween("Set-Cookie: a=1; Path=/", "Set-Cookie:", ";"), " a=1");
-  EXPECT_EQ(TextBetween("x[1]y[2]", "[", "]", 4), "2");
-  EXPECT_EQ(TextBetween("SET-COOKIE: a;", "set-cookie:", ";", 1, true), " a");
-  EXPECT_EQ(TextBetween("no left", "[", "]"), "");
-  EXPECT_EQ(TextBetween("[no right", "[", "]"), "");
-}
-
 TEST(HeaderNames, Capitalise) {
   struct Case {
     Text in, out;

@@ -238,64 +238,6 @@ TEST_F(WebRequestTest, BodyBytesWinOverBodyText) {
   EXPECT_EQ(EchoedBody(AsString(WebRequest(q))), "text");
 }
 
-TEST_F(WebRequestTest, CookieHeader) {
-  {  // not given: no Cookie line
-    WebRequestParams p;
-    p.url = Url("/echo");
-    EXPECT_FALSE(HasHeaderNamed(HeaderLines(AsString(WebRequest(p))), "Cookie"));
-  }
-  {  // given empty: an empty Cookie line
-    WebRequestParams p;
-    p.url = Url("/echo");
-    p.cookies = "";
-    std::vector<std::string> lines = HeaderLines(AsString(WebRequest(p)));
-    EXPECT_TRUE(HasLine(lines, "Cookie:") || HasLine(lines, "Cookie: "));
-  }
-  {  // "Cookie:" inside the text is removed; the blank after it stays
-    WebRequestParams p;
-    p.url = Url("/echo");
-    p.cookies = "cookie: a=1; b=2";
-    EXPECT_TRUE(HasLine(HeaderLines(AsString(WebRequest(p))), "Cookie:  a=1; b=2"));
-    EXPECT_EQ(*p.cookies, "a=1; b=2");  // merged (and so trimmed) with nothing received
-  }
-  {  // a line break in the cookies cannot smuggle a header
-    WebRequestParams p;
-    p.url = Url("/echo");
-    p.cookies = "a=1\r\nX-Evil: 1";
-    std::vector<std::string> lines = HeaderLines(AsString(WebRequest(p)));
-    EXPECT_FALSE(HasHeaderNamed(lines, "X-Evil"));
-    EXPECT_FALSE(HasHeaderNamed(lines, "Cookie"));
-  }
-}
-
-TEST_F(WebRequestTest, SetCookieLinesAreCollectedAndMerged) {
-  {
-    WebRequestParams p;
-    p.url = Url("/cookies");
-    WebRequest(p);
-    // Attributes dropped, one "; " between, none at the end, the lower-case line ignored.
-    EXPECT_EQ(p.returnedCookies, "a=1; b=2");
-    EXPECT_FALSE(p.cookies.has_value());
-  }
-  {
-    WebRequestParams p;
-    p.url = Url("/cookies");
-    p.cookies = "b=0; z=9";
-    WebRequest(p);
-    EXPECT_EQ(p.returnedCookies, "a=1; b=2; z=9");
-    EXPECT_EQ(*p.cookies, "a=1; b=2; z=9");
-  }
-  {
-    WebRequestParams p;
-    p.url = Url("/cookies");
-    p.cookies = "b=0; z=9";
-    p.updateCookies = false;
-    WebRequest(p);
-    EXPECT_EQ(p.returnedCookies, "a=1; b=2");
-    EXPECT_EQ(*p.cookies, "b=0; z=9");
-  }
-}
-
 TEST_F(WebRequestTest, RedirectFollowedUnlessTurnedOff) {
   WebRequestParams p;
   p.url = Url("/redirect");
@@ -325,14 +267,12 @@ TEST_F(WebRequestTest, StalledServerEndsAtTheTimeoutWithNothing) {
   p.timeoutSeconds = 1;
   p.status = 99;
   p.responseHeaders = "old";
-  p.returnedCookies = "old=1";
   auto start = std::chrono::steady_clock::now();
   Bytes body = WebRequest(p);
   auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(body.empty());
   EXPECT_EQ(p.status, 0);
   EXPECT_EQ(p.responseHeaders, "");
-  EXPECT_EQ(p.returnedCookies, "");
   // Bounded by the one-second receive timeout, not by the server.
   EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
@@ -496,27 +436,19 @@ TEST_F(WebRequestTest, AMissingSystemBundleIsNamedAsSuch) {
   }
 }
 
-TEST_F(WebRequestTest, ProxyAndItsCredentials) {
-  // The echo server stands in for the proxy: it shows the request it was handed.
-  struct Case {
-    std::string user;
-    int target;
-    bool authorised;
-  } cases[] = {{"user", 1, true}, {"", 1, false}, {"user", 0, false}};
-  for (const Case& c : cases) {
-    WebRequestParams p;
-    p.url = "http://storage.invalid/echo";
-    p.proxy = server_->hostPort();
-    p.proxyUser = c.user;
-    p.proxyPassword = "pw";
-    p.credentialTarget = c.target;
-    std::string echoed = AsString(WebRequest(p));
-    EXPECT_EQ(RequestLine(echoed), "GET http://storage.invalid/echo HTTP/1.1");
-    std::vector<std::string> lines = HeaderLines(echoed);
-    EXPECT_EQ(HasLine(lines, "Proxy-Authorization: Basic dXNlcjpwdw=="), c.authorised)
-        << c.user << " " << c.target;
-    EXPECT_EQ(lines.size(), c.authorised ? 6u : 5u) << echoed;
-  }
+// A proxy the environment names is not used: the request goes straight to the
+// host, even when the named proxy cannot be reached.
+TEST_F(WebRequestTest, ProxyVariablesOfTheEnvironmentAreIgnored) {
+  const std::string nowhere = "http://127.0.0.1:" + std::to_string(testing::UnusedPort());
+  testing::ScopedVariable http("http_proxy", nowhere);
+  testing::ScopedVariable all("ALL_PROXY", nowhere);
+  testing::ScopedVariable none("no_proxy", std::nullopt);
+  testing::ScopedVariable noneUpper("NO_PROXY", std::nullopt);
+  WebRequestParams p;
+  p.url = Url("/echo");
+  std::string echoed = AsString(WebRequest(p));
+  EXPECT_EQ(p.status, 200) << p.transportText;
+  EXPECT_EQ(RequestLine(echoed), "GET /echo HTTP/1.1");
 }
 
 TEST_F(WebRequestTest, ReusedRequestObjectKeepsItsConnection) {

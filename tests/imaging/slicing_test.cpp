@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "imaging/image_object.h"
-#include "imaging/path_to_wide.h"
 #include "imaging/picture_slicing.h"
 #include "imaging/resize_pipeline.h"
 #include "test_pictures.h"
@@ -264,13 +263,6 @@ TEST(Measuring, JpegFrameHeaderAndGifFirstFrame) {
   EXPECT_EQ(decoded.Width(), 37);
   EXPECT_EQ(MeasurePictureWidth(gif), 37);
   EXPECT_EQ(MeasurePictureHeight(gif), 11);
-}
-
-TEST(PathToWide, TerminatorAndChinese) {
-  EXPECT_TRUE(PathToWide("").empty());
-  EXPECT_EQ(PathToWide("ab"), (Bytes{'a', 0, 'b', 0, 0, 0}));
-  EXPECT_EQ(PathToWide("ab", true), (Bytes{'a', 0, 'b', 0}));
-  EXPECT_EQ(PathToWide("\xD6\xD0", true), (Bytes{0x2D, 0x4E}));  // U+4E2D in code page 936
 }
 
 }  // namespace

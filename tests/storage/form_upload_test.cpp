@@ -1,4 +1,4 @@
-// FormUpload against the storage emulator: the multipart layout byte for byte,
+// FormUploadResult against the storage emulator: the multipart layout byte for byte,
 // the boundary and Content-Length; and the random letters behind the boundary.
 
 #include <set>
@@ -30,10 +30,10 @@ TEST_F(FormUploadTest, BodyLayoutBoundaryAndLength) {
     const Text key = Cp936(c.utf8Key);
     const Text token = client_.MakeUploadToken(key);
     const Bytes data = PatternBytes(1000);
-    int status = 0;
-    const Text reply = client_.FormUpload(token, key, data, &status);
-    EXPECT_EQ(status, 200) << reply;
-    EXPECT_NE(reply.find("\"name\":\"" + key + "\""), Text::npos) << reply;
+    const ServiceResult result = client_.FormUploadResult(token, key, data);
+    EXPECT_TRUE(result.done) << result.reply;
+    EXPECT_EQ(result.status, 200) << result.reply;
+    EXPECT_NE(result.reply.find("\"name\":\"" + key + "\""), Text::npos) << result.reply;
     std::string stored;
     ASSERT_TRUE(emulator_->Fetch(c.utf8Key, &stored));
     EXPECT_TRUE(stored == std::string(data.begin(), data.end()));
@@ -65,14 +65,15 @@ TEST_F(FormUploadTest, BodyLayoutBoundaryAndLength) {
 }
 
 TEST_F(FormUploadTest, RefusalsComeBackAsTheReply) {
-  int status = 0;
-  Text reply = client_.FormUpload("nobody:x:y", "k", PatternBytes(10), &status);
-  EXPECT_EQ(status, 401);
-  EXPECT_EQ(reply, "{\"error\":\"bad token\"}");
+  ServiceResult result = client_.FormUploadResult("nobody:x:y", "k", PatternBytes(10));
+  EXPECT_FALSE(result.done);
+  EXPECT_EQ(result.status, 401);
+  EXPECT_EQ(result.reply, "{\"error\":\"bad token\"}");
   // A token for another key.
-  reply = client_.FormUpload(client_.MakeUploadToken("other"), "k", PatternBytes(10), &status);
-  EXPECT_EQ(status, 403);
-  EXPECT_EQ(reply, "{\"error\":\"key doesn't match with scope\"}");
+  result = client_.FormUploadResult(client_.MakeUploadToken("other"), "k", PatternBytes(10));
+  EXPECT_FALSE(result.done);
+  EXPECT_EQ(result.status, 403);
+  EXPECT_EQ(result.reply, "{\"error\":\"key doesn't match with scope\"}");
 }
 
 // Every draw lands in its range, read as signed 32-bit values; a range that

@@ -1,4 +1,4 @@
-// DeleteFile, ListFiles and MakeAccessToken against the storage emulator, which
+// DeleteFileResult, ListFilesResult and MakeAccessToken against the storage emulator, which
 // verifies the signature of every request independently.
 
 #include <string>
@@ -40,12 +40,11 @@ TEST_F(ResourceManagementTest, DeleteRemovesTheObjectAndTellsAMissingOne) {
       client_.UploadFile(WriteFile("x.png", PatternBytes(100)), Cp936(utf8Key), reply, nullptr));
   emulator_->ClearLog();
 
-  Text key = Cp936(utf8Key);
-  int status = 0;
-  reply = client_.DeleteFile(key, &status);
-  EXPECT_EQ(status, 200);
-  EXPECT_EQ(reply, "{}");
-  EXPECT_EQ(key, utf8Key) << "the caller's key holds its UTF-8 form";
+  const Text key = Cp936(utf8Key);
+  ServiceResult result = client_.DeleteFileResult(key);
+  EXPECT_TRUE(result.done);
+  EXPECT_EQ(result.status, 200);
+  EXPECT_EQ(result.reply, "{}");
   std::string stored;
   EXPECT_FALSE(emulator_->Fetch(utf8Key, &stored));
 
@@ -60,18 +59,18 @@ TEST_F(ResourceManagementTest, DeleteRemovesTheObjectAndTellsAMissingOne) {
   EXPECT_EQ(log[0].headers, ManagementHeaders(path));
 
   // Again: the service says the key is missing, with its own status.
-  key = Cp936(utf8Key);
-  reply = client_.DeleteFile(key, &status);
-  EXPECT_EQ(status, 612);
-  EXPECT_EQ(reply, "{\"error\":\"no such file or directory\"}");
+  result = client_.DeleteFileResult(key);
+  EXPECT_FALSE(result.done);
+  EXPECT_EQ(result.status, 612);
+  EXPECT_EQ(result.reply, "{\"error\":\"no such file or directory\"}");
 
   // A wrong secret key is refused.
   QiniuClient wrong = client_;
   wrong.SetAccount(client_.accessKey(), "wrong", client_.bucket(), client_.uploadHost());
   wrong.SetManagementHosts(client_.resourceHost(), client_.listingHost());
-  key = "k";
-  EXPECT_EQ(wrong.DeleteFile(key, &status), "{\"error\":\"bad token\"}");
-  EXPECT_EQ(status, 401);
+  result = wrong.DeleteFileResult("k");
+  EXPECT_EQ(result.reply, "{\"error\":\"bad token\"}");
+  EXPECT_EQ(result.status, 401);
 }
 
 TEST_F(ResourceManagementTest, ListSendsEveryParameterAndSignsTheQuery) {
@@ -99,9 +98,9 @@ TEST_F(ResourceManagementTest, ListSendsEveryParameterAndSignsTheQuery) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);
     emulator_->ClearLog();
-    int status = 0;
-    reply = client_.ListFiles(c.marker, c.limit, c.prefix, c.delimiter, &status);
-    EXPECT_EQ(status, 200) << reply;
+    const ServiceResult result = client_.ListFilesResult(c.marker, c.limit, c.prefix, c.delimiter);
+    EXPECT_TRUE(result.done) << result.reply;
+    EXPECT_EQ(result.status, 200) << result.reply;
     const std::vector<LoggedRequest> log = Log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].path, c.query);
@@ -109,19 +108,18 @@ TEST_F(ResourceManagementTest, ListSendsEveryParameterAndSignsTheQuery) {
   }
 
   // The whole listing, one page at a time with the marker of the reply.
-  int status = 0;
-  reply = client_.ListFiles("", 0, "", "", &status);
+  reply = client_.ListFilesResult("", 0, "", "").reply;
   for (const char* key : {"list/a.png", "list/b.png", "other/c.png"}) {
     EXPECT_NE(reply.find(std::string("\"key\":\"") + key + "\""), Text::npos) << reply;
   }
   JsonDocument page;
-  ASSERT_TRUE(page.Parse(client_.ListFiles("", 1, "list/", "", &status)));
+  ASSERT_TRUE(page.Parse(client_.ListFilesResult("", 1, "list/", "").reply));
   EXPECT_EQ(page.GetValue("items[0].key"), "list/a.png");
   const Text marker = page.GetValue("marker");
   ASSERT_FALSE(marker.empty());
-  ASSERT_TRUE(page.Parse(client_.ListFiles(marker, 1, "list/", "", &status)));
+  ASSERT_TRUE(page.Parse(client_.ListFilesResult(marker, 1, "list/", "").reply));
   EXPECT_EQ(page.GetValue("items[0].key"), "list/b.png");
-  ASSERT_TRUE(page.Parse(client_.ListFiles("", 0, "", "/", &status)));
+  ASSERT_TRUE(page.Parse(client_.ListFilesResult("", 0, "", "/").reply));
   EXPECT_EQ(page.GetValue("commonPrefixes", true), "[\"list/\",\"other/\"]");
 }
 
@@ -129,11 +127,10 @@ TEST_F(ResourceManagementTest, ChinesePrefixTravelsAsPercentEncodedUtf8) {
   Text reply;
   ASSERT_TRUE(
       client_.UploadFile(WriteFile("f", PatternBytes(7)), Cp936("图/一.png"), reply, nullptr));
-  int status = 0;
   emulator_->ClearLog();
-  reply = client_.ListFiles("", 0, Cp936("图/"), Cp936("二"), &status);
-  EXPECT_EQ(status, 200) << reply;
-  EXPECT_NE(reply.find(Cp936("\"key\":\"图/一.png\"")), Text::npos) << reply;
+  const ServiceResult result = client_.ListFilesResult("", 0, Cp936("图/"), Cp936("二"));
+  EXPECT_EQ(result.status, 200) << result.reply;
+  EXPECT_NE(result.reply.find(Cp936("\"key\":\"图/一.png\"")), Text::npos) << result.reply;
   // Prefix and delimiter go out as their UTF-8 bytes, percent-encoded.
   const std::vector<LoggedRequest> log = Log();
   ASSERT_EQ(log.size(), 1u);
@@ -145,13 +142,12 @@ TEST_F(ResourceManagementTest, NoServiceGivesStatusZero) {
   QiniuClient nowhere = client_;
   const std::string host = "http://127.0.0.1:" + std::to_string(UnusedPort());
   nowhere.SetManagementHosts(host, host);
-  int status = -1;
-  Text key = "k";
-  EXPECT_EQ(nowhere.DeleteFile(key, &status), "");
-  EXPECT_EQ(status, 0);
-  status = -1;
-  EXPECT_EQ(nowhere.ListFiles("", 0, "", "", &status), "");
-  EXPECT_EQ(status, 0);
+  ServiceResult result = nowhere.DeleteFileResult("k");
+  EXPECT_EQ(result.reply, "");
+  EXPECT_EQ(result.status, 0);
+  result = nowhere.ListFilesResult("", 0, "", "");
+  EXPECT_EQ(result.reply, "");
+  EXPECT_EQ(result.status, 0);
 }
 
 }  // namespace

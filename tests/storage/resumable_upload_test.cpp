@@ -127,41 +127,16 @@ TEST_F(ResumableUploadTest, MakeFileBodyJoinsContexts) {
   };
   for (const auto& [contexts, body] : cases) {
     emulator_->ClearLog();
-    int status = -1;
-    const Text reply = client_.MakeFile(token, 10, "k", contexts, &status);
+    const ServiceResult result = client_.MakeFileResult(token, 10, "k", contexts);
     // Made-up contexts: the service refuses them, and says so.
-    EXPECT_EQ(status, 701);
-    EXPECT_EQ(reply, "{\"error\":\"invalid ctx\"}");
+    EXPECT_FALSE(result.done);
+    EXPECT_EQ(result.status, 701);
+    EXPECT_EQ(result.reply, "{\"error\":\"invalid ctx\"}");
     const std::vector<LoggedRequest> log = Log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].bodyBase64, Base64Encode(Bytes(body.begin(), body.end())));
     EXPECT_EQ(log[0].Header("Content-Length"), std::to_string(body.size()));
   }
-}
-
-TEST_F(ResumableUploadTest, PutChunkAppendsToABlock) {
-  const Text token = client_.MakeUploadToken();
-  const Bytes first = PatternBytes(1000, 1);
-  const Bytes second = PatternBytes(24, 2);
-  JsonDocument reply;
-  ASSERT_TRUE(reply.Parse(client_.MakeBlock(1024, token, first)));
-  const Text ctx = reply.GetValue("ctx");
-  int status = 0;
-  ASSERT_TRUE(reply.Parse(client_.PutChunk(ctx, 1000, token, second, &status)));
-  EXPECT_EQ(status, 200);
-  const Text lastCtx = reply.GetValue("ctx");
-  ASSERT_FALSE(lastCtx.empty());
-  EXPECT_EQ(Log()[1].path, "/bput/" + ctx + "/1000");
-  // A wrong offset is refused.
-  EXPECT_EQ(client_.PutChunk(lastCtx, 5, token, second, &status),
-            "{\"error\":\"offset mismatch\"}");
-  EXPECT_EQ(status, 701);
-
-  Text fileReply = client_.MakeFile(token, 1024, "chunks.bin", {lastCtx}, &status);
-  EXPECT_EQ(status, 200) << fileReply;
-  std::string stored;
-  ASSERT_TRUE(emulator_->Fetch("chunks.bin", &stored));
-  EXPECT_TRUE(stored == AsString(first) + AsString(second));
 }
 
 TEST_F(ResumableUploadTest, FilesAndKeysThatCannotBeReadSendNothing) {

@@ -129,7 +129,6 @@ TEST_F(ServiceResultTest, NoAnswerIsToldByTheTransport) {
   const Text file = WriteFile("small.bin", PatternBytes(10));
   const std::vector<Operation> operations = {
       [](const QiniuClient& c) { return c.MakeBlockResult(1, "t", Bytes{1}); },
-      [](const QiniuClient& c) { return c.PutChunkResult("ctx", 0, "t", Bytes{1}); },
       [](const QiniuClient& c) { return c.MakeFileResult("t", 0, "k", {}); },
       [&](const QiniuClient& c) { return c.UploadFileResult(file, "k"); },
       [](const QiniuClient& c) { return c.FormUploadResult("t", "k", Bytes{1}); },

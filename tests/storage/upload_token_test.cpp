@@ -8,7 +8,6 @@
 
 #include "codec/text_ops.h"
 #include "storage/qiniu_client.h"
-#include "storage/unix_time.h"
 
 namespace tessellon {
 namespace {
@@ -106,14 +105,13 @@ TEST(UploadTokenTest, DeadlineIsAnHourFromTheUnixTime) {
   QiniuClient client = MakeClient();
   long long before =
       std::chrono::duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-  Text now = UnixTimeText();
+  const std::int64_t now = ConnectionOptions().Now();
   Text token = client.MakeUploadToken();
   long long after =
       std::chrono::duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 
-  ASSERT_EQ(now.size(), 10u);
-  EXPECT_GE(std::stoll(now), before);
-  EXPECT_LE(std::stoll(now), after);
+  EXPECT_GE(now, before);
+  EXPECT_LE(now, after);
 
   Checked checked = CheckWithPython(client.secretKey(), token);
   EXPECT_TRUE(checked.signatureOk);
@@ -130,17 +128,17 @@ TEST(UploadTokenTest, DeadlineIgnoresTheTimeZone) {
   std::string saved = old ? old : "";
   setenv("TZ", "America/Los_Angeles", 1);
   tzset();
-  Text western = UnixTimeText();
+  const std::int64_t western = ConnectionOptions().Now();
   setenv("TZ", "Asia/Shanghai", 1);
   tzset();
-  Text eastern = UnixTimeText();
+  const std::int64_t eastern = ConnectionOptions().Now();
   if (old) {
     setenv("TZ", saved.c_str(), 1);
   } else {
     unsetenv("TZ");
   }
   tzset();
-  EXPECT_LE(std::stoll(eastern) - std::stoll(western), 1);
+  EXPECT_LE(eastern - western, 1);
 }
 
 TEST(UploadTokenTest, UrlSafeBase64) {
