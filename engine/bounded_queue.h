@@ -9,9 +9,9 @@
 // returns at once, and any later one with it returns without waiting, whatever
 // is still queued (it is dropped with the queue).
 //
-// Threads: every operation may be called from any thread at once. Nothing here
-// throws but what moving a T or allocating its place throws (std::bad_alloc);
-// the queue is then as it was before the call.
+// Threads: every operation may be called from any thread at once. The places
+// for `capacity` items are made once, by the constructor (which may throw
+// std::bad_alloc); after that nothing throws but what moving a T throws.
 
 #ifndef TESSELLON_ENGINE_BOUNDED_QUEUE_H_
 #define TESSELLON_ENGINE_BOUNDED_QUEUE_H_
@@ -19,11 +19,11 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <mutex>
 #include <optional>
 #include <stop_token>
 #include <utility>
+#include <vector>
 
 namespace tessellon {
 
@@ -31,7 +31,7 @@ template <typename T>
 class BoundedQueue {
  public:
   // A queue holding at most `capacity` waiting items (at least 1).
-  explicit BoundedQueue(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {}
+  explicit BoundedQueue(std::size_t capacity) : places_(std::max<std::size_t>(capacity, 1)) {}
 
   BoundedQueue(const BoundedQueue&) = delete;
   BoundedQueue& operator=(const BoundedQueue&) = delete;
@@ -41,10 +41,10 @@ class BoundedQueue {
   // before there was room.
   bool Push(T item, std::stop_token stop = {}) {
     std::unique_lock<std::mutex> lock(mutex_);
-    const bool room =
-        changed_.wait(lock, stop, [&] { return closed_ || waiting_.size() < capacity_; });
+    const bool room = changed_.wait(lock, stop, [&] { return closed_ || count_ < places_.size(); });
     if (!room || closed_ || stop.stop_requested()) return false;
-    waiting_.push_back(std::move(item));
+    places_[(first_ + count_) % places_.size()].emplace(std::move(item));
+    ++count_;
     changed_.notify_all();
     return true;
   }
@@ -54,12 +54,14 @@ class BoundedQueue {
   // are left where they are).
   std::optional<T> Pop(std::stop_token stop = {}) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, stop, [&] { return closed_ || !waiting_.empty(); });
-    if (stop.stop_requested() || waiting_.empty()) return std::nullopt;
-    std::optional<T> item(std::move(waiting_.front()));
-    waiting_.pop_front();
+    changed_.wait(lock, stop, [&] { return closed_ || count_ > 0; });
+    if (stop.stop_requested() || count_ == 0) return std::nullopt;
+    T item = std::move(*places_[first_]);
+    places_[first_].reset();
+    first_ = (first_ + 1) % places_.size();
+    --count_;
     changed_.notify_all();
-    return item;
+    return std::optional<T>(std::move(item));
   }
 
   // No further item will be pushed: later pushes fail, and consumers end once
@@ -73,14 +75,15 @@ class BoundedQueue {
   // The items waiting now (for tests and statistics; it may change at once).
   std::size_t Size() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return waiting_.size();
+    return count_;
   }
 
  private:
-  const std::size_t capacity_;
   mutable std::mutex mutex_;
-  std::condition_variable_any changed_;  // an item came, room was freed, or the queue closed
-  std::deque<T> waiting_;
+  std::condition_variable_any changed_;   // an item came, room was freed, or the queue closed
+  std::vector<std::optional<T>> places_;  // a ring: count_ items from first_ on
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
   bool closed_ = false;
 };
 
