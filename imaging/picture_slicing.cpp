@@ -1,15 +1,15 @@
 #include "imaging/picture_slicing.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
-#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <utility>
 
 #include "codec/encoding.h"
+#include "engine/bounded_queue.h"
+#include "engine/worker_pool.h"
 #include "imaging/image_object.h"
 #include "imaging/picture_codecs.h"
 #include "imaging/png_encoder.h"
@@ -66,57 +66,6 @@ std::int32_t MeasurePictureWidth(const Bytes& picture) { return MeasurePicture(p
 std::int32_t MeasurePictureHeight(const Bytes& picture) { return MeasurePicture(picture).height; }
 
 namespace {
-
-// Strips made in order by one producer and encoded by any number of encoders.
-// At most `limit` strips wait, so memory stays bounded however many there are.
-class StripQueue {
- public:
-  explicit StripQueue(std::size_t limit) : limit_(limit) {}
-
-  // Waits for room; false when the work was abandoned.
-  bool Push(int index, ImageObject&& strip) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    roomFreed_.wait(lock, [&] { return waiting_.size() < limit_ || abandoned_; });
-    if (abandoned_) return false;
-    waiting_.emplace_back(index, std::move(strip));
-    stripReady_.notify_one();
-    return true;
-  }
-  // The next strip; false when there will be no more.
-  bool Pop(int& index, ImageObject& strip) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    stripReady_.wait(lock, [&] { return !waiting_.empty() || finished_ || abandoned_; });
-    if (abandoned_ || waiting_.empty()) return false;
-    index = waiting_.front().first;
-    strip = std::move(waiting_.front().second);
-    waiting_.pop_front();
-    roomFreed_.notify_one();
-    return true;
-  }
-  void Finish() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    finished_ = true;
-    stripReady_.notify_all();
-  }
-  void Abandon() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    abandoned_ = true;
-    stripReady_.notify_all();
-    roomFreed_.notify_all();
-  }
-  bool Abandoned() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return abandoned_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable stripReady_, roomFreed_;
-  std::deque<std::pair<int, ImageObject>> waiting_;
-  std::size_t limit_;
-  bool finished_ = false;
-  bool abandoned_ = false;
-};
 
 // Where the strips' pixels come from: the whole decoded picture, or a JPEG read
 // row by row as the strips need them (stacked rows only), which never holds more
@@ -206,45 +155,43 @@ bool EncodeInOrder(StripSource& source, const std::vector<StripRect>& layout,
   return true;
 }
 
-// Makes the strips on this thread and encodes them on `encoders` threads.
+// Makes the strips on this thread and encodes them on `encoders` threads of a
+// pool. At most one made strip per encoder waits for them, so memory stays
+// bounded however many strips there are. A failure or a stop anywhere stops
+// the pool, which ends the making and the encoding alike.
 bool EncodeOnThreads(StripSource& source, const std::vector<StripRect>& layout, int encoders,
                      const StripEncoder& encoder, const StripSink& sink) {
-  StripQueue queue(static_cast<std::size_t>(encoders));
-  auto encode = [&] {
-    int index = 0;
-    ImageObject strip;
-    while (queue.Pop(index, strip)) {
-      Bytes encoded = encoder.Encode(index, strip);
-      strip = ImageObject();  // its pixels go before the sink may wait
+  BoundedQueue<std::pair<int, ImageObject>> queue(static_cast<std::size_t>(encoders));
+  WorkerPool pool;
+  auto encode = [&](int, std::stop_token stop) {
+    while (std::optional<std::pair<int, ImageObject>> made = queue.Pop(stop)) {
+      Bytes encoded = encoder.Encode(made->first, made->second);
+      made->second = ImageObject();  // its pixels go before the sink may wait
       // After a failure or a stop elsewhere, the strip is dropped unseen.
-      if (encoded.empty() || queue.Abandoned() || !sink(index, std::move(encoded))) {
-        queue.Abandon();
+      if (encoded.empty() || stop.stop_requested() || !sink(made->first, std::move(encoded))) {
+        pool.RequestStop();
       }
     }
   };
-  std::vector<std::thread> helpers;
-  try {
-    for (int t = 0; t < encoders; ++t) helpers.emplace_back(encode);
-  } catch (...) {
-    // Fewer threads than asked for: those started share the work.
-  }
-  // Not even one thread: no strip has been taken yet, so work through them here.
-  if (helpers.empty()) return EncodeInOrder(source, layout, encoder, sink);
+  // Fewer threads than asked for share the work. Not even one: no strip has
+  // been taken yet, so work through them here.
+  if (pool.Start(encoders, encode) == 0) return EncodeInOrder(source, layout, encoder, sink);
 
   bool made = true;
   for (std::size_t i = 0; made && i < layout.size(); ++i) {
     ImageObject strip;
-    if (!source.Take(layout[i], strip) || !queue.Push(static_cast<int>(i), std::move(strip))) {
+    if (!source.Take(layout[i], strip) ||
+        !queue.Push({static_cast<int>(i), std::move(strip)}, pool.Token())) {
       made = false;
     }
   }
   if (made) {
-    queue.Finish();
+    queue.Close();
   } else {
-    queue.Abandon();
+    pool.RequestStop();
   }
-  for (std::thread& helper : helpers) helper.join();
-  return made && !queue.Abandoned();
+  pool.Wait();
+  return made && !pool.StopRequested();
 }
 
 // Cuts an opened source along a layout already checked against its size.

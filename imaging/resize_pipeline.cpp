@@ -1,11 +1,13 @@
 #include "imaging/resize_pipeline.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <optional>
+#include <stop_token>
+#include <utility>
 #include <vector>
 
+#include "engine/bounded_queue.h"
+#include "engine/worker_pool.h"
 #include "imaging/bmp_sinks.h"
 #include "imaging/picture_limits.h"
 #include "imaging/picture_rows.h"
@@ -27,54 +29,13 @@ ResizeFailure FromDecodeFailure(DecodeFailure why) {
   return ResizeFailure::kNotAPicture;
 }
 
-// Bands of source rows handed from the decoding thread to the scaling one. The
-// decoder fills band i in slot i % kBands once the scaler has let go of band
-// i - kBands; the scaler takes band i once it is filled.
-class BandQueue {
- public:
-  // The decoder: waits for room for band `index`; false when the scaler stopped.
-  bool WaitForRoom(std::size_t index) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return index < taken_ + kBands || stopped_; });
-    return !stopped_;
-  }
-  void Filled() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++filled_;
-    changed_.notify_all();
-  }
-  void Failed(DecodeFailure why) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    failed_ = true;
-    why_ = why;
-    changed_.notify_all();
-  }
-  // The scaler: waits for band `index`; false, with the decoder's reason, when
-  // it will not come.
-  bool WaitForBand(std::size_t index, DecodeFailure& why) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return index < filled_ || failed_; });
-    if (index < filled_) return true;
-    why = why_;
-    return false;
-  }
-  void Taken() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++taken_;
-    changed_.notify_all();
-  }
-  void Stop() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopped_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t filled_ = 0, taken_ = 0;
-  bool failed_ = false, stopped_ = false;
-  DecodeFailure why_ = DecodeFailure::kNone;
+// A band of source rows on its way from the decoding thread to the scaling
+// one: its pixels and how many rows they hold, or why they could not be read.
+struct Band {
+  std::vector<std::uint32_t> pixels;
+  int rows = 0;
+  bool read = false;
+  DecodeFailure why = DecodeFailure::kNone;  // when not read
 };
 
 // Feeds `count` rows of `band` to the scaler; false when the sink stopped it.
@@ -111,46 +72,52 @@ bool ResizeOnTwoThreads(PictureRows& rows, RowScaler& scaler, int bandRows, Resi
   started = false;
   const std::size_t bandPixels =
       static_cast<std::size_t>(bandRows) * static_cast<std::size_t>(rows.Width());
-  std::vector<std::vector<std::uint32_t>> slots(kBands);
-  BandQueue queue;
   const int height = rows.Height();
   const std::size_t bands = static_cast<std::size_t>((height + bandRows - 1) / bandRows);
-  std::thread decoder;
+  // kBands buffers go round: empty ones back to the decoder, filled ones on to
+  // the scaler, so the decoder is never more than kBands bands ahead.
+  std::optional<BoundedQueue<std::vector<std::uint32_t>>> empty;
+  std::optional<BoundedQueue<Band>> filled;
   try {
-    for (auto& slot : slots) slot.resize(bandPixels);
-    decoder = std::thread([&] {
-      for (std::size_t i = 0; i < bands; ++i) {
-        if (!queue.WaitForRoom(i)) return;
-        const int count = std::min<int>(bandRows, height - static_cast<int>(i) * bandRows);
-        DecodeFailure why = DecodeFailure::kNone;
-        if (!rows.Read(slots[i % kBands].data(), count, &why)) {
-          queue.Failed(why);
-          return;
-        }
-        queue.Filled();
-      }
-    });
+    empty.emplace(kBands);
+    filled.emplace(kBands);
+    for (int i = 0; i < kBands; ++i) empty->Push(std::vector<std::uint32_t>(bandPixels));
   } catch (...) {
     return false;
   }
+  // The decoder ends after the last band, after a band it could not read, or
+  // when the scaler stops it.
+  WorkerPool pool;
+  auto decode = [&](int, std::stop_token stop) {
+    for (std::size_t i = 0; i < bands; ++i) {
+      std::optional<std::vector<std::uint32_t>> pixels = empty->Pop(stop);
+      if (!pixels) return;
+      Band band;
+      band.pixels = std::move(*pixels);
+      band.rows = std::min<int>(bandRows, height - static_cast<int>(i) * bandRows);
+      band.read = rows.Read(band.pixels.data(), band.rows, &band.why);
+      const bool read = band.read;
+      if (!filled->Push(std::move(band), stop) || !read) return;
+    }
+  };
+  if (pool.Start(1, decode) == 0) return false;
   started = true;
   bool made = true;
   for (std::size_t i = 0; made && i < bands; ++i) {
-    DecodeFailure why = DecodeFailure::kNone;
-    if (!queue.WaitForBand(i, why)) {
-      failure = FromDecodeFailure(why);
+    std::optional<Band> band = filled->Pop();
+    if (!band || !band->read) {
+      failure = FromDecodeFailure(band ? band->why : DecodeFailure::kNotAPicture);
       made = false;
       break;
     }
-    const int count = std::min<int>(bandRows, height - static_cast<int>(i) * bandRows);
-    if (!ScaleBand(scaler, slots[i % kBands].data(), count, rows.Width())) {
+    if (!ScaleBand(scaler, band->pixels.data(), band->rows, rows.Width())) {
       failure = sink.Failure();
       made = false;
     }
-    queue.Taken();
+    empty->Push(std::move(band->pixels));  // always room: there are kBands buffers
   }
-  if (!made) queue.Stop();
-  decoder.join();
+  if (!made) pool.RequestStop();
+  pool.Wait();
   return made;
 }
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -18,6 +18,7 @@
 #include "app/workspace/picture_naming.h"
 #include "app/workspace/working_folder.h"
 #include "codec/encoding.h"
+#include "engine/worker_pool.h"
 #include "imaging/image_object.h"
 #include "imaging/picture_codecs.h"
 #include "imaging/picture_slicing.h"
@@ -344,24 +345,31 @@ class StripUploads {
     // would show only after earlier strips were sent. Its rows are read once
     // more meanwhile, a row at a time, and no strip is sent before that check
     // has found the picture whole: a damaged picture sends nothing.
-    std::thread check;
+    WorkerPool check;
     if (plan_.direction == kSliceRows &&
         SniffPictureFormat(picture.data.data(), picture.data.size()) == PictureFormat::kJpeg) {
-      try {
-        check = std::thread([this, &picture] { SetChecked(CheckPictureDecodes(picture.data)); });
-      } catch (...) {
+      auto decodes = [this, &picture](int, std::stop_token) {
         SetChecked(CheckPictureDecodes(picture.data));
-      }
+      };
+      if (check.Start(1, decodes) == 0) decodes(0, {});
     } else {
       SetChecked(DecodeFailure::kNone);
     }
+    // The client's cancel flag is what a stop sets (the window's button, a
+    // signal); the pipeline takes a stop token, so the flag is looked at on
+    // every tick, at least every 100 ms, and turned into a stop of the job.
+    std::stop_source cancel;
+    if (publisher_.Cancelled()) cancel.request_stop();
     const PipelineResult result = RunStripPipeline(
         picture.data, rectangles, plan_.direction, limits,
         [this](int worker, int index, const Bytes& strip) { return Send(worker, index, strip); },
-        [this] { return publisher_.Cancelled(); },
-        [this](const PipelineState& state) { Tick(state, false); },
+        cancel.get_token(),
+        [this, &cancel](const PipelineState& state) {
+          if (publisher_.Cancelled()) cancel.request_stop();
+          Tick(state, false);
+        },
         plan_.format.value_or(StripFormat()));
-    if (check.joinable()) check.join();
+    check.Wait();
     outcome.peakHeldStrips = result.state.peakHeld;
     if (result.state.allEncoded) {
       outcome.sizeSummary = StripSizeSummary(result.state.stripsEncoded, result.state.bytesEncoded,

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <mutex>
-#include <thread>
+#include <optional>
 #include <utility>
-#include <vector>
 
+#include "engine/ordered_queue.h"
+#include "engine/worker_pool.h"
 #include "imaging/picture_slicing.h"
 
 namespace tessellon {
@@ -16,158 +16,136 @@ namespace {
 
 constexpr auto kTickInterval = std::chrono::milliseconds(100);
 
-// What the slicer, the workers and the calling thread share, under `mutex`.
-struct Shared {
+// What the slicer and the upload workers tell the calling thread, under
+// `mutex`: the state it ticks with, whether anything moved since the last
+// tick, and whether the job is over.
+struct Board {
   std::mutex mutex;
-  std::condition_variable changed;  // anything any of them may wait for
-  std::map<int, Bytes> ready;       // encoded strips no worker has taken yet
-  std::vector<bool> accepted;       // by strip: taken from the encoders
-  int nextAccepted = 0;             // the first strip not yet taken from the encoders
-  int nextSent = 0;                 // in order: the strip the workers take next
+  std::condition_variable changed;  // news, or the last thread ended
   PipelineState state;
-  bool slicingOver = false;
+  int running = 0;    // threads of the job still running (or still to start)
+  bool news = false;  // something happened since the last tick
   bool sliced = false;
   DecodeFailure why = DecodeFailure::kNone;
-  bool stop = false;    // start no further strip
-  int workersLeft = 0;  // workers still running
-  bool news = false;    // something happened since the last tick
+
+  template <typename Change>
+  void Update(Change change) {
+    std::lock_guard<std::mutex> lock(mutex);
+    change(state);
+    news = true;
+    changed.notify_all();
+  }
+  // `threads` of the job have ended (or will never start).
+  void Ended(int threads) {
+    std::lock_guard<std::mutex> lock(mutex);
+    running -= threads;
+    news = true;
+    changed.notify_all();
+  }
 };
 
 }  // namespace
 
 PipelineResult RunStripPipeline(const Bytes& picture, const std::vector<StripRect>& layout,
                                 int direction, const PipelineLimits& limits, const SendStrip& send,
-                                const std::function<bool()>& stopRequested,
+                                std::stop_token stop,
                                 const std::function<void(const PipelineState&)>& tick,
                                 const StripFormat& format) {
   const int jobs = std::max(1, limits.jobs);
   const int bound = limits.heldStrips > 0 ? limits.heldStrips : jobs + 2;
   const int count = static_cast<int>(layout.size());
-  Shared shared;
-  shared.accepted.assign(layout.size(), false);
-  StripSample sample;  // written by the slicing thread, read once it has ended
+  Board board;
+  StripSample sample;  // written by the slicer, read once it has ended
+  // Encoded strips from the moment the slicer hands them over until a worker
+  // has sent them: never more than `bound`. In order, the queue keeps a place
+  // for the first strip not yet handed over, which the workers wait for.
+  OrderedQueue<Bytes> strips(bound, limits.inOrder);
+  // The slicer and the workers; a stop of the caller's reaches all of them.
+  // Declared last, so that its threads end before what they use goes.
+  WorkerPool pool(stop);
 
-  // Called by the encoders: waits for room, so that no more than `bound`
-  // encoded strips are ever held. In order, the encoders still hand the strips
-  // over as they end, in any order: the others leave one place free for the
-  // first strip not yet handed over, which the workers will wait for, so that
-  // it always finds room.
+  // Called by the encoders: waits for room, which holds back the encoding and
+  // the decoding behind it. Refuses once the job is stopped.
   StripSink sink = [&](int index, Bytes&& strip) {
-    std::unique_lock<std::mutex> lock(shared.mutex);
-    shared.changed.wait(lock, [&] {
-      const int held = shared.state.held;
-      return shared.stop || (held < bound &&
-                             (!limits.inOrder || index == shared.nextAccepted || held + 1 < bound));
+    const auto bytes = static_cast<std::int64_t>(strip.size());
+    if (!strips.Push(index, std::move(strip), pool.Token())) return false;
+    board.Update([&](PipelineState& state) {
+      ++state.held;
+      state.peakHeld = std::max(state.peakHeld, state.held);
+      ++state.stripsEncoded;
+      state.bytesEncoded += bytes;
+      state.allEncoded = state.stripsEncoded == count;
     });
-    if (shared.stop) return false;
-    shared.accepted[static_cast<std::size_t>(index)] = true;
-    while (shared.nextAccepted < count &&
-           shared.accepted[static_cast<std::size_t>(shared.nextAccepted)]) {
-      ++shared.nextAccepted;
-    }
-    PipelineState& state = shared.state;
-    ++state.held;
-    state.peakHeld = std::max(state.peakHeld, state.held);
-    ++state.stripsEncoded;
-    state.bytesEncoded += static_cast<std::int64_t>(strip.size());
-    state.allEncoded = state.stripsEncoded == count;
-    shared.ready.emplace(index, std::move(strip));
-    shared.news = true;
-    shared.changed.notify_all();
     return true;
   };
 
-  auto work = [&](int worker) {
-    std::unique_lock<std::mutex> lock(shared.mutex);
-    for (;;) {
-      auto next = [&] {
-        return limits.inOrder ? shared.ready.find(shared.nextSent) : shared.ready.begin();
-      };
-      shared.changed.wait(
-          lock, [&] { return shared.stop || next() != shared.ready.end() || shared.slicingOver; });
-      auto first = next();
-      if (shared.stop || first == shared.ready.end()) break;
-      ++shared.nextSent;
-      const int index = first->first;
-      Bytes strip = std::move(first->second);
-      shared.ready.erase(first);
-      lock.unlock();
-      const bool goOn = send(worker, index, strip);
-      strip = Bytes();
-      lock.lock();
-      --shared.state.held;
-      if (!goOn) shared.stop = true;
-      shared.news = true;
-      shared.changed.notify_all();
+  auto upload = [&](int worker, std::stop_token halt) {
+    while (std::optional<std::pair<int, Bytes>> taken = strips.Pop(halt)) {
+      bool goOn = false;
+      {
+        const Bytes strip = std::move(taken->second);  // its bytes go before its place is freed
+        goOn = send(worker, taken->first, strip);
+      }
+      // The stop comes before the place is freed, so that no encoder waiting
+      // for that place hands over another strip.
+      if (!goOn) pool.RequestStop();
+      // The board counts one strip fewer before the queue frees its place, so
+      // that the held count it reports never passes the queue's bound.
+      board.Update([](PipelineState& state) { --state.held; });
+      strips.Release();
     }
-    --shared.workersLeft;
-    shared.news = true;
-    shared.changed.notify_all();
+    board.Ended(1);
   };
 
-  auto slice = [&] {
+  auto slice = [&](int, std::stop_token) {
     DecodeFailure why = DecodeFailure::kNone;
     const bool sliced =
         SlicePictureTo(picture, layout, direction, sink, limits.encoders, &why, format, &sample);
-    std::lock_guard<std::mutex> lock(shared.mutex);
-    shared.slicingOver = true;
-    shared.sliced = sliced;
-    shared.why = why;
-    if (!sliced) shared.stop = true;  // a picture that does not decode sends no more
-    shared.news = true;
-    shared.changed.notify_all();
+    // A picture that does not decode sends no more: the stop comes before the
+    // close, so that no worker takes a strip still waiting.
+    if (!sliced) pool.RequestStop();
+    strips.Close();
+    {
+      std::lock_guard<std::mutex> lock(board.mutex);
+      board.sliced = sliced;
+      board.why = why;
+    }
+    board.Ended(1);
   };
 
-  std::vector<std::thread> threads;
   {
-    std::lock_guard<std::mutex> lock(shared.mutex);
-    shared.workersLeft = jobs;
+    std::lock_guard<std::mutex> lock(board.mutex);
+    board.running = jobs + 1;
   }
-  try {
-    for (int w = 0; w < jobs; ++w) {
-      threads.emplace_back(work, w);
-    }
-  } catch (...) {
-    // Fewer workers than asked for share the strips.
-    std::lock_guard<std::mutex> lock(shared.mutex);
-    shared.workersLeft = static_cast<int>(threads.size());
-    if (threads.empty()) shared.stop = true;
-  }
-  try {
-    threads.emplace_back(slice);
-  } catch (...) {
-    std::lock_guard<std::mutex> lock(shared.mutex);
-    shared.slicingOver = true;
-    shared.stop = true;
-    shared.changed.notify_all();
+  // Fewer workers than asked for share the strips; with none, nothing is sent.
+  const int workers = pool.Start(jobs, upload);
+  if (workers == 0) pool.RequestStop();
+  if (workers < jobs) board.Ended(jobs - workers);
+  if (pool.Start(1, slice) == 0) {
+    pool.RequestStop();
+    strips.Close();
+    board.Ended(1);
   }
 
   for (;;) {
-    const bool stopNow = stopRequested && stopRequested();
     PipelineState state;
     bool over = false;
     {
-      std::unique_lock<std::mutex> lock(shared.mutex);
-      if (stopNow && !shared.stop) {
-        shared.stop = true;
-        shared.changed.notify_all();
-      }
-      shared.changed.wait_for(lock, kTickInterval, [&] {
-        return shared.news || (shared.slicingOver && shared.workersLeft == 0);
-      });
-      shared.news = false;
-      state = shared.state;
-      over = shared.slicingOver && shared.workersLeft == 0;
+      std::unique_lock<std::mutex> lock(board.mutex);
+      board.changed.wait_for(lock, kTickInterval, [&] { return board.news || board.running == 0; });
+      board.news = false;
+      state = board.state;
+      over = board.running == 0;
     }
     if (tick) tick(state);
     if (over) break;
   }
-  for (std::thread& thread : threads) thread.join();
+  pool.Wait();
 
   PipelineResult result;
-  result.sliced = shared.sliced;
-  result.why = shared.why;
-  result.state = shared.state;
+  result.sliced = board.sliced;
+  result.why = board.why;
+  result.state = board.state;
   result.sample = sample;
   if (tick) tick(result.state);
   return result;

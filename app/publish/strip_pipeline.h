@@ -1,19 +1,22 @@
 // RunStripPipeline: the picture cut into strips and each encoded strip handed
 // to one of several upload workers as soon as it is ready, with at most a
 // bounded number of encoded strips held in memory at a time. The picture is
-// decoded once (see SlicePictureTo); the strips are encoded on all cores.
+// decoded once (see SlicePictureTo); the strips are encoded on all cores. The
+// job runs on the engine: the slicer and the upload workers on one WorkerPool,
+// the encoded strips handed over through an OrderedQueue that holds them.
 //
 // Threads: RunStripPipeline is called on one thread and blocks until every
 // thread it started has ended. `send` runs on the worker threads (up to `jobs`
 // at once; worker w always on the same thread, so it may use state of its own
-// such as a client copy); `tick` and `stopRequested` run on the calling thread
-// only. Internal to the publish command.
+// such as a client copy); `tick` runs on the calling thread only. The stop
+// token may be stopped from any thread. Internal to the publish command.
 
 #ifndef TESSELLON_APP_PUBLISH_STRIP_PIPELINE_H_
 #define TESSELLON_APP_PUBLISH_STRIP_PIPELINE_H_
 
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <vector>
 
 #include "codec/text.h"
@@ -55,14 +58,14 @@ using SendStrip = std::function<bool(int worker, int index, const Bytes& strip)>
 // Cuts `picture` along `layout` and hands every strip to `send`, the strips
 // being taken by the workers in layout order as far as they are ready (all of
 // them in layout order with `limits.inOrder`).
-// Stops starting strips once `send` returns false, `stopRequested` returns
-// true (asked about every 100 ms) or the picture turns out not to decode; the
-// strips under way end as `send` ends them. `tick` is called with the state
+// Stops starting strips once `send` returns false, `stop` is requested or the
+// picture turns out not to decode; the strips under way end as `send` ends
+// them, and the strips encoded but not yet taken are dropped. `tick` is called with the state
 // whenever a strip was encoded or sent, at least every 100 ms, and once more
 // at the end. The strips are encoded in `format` (see SlicePictureTo).
 PipelineResult RunStripPipeline(const Bytes& picture, const std::vector<StripRect>& layout,
                                 int direction, const PipelineLimits& limits, const SendStrip& send,
-                                const std::function<bool()>& stopRequested,
+                                std::stop_token stop,
                                 const std::function<void(const PipelineState&)>& tick,
                                 const StripFormat& format = {});
 

@@ -258,7 +258,7 @@ TEST(StripPipelineTest, InOrderOneWorkerSendsInLayoutOrderWhateverOrderTheStrips
           sent.push_back(strip.empty() ? -1 : index);
           return true;
         },
-        nullptr, nullptr);
+        {}, nullptr);
     EXPECT_TRUE(result.sliced);
     std::vector<int> inOrder(layout.size());
     for (std::size_t i = 0; i < inOrder.size(); ++i) inOrder[i] = static_cast<int>(i);
