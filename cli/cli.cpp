@@ -146,6 +146,11 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& pr
                             context.settings.bucket, *uploadHost);
   context.client.SetManagementHosts(*rsHost, *rsfHost);
   context.client.SetRegionQueryHost(*ucHost);
+  if (environment.retryPauseScale) {  // in tests only
+    ConnectionOptions connection = context.client.connection();
+    connection.retryPauseScale = *environment.retryPauseScale;
+    context.client.SetConnectionOptions(connection);
+  }
   const bool caOption = global.Has("--ca-file");
   if (caOption || !environment.caFile.empty()) {
     std::string problem;

@@ -531,6 +531,11 @@ void MainWindow::ApplyServiceEnvironment() {
                              host(service.rsfHost, kRsfHostVariable, client_.givenListingHost()));
   client_.SetRegionQueryHost(host(service.ucHost, kUcHostVariable, client_.regionQueryHost()));
   refreshHost_ = host(service.fusionHost, kFusionHostVariable, kDefaultRefreshHost);
+  if (service.retryPauseScale) {  // in tests only
+    ConnectionOptions connection = client_.connection();
+    connection.retryPauseScale = *service.retryPauseScale;
+    client_.SetConnectionOptions(connection);
+  }
   std::string problem;
   if (!service.caFile.empty() &&
       !TrustCertificateFile(client_, std::filesystem::path(service.caFile), &problem)) {

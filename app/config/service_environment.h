@@ -10,6 +10,13 @@
 //   TESSELLON_FUSION_HOST  the CDN refresh host (as --fusion-host)
 //   TESSELLON_CA_FILE      PEM certificates trusted besides the system's (as --ca-file)
 //
+// and one for tests only, never for use:
+//
+//   TESSELLON_TEST_RETRY_PAUSE_SCALE  a factor for the pauses before a request is
+//                                     tried again (ConnectionOptions::retryPauseScale),
+//                                     so that tests of failing services run in
+//                                     milliseconds
+//
 // A host is written as for the options: bare for HTTPS, "http://" in front for
 // plain HTTP, with a port when needed.
 //
@@ -19,6 +26,7 @@
 #ifndef TESSELLON_APP_CONFIG_SERVICE_ENVIRONMENT_H_
 #define TESSELLON_APP_CONFIG_SERVICE_ENVIRONMENT_H_
 
+#include <optional>
 #include <string>
 
 namespace tessellon {
@@ -29,6 +37,7 @@ inline constexpr char kRsHostVariable[] = "TESSELLON_RS_HOST";
 inline constexpr char kRsfHostVariable[] = "TESSELLON_RSF_HOST";
 inline constexpr char kFusionHostVariable[] = "TESSELLON_FUSION_HOST";
 inline constexpr char kCaFileVariable[] = "TESSELLON_CA_FILE";
+inline constexpr char kTestRetryPauseScaleVariable[] = "TESSELLON_TEST_RETRY_PAUSE_SCALE";
 
 // The variables' values as they were set (UTF-8 on this platform); a variable
 // that is unset or empty gives the empty string, which leaves the service's
@@ -41,11 +50,14 @@ struct ServiceEnvironment {
   // The CDN refresh host of publishing with overwrite.
   std::string fusionHost;
   std::string caFile;
+  // For tests only: the factor of the retry pauses; none (the client's own,
+  // 1 in use) when the variable is unset or not a number of at least 0.
+  std::optional<double> retryPauseScale;
 
   bool operator==(const ServiceEnvironment&) const = default;
 };
 
-// The six variables of the process environment.
+// The variables of the process environment.
 ServiceEnvironment ReadServiceEnvironment();
 
 }  // namespace tessellon

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "app/config/service_environment.h"
 
@@ -53,8 +55,17 @@ TEST(AccountFieldsTest, UsingAnAccountKeepsTheClientsHostsAndConnection) {
 }
 
 TEST(ServiceEnvironmentTest, ReadsEachVariableIntoItsPlace) {
-  const char* names[] = {kUploadHostVariable, kUcHostVariable,     kRsHostVariable,
-                         kRsfHostVariable,    kFusionHostVariable, kCaFileVariable};
+  const char* names[] = {kUploadHostVariable,
+                         kUcHostVariable,
+                         kRsHostVariable,
+                         kRsfHostVariable,
+                         kFusionHostVariable,
+                         kCaFileVariable,
+                         kTestRetryPauseScaleVariable};
+  // The test runners set the pause factor; it is put back at the end.
+  const char* pauseScale = std::getenv(kTestRetryPauseScaleVariable);
+  const bool hadPauseScale = pauseScale != nullptr;
+  const std::string savedPauseScale = hadPauseScale ? pauseScale : "";
   for (const char* name : names) unsetenv(name);
   EXPECT_EQ(ReadServiceEnvironment(), ServiceEnvironment{});
 
@@ -67,6 +78,32 @@ TEST(ServiceEnvironmentTest, ReadsEachVariableIntoItsPlace) {
   EXPECT_EQ(read.rsfHost, "value of TESSELLON_RSF_HOST");
   EXPECT_EQ(read.fusionHost, "value of TESSELLON_FUSION_HOST");
   EXPECT_EQ(read.caFile, "value of TESSELLON_CA_FILE");
+  EXPECT_EQ(read.retryPauseScale, std::nullopt);  // not a number
+
+  // The tests' pause factor: a number of at least 0, written with a point
+  // whatever the locale.
+  const struct {
+    const char* value;
+    std::optional<double> scale;
+  } scales[] = {{"0.01", 0.01},
+                {"0", 0.0},
+                {"2", 2.0},
+                {"1e-3", 0.001},
+                {"", std::nullopt},
+                {"-1", std::nullopt},
+                {"0,5", std::nullopt},
+                {"0.5 ", std::nullopt},
+                {"inf", std::nullopt},
+                {"nan", std::nullopt}};
+  for (const auto& c : scales) {
+    setenv(kTestRetryPauseScaleVariable, c.value, 1);
+    EXPECT_EQ(ReadServiceEnvironment().retryPauseScale, c.scale) << '"' << c.value << '"';
+  }
+  if (hadPauseScale) {
+    setenv(kTestRetryPauseScaleVariable, savedPauseScale.c_str(), 1);
+  } else {
+    unsetenv(kTestRetryPauseScaleVariable);
+  }
 }
 
 }  // namespace

@@ -24,11 +24,12 @@ namespace {
 
 TEST(WindowCommandLineTest, VersionAndHelpPrintAndEnd) {
   const std::filesystem::path program = testing::BuiltProgram("tessellon");
+  const std::string version = "tessellon " TESSELLON_VERSION "\n";
   const std::vector<std::string> offscreen = {"QT_QPA_PLATFORM=offscreen"};
 
   testing::ProgramRun run = testing::RunProgram(program, {"--version"}, offscreen);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, std::string("tessellon ") + TESSELLON_VERSION + "\n");
+  EXPECT_EQ(run.out, version);
 
   run = testing::RunProgram(program, {"--help"}, offscreen);
   EXPECT_EQ(run.status, 0) << run.err;
@@ -39,7 +40,7 @@ TEST(WindowCommandLineTest, VersionAndHelpPrintAndEnd) {
   // No display is needed to answer.
   run = testing::RunProgram(program, {"--version"}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=:none"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, std::string("tessellon ") + TESSELLON_VERSION + "\n");
+  EXPECT_EQ(run.out, version);
 
   run = testing::RunProgram(program, {"--no-such-option"}, offscreen);
   EXPECT_EQ(run.status, 1);

@@ -1,18 +1,17 @@
-// Shows the real window on a real X display (run under xvfb-run by CTest): it
-// comes up, takes a long picture, uploads its strips to the storage emulator,
-// draws the result and closes cleanly. With TESSELLON_SMOKE_SCREENSHOT set to a
-// file name, the window is saved there as a picture for a person to look at.
+// Shows the real window on a real X display (run under xvfb-run by CTest, the
+// window tests given "-platform xcb"): it comes up, takes a long picture, uploads
+// its strips to the storage emulator, draws the result and closes cleanly. With
+// TESSELLON_SMOKE_SCREENSHOT set to a file name, the window is saved there as a
+// picture for a person to look at.
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSet>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstdlib>
 
@@ -69,13 +68,3 @@ TEST(WindowSmokeTest, RealWindowPublishesALongPicture) {
 
 }  // namespace
 }  // namespace tessellon
-
-int main(int argc, char** argv) {
-  QApplication application(argc, argv);
-  // The window's options file goes to a folder of the run's own, never to the
-  // user's configuration folder.
-  QTemporaryDir options;
-  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, options.path());
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

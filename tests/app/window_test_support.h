@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/config/service_environment.h"
 #include "platform/temporary_folder.h"
 #include "storage/qiniu_client.h"
 #include "window/main_window.h"
@@ -75,12 +76,14 @@ class WindowTestOn : public Base {
   // The settings file the window reads and writes.
   std::filesystem::path SettingsFile() const { return dir_.path() / "qnconfig.ini"; }
 
-  // The settings file, the working folder and the lock in this test's folder;
-  // a test adds the hooks it watches.
+  // The settings file, the working folder and the lock in this test's folder,
+  // and the tests' short retry pauses (which the tests' main puts in the
+  // environment); a test adds the hooks it watches.
   WindowEnvironment BaseEnvironment() const {
     WindowEnvironment env;
     env.paths = {SettingsFile(), dir_.path() / "temp"};
     env.instanceLockFolder = dir_.path();
+    env.service.retryPauseScale = ReadServiceEnvironment().retryPauseScale;
     return env;
   }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "cli/cli.h"
 #include "platform/temporary_folder.h"
@@ -33,11 +36,17 @@ class TokenCommandTest : public ::testing::Test {
   std::ostringstream err_;
 };
 
-// Python's HMAC-SHA1 over the printed token; its answer, then the policy.
-std::string PythonCheck(const std::string& token) {
-  std::string command = "python3 '" TESSELLON_SOURCE_DIR
-                        "/tests/storage/check_token.py' 'SK-secret/456' '" +
-                        token + "'";
+// Python's HMAC-SHA1 over printed tokens, all in one run of the checker: for each
+// token a line of its answer, a tab and the policy.
+std::string PythonCheck(const std::filesystem::path& folder,
+                        const std::vector<std::string>& tokens) {
+  const std::filesystem::path input = folder / "tokens.txt";
+  {
+    std::ofstream lines(input, std::ios::binary);
+    for (const std::string& token : tokens) lines << "SK-secret/456\t" << token << "\n";
+  }
+  const std::string command =
+      "python3 '" TESSELLON_SOURCE_DIR "/tests/storage/check_token.py' < '" + input.string() + "'";
   std::string output;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[512];
@@ -54,18 +63,22 @@ TEST_F(TokenCommandTest, PrintsATokenThatPythonVerifies) {
   ASSERT_FALSE(token.empty());
   EXPECT_EQ(token.back(), '\n');
   token.pop_back();
-  EXPECT_EQ(PythonCheck(token),
-            "signature ok\n{\"scope\":\"img:a/b.png\",\"deadline\":1700003600,\"returnBody\":"
-            "\"{\\\"name\\\":\\\"$(fname)\\\",\\\"hash\\\":\\\"$(etag)\\\"}\"}\n");
 
   // The same arguments give the same token; without a key the scope is the bucket.
   ASSERT_EQ(Run({"token", "--deadline", "1700003600", "a/b.png"}), kExitSuccess);
   EXPECT_EQ(out_.str(), token + "\n");
   ASSERT_EQ(Run({"token"}), kExitSuccess);
-  token = out_.str();
-  token.pop_back();
-  const std::string expected = "signature ok\n{\"scope\":\"img\",\"deadline\":";
-  EXPECT_EQ(PythonCheck(token).substr(0, expected.size()), expected);
+  std::string bucketToken = out_.str();
+  bucketToken.pop_back();
+
+  const std::string checked = PythonCheck(folder_.path(), {token, bucketToken});
+  const std::string first =
+      "signature ok\t{\"scope\":\"img:a/b.png\",\"deadline\":1700003600,\"returnBody\":"
+      "\"{\\\"name\\\":\\\"$(fname)\\\",\\\"hash\\\":\\\"$(etag)\\\"}\"}\n";
+  EXPECT_EQ(checked.substr(0, first.size()), first) << checked;
+  const std::string second = "signature ok\t{\"scope\":\"img\",\"deadline\":";
+  EXPECT_EQ(checked.substr(std::min(first.size(), checked.size()), second.size()), second)
+      << checked;
 }
 
 TEST_F(TokenCommandTest, BadArgumentsAndAccount) {

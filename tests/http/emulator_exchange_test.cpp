@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "http/web_request.h"
@@ -28,25 +29,31 @@ WebRequestParams MakeBlockRequest(const EmulatorProcess& emulator, const Bytes& 
   return p;
 }
 
+// One emulator for the suite; every test begins with its log and planned
+// failures cleared.
 class EmulatorExchangeTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { emulator_ = std::make_unique<EmulatorProcess>(); }
+  static void TearDownTestSuite() { emulator_.reset(); }
   void SetUp() override {
-    ASSERT_TRUE(emulator_.running());
-    emulator_.ClearLog();
+    ASSERT_TRUE(emulator_->running());
+    emulator_->ClearLog();
   }
-  EmulatorProcess emulator_;
+  static std::unique_ptr<EmulatorProcess> emulator_;
 };
+
+std::unique_ptr<EmulatorProcess> EmulatorExchangeTest::emulator_;
 
 TEST_F(EmulatorExchangeTest, TheLogShowsTheComposedHeadersInOrder) {
   Bytes block(2 * 1024 * 1024, 7);
-  WebRequestParams p = MakeBlockRequest(emulator_, block, "nobody:bad:token");
+  WebRequestParams p = MakeBlockRequest(*emulator_, block, "nobody:bad:token");
   std::string reply = AsString(WebRequest(p));
   EXPECT_EQ(p.status, 401);
   EXPECT_EQ(reply, "{\"error\":\"bad token\"}");
 
-  std::string log = emulator_.Log();
+  std::string log = emulator_->Log();
   std::string expected =
-      "\"headers\":[[\"Host\",\"" + emulator_.hostPort() +
+      "\"headers\":[[\"Host\",\"" + emulator_->hostPort() +
       "\"],[\"Content-Type\",\"application/octet-stream\"],[\"Content-Length\",\"2097152\"],"
       "[\"Authorization\",\"UpToken nobody:bad:token\"],[\"Accept\",\"*/*\"],"
       "[\"Referer\",\"" +
@@ -59,20 +66,20 @@ TEST_F(EmulatorExchangeTest, TheLogShowsTheComposedHeadersInOrder) {
 
 TEST_F(EmulatorExchangeTest, InjectedFailuresReachTheCaller) {
   Bytes block = {1, 2, 3};
-  ASSERT_TRUE(emulator_.PlanFailure(
+  ASSERT_TRUE(emulator_->PlanFailure(
       R"({"kind":"mkblk","action":"status","status":503,"body":"{\"error\":\"busy\"}"})"));
-  WebRequestParams busy = MakeBlockRequest(emulator_, block, "t");
+  WebRequestParams busy = MakeBlockRequest(*emulator_, block, "t");
   EXPECT_EQ(AsString(WebRequest(busy)), "{\"error\":\"busy\"}");
   EXPECT_EQ(busy.status, 503);
 
-  ASSERT_TRUE(emulator_.PlanFailure(R"({"kind":"mkblk","action":"drop"})"));
-  WebRequestParams dropped = MakeBlockRequest(emulator_, block, "t");
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","action":"drop"})"));
+  WebRequestParams dropped = MakeBlockRequest(*emulator_, block, "t");
   EXPECT_TRUE(WebRequest(dropped).empty());
   EXPECT_EQ(dropped.status, 0);
 
-  EXPECT_FALSE(emulator_.PlanFailure(R"({"kind":"mkblk","action":"explode"})"));
+  EXPECT_FALSE(emulator_->PlanFailure(R"({"kind":"mkblk","action":"explode"})"));
   std::string content;
-  EXPECT_FALSE(emulator_.Fetch("no/such/key", &content));
+  EXPECT_FALSE(emulator_->Fetch("no/such/key", &content));
 }
 
 }  // namespace

@@ -159,7 +159,9 @@ TEST_F(UploadHostChoiceTest, AnUnreachableQueryLeavesTheDefaultHosts) {
 TEST_F(UploadHostChoiceTest, IncorrectRegionMovesToTheNamedHostAndKeepsIt) {
   for (bool namesBucket : {false, true}) {
     SCOPED_TRACE(namesBucket ? "with the bucket's name" : "short form");
-    std::unique_ptr<EmulatorProcess> emulator = RegionEmulator(namesBucket);
+    // The suite's emulator gives the short form; the other needs one of its own.
+    std::unique_ptr<EmulatorProcess> own = namesBucket ? RegionEmulator(true) : nullptr;
+    const EmulatorProcess* emulator = namesBucket ? own.get() : emulator_.get();
     ASSERT_TRUE(emulator->running());
     Aim(client_, *emulator);
     const std::string z0 = emulator->serviceHost();

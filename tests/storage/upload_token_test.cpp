@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "codec/text_ops.h"
 #include "storage/qiniu_client.h"
@@ -15,30 +19,47 @@ namespace {
 const char kReturnBody[] =
     "\"returnBody\":\"{\\\"name\\\":\\\"$(fname)\\\",\\\"hash\\\":\\\"$(etag)\\\"}\"";
 
-// Runs the Python checker on a token: its first line says whether Python's HMAC
-// agrees with the signature, the rest is the policy the token carries.
+// Runs the Python checker once on a table of tokens: for each, whether Python's
+// HMAC agrees with the signature, and the policy the token carries. One process
+// for the whole table, so a table costs one interpreter start.
 struct Checked {
   bool signatureOk = false;
   std::string policy;
 };
 
-Checked CheckWithPython(const Text& secretKey, const Text& token) {
-  std::string command = "python3 '" TESSELLON_SOURCE_DIR "/tests/storage/check_token.py' '" +
-                        secretKey + "' '" + token + "'";
-  Checked result;
+std::vector<Checked> CheckWithPython(const Text& secretKey, const std::vector<Text>& tokens) {
+  // The tokens go in through a file: popen gives one direction only.
+  std::string input = (std::filesystem::temp_directory_path() / "tessellon_tokens_XXXXXX").string();
+  const int fd = mkstemp(input.data());
+  if (fd < 0) return {};
+  std::string lines;
+  for (const Text& token : tokens) lines += secretKey + "\t" + token + "\n";
+  const bool written = write(fd, lines.data(), lines.size()) == static_cast<ssize_t>(lines.size());
+  close(fd);
   std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
+  const std::string command =
+      "python3 '" TESSELLON_SOURCE_DIR "/tests/storage/check_token.py' < '" + input + "'";
+  if (FILE* pipe = written ? popen(command.c_str(), "r") : nullptr) {
     char buffer[512];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
     pclose(pipe);
   }
-  size_t lineEnd = output.find('\n');
-  if (lineEnd == std::string::npos) return result;
-  result.signatureOk = output.substr(0, lineEnd) == "signature ok";
-  result.policy = output.substr(lineEnd + 1);
-  if (!result.policy.empty() && result.policy.back() == '\n') result.policy.pop_back();
-  return result;
+  unlink(input.c_str());
+  std::vector<Checked> results;
+  for (size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    const std::string line = output.substr(start, end - start);
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    results.push_back({line.substr(0, tab) == "signature ok", line.substr(tab + 1)});
+  }
+  return results;
+}
+
+Checked CheckWithPython(const Text& secretKey, const Text& token) {
+  std::vector<Checked> results = CheckWithPython(secretKey, std::vector<Text>{token});
+  return results.size() == 1 ? results[0] : Checked();
 }
 
 QiniuClient MakeClient() {
@@ -62,14 +83,17 @@ TEST(UploadTokenTest, PolicyAndSignatureCheckOut) {
       {"\xA1\x5C.png", "img:?\\\\.png"},
   };
   QiniuClient client = MakeClient();
-  for (const Case& c : cases) {
-    Text token = client.MakeUploadToken(c.key, 1700003600);
+  std::vector<Text> tokens;
+  for (const Case& c : cases) tokens.push_back(client.MakeUploadToken(c.key, 1700003600));
+  const std::vector<Checked> checked = CheckWithPython(client.secretKey(), tokens);
+  ASSERT_EQ(checked.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Text& token = tokens[i];
     EXPECT_EQ(TextSplit(token, ":").size(), 3u) << token;
     EXPECT_TRUE(TextStartsWith(token, "AK123:")) << token;
-    Checked checked = CheckWithPython(client.secretKey(), token);
-    EXPECT_TRUE(checked.signatureOk) << token;
-    EXPECT_EQ(checked.policy,
-              "{\"scope\":\"" + c.scope + "\",\"deadline\":1700003600," + kReturnBody + "}");
+    EXPECT_TRUE(checked[i].signatureOk) << token;
+    EXPECT_EQ(checked[i].policy,
+              "{\"scope\":\"" + cases[i].scope + "\",\"deadline\":1700003600," + kReturnBody + "}");
   }
 }
 
@@ -91,11 +115,14 @@ TEST(UploadTokenTest, AnUploadThatMustNotReplaceIsInsertOnly) {
       {"a.png", ExistingKey::kReplace,
        "{\"scope\":\"img:a.png\",\"deadline\":1700003600," + std::string(kReturnBody) + "}"},
   };
-  for (const auto& c : cases) {
-    const Checked checked =
-        CheckWithPython(client.secretKey(), client.MakeUploadToken(c.key, 1700003600, c.existing));
-    EXPECT_TRUE(checked.signatureOk);
-    EXPECT_EQ(checked.policy, c.policy);
+  std::vector<Text> tokens;
+  for (const auto& c : cases)
+    tokens.push_back(client.MakeUploadToken(c.key, 1700003600, c.existing));
+  const std::vector<Checked> checked = CheckWithPython(client.secretKey(), tokens);
+  ASSERT_EQ(checked.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_TRUE(checked[i].signatureOk) << tokens[i];
+    EXPECT_EQ(checked[i].policy, cases[i].policy);
   }
 }
 

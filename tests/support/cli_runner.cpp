@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <sstream>
+#include <string_view>
 
+#include "app/config/service_environment.h"
 #include "cli/cli.h"
 
 extern char** environ;
@@ -18,6 +21,7 @@ namespace tessellon::testing {
 
 ProgramRun RunCliInProcess(const std::vector<std::string>& args,
                            const std::filesystem::path& programFolder, bool errIsTerminal) {
+  setenv(kTestRetryPauseScaleVariable, kTestRetryPauseScale, 0);
   std::ostringstream out, err;
   const int status = RunCli(args, programFolder, out, err, errIsTerminal);
   return {status, out.str(), err.str()};
@@ -44,9 +48,19 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
   std::vector<char*> argv;
   for (std::string& a : argStrings) argv.push_back(a.data());
   argv.push_back(nullptr);
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e != nullptr; ++e) envStrings.emplace_back(*e);
-  envStrings.insert(envStrings.end(), environment.begin(), environment.end());
+  // The first entry of a name is the one a program reads: the test's own come
+  // first, then the pause factor, then this process's that neither names.
+  std::vector<std::string> envStrings = environment;
+  envStrings.push_back(std::string(kTestRetryPauseScaleVariable) + "=" + kTestRetryPauseScale);
+  auto named = [&envStrings](std::string_view entry) {
+    const std::string_view name = entry.substr(0, entry.find('='));
+    return std::any_of(envStrings.begin(), envStrings.end(), [name](const std::string& given) {
+      return std::string_view(given).substr(0, given.find('=')) == name;
+    });
+  };
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!named(*e)) envStrings.emplace_back(*e);
+  }
   std::vector<char*> envp;
   for (std::string& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);

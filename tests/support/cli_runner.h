@@ -26,14 +26,23 @@ struct SignalPlan {
   int delayMs = 0;
 };
 
+// The retry pause factor (TESSELLON_TEST_RETRY_PAUSE_SCALE) of every program run
+// here: pauses of about 5, 10 and 20 ms before a request is tried again, so that
+// a failing service costs a test only the requests themselves. A test may name
+// another factor in the environment it passes; the pauses in use are checked by
+// the storage tests of RetryPause.
+inline constexpr char kTestRetryPauseScale[] = "0.01";
+
 // Runs tessellon-cli with `args` in this process; `programFolder` stands for the
 // folder of the executable (where qnconfig.ini is looked for by default), and
-// `errIsTerminal` says whether progress may be drawn on standard error.
+// `errIsTerminal` says whether progress may be drawn on standard error. Sets the
+// retry pause factor above in this process's environment unless it has one.
 ProgramRun RunCliInProcess(const std::vector<std::string>& args,
                            const std::filesystem::path& programFolder, bool errIsTerminal = false);
 
 // Runs `program` with `args` as a child process, its environment being this
-// process's with the "NAME=value" entries of `environment` added, and waits for it.
+// process's with the "NAME=value" entries of `environment` added (they win over
+// this process's) and the retry pause factor above, and waits for it.
 // The child starts with the default action for SIGINT and SIGTERM.
 ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                       const std::vector<std::string>& environment = {});
