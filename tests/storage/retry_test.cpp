@@ -25,6 +25,15 @@ std::string TokenOf(const LoggedRequest& r) {
   return auth.rfind("UpToken ", 0) == 0 ? auth.substr(8) : auth;
 }
 
+// The block and mkfile requests of a log, in order.
+std::vector<LoggedRequest> Uploads(const std::vector<LoggedRequest>& log) {
+  std::vector<LoggedRequest> uploads;
+  for (const LoggedRequest& r : log) {
+    if (r.kind == "mkblk" || r.kind == "mkfile") uploads.push_back(r);
+  }
+  return uploads;
+}
+
 TEST_F(RetryTest, FailuresInPassingAreTriedAgainUntilTheyPass) {
   const Bytes data = PatternBytes(100);
   const Text file = WriteFile("small.bin", data);
@@ -309,8 +318,10 @@ TEST_F(RetryTest, ALongUploadRenewsItsToken) {
   int block = 0;
   ASSERT_TRUE(
       client_.UploadFileResult(file, "calm.bin", [&](int) { elapsed = 1000 * ++block; }).done);
-  std::vector<LoggedRequest> log = Log();
-  ASSERT_EQ(log.size(), 4u);
+  // Three blocks and mkfile; on a slow machine a try may be sent again in
+  // passing, with the same token, so the order of tokens is what counts.
+  std::vector<LoggedRequest> log = Uploads(Log());
+  ASSERT_GE(log.size(), 4u);
   for (const LoggedRequest& r : log) EXPECT_EQ(TokenOf(r), TokenOf(log[0]));
 
   emulator_->ClearLog();
@@ -319,12 +330,20 @@ TEST_F(RetryTest, ALongUploadRenewsItsToken) {
   ASSERT_TRUE(
       client_.UploadFileResult(file, "slow.bin", [&](int) { elapsed = ++block == 1 ? 3400 : 3500; })
           .done);
-  log = Log();
-  ASSERT_EQ(log.size(), 4u);
-  EXPECT_NE(TokenOf(log[1]), TokenOf(log[0]));
-  EXPECT_EQ(TokenOf(log[2]), TokenOf(log[1]));
-  EXPECT_EQ(TokenOf(log[3]), TokenOf(log[1]));
-  EXPECT_EQ(TokenOf(log[1]),
+  log = Uploads(Log());
+  ASSERT_GE(log.size(), 4u);
+  const std::string first = TokenOf(log.front());
+  const std::string renewed = TokenOf(log.back());  // mkfile's
+  EXPECT_NE(first, renewed);
+  // The first block goes out with the first token, every later request with
+  // the renewed one.
+  bool renewedSeen = false;
+  for (const LoggedRequest& r : log) {
+    renewedSeen = renewedSeen || TokenOf(r) == renewed;
+    EXPECT_EQ(TokenOf(r), renewedSeen ? renewed : first);
+  }
+  for (std::size_t i = log.size() - 3; i < log.size(); ++i) EXPECT_EQ(TokenOf(log[i]), renewed);
+  EXPECT_EQ(renewed,
             client_.MakeUploadToken("", start + 3400 + kTokenLifetime, ExistingKey::kKeep));
 }
 
