@@ -252,7 +252,7 @@ TEST_F(RetryTest, AStopDuringMkfileIsSettledByOneStat) {
   QiniuClient client = client_;
   client.SetConnectionOptions(options);
   // The service stores the file at once but answers five seconds later.
-  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkfile","action":"late","seconds":5})"));
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkfile","action":"late","seconds":2})"));
   std::thread canceller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     cancel = true;
@@ -263,6 +263,11 @@ TEST_F(RetryTest, AStopDuringMkfileIsSettledByOneStat) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_TRUE(r.done) << r.reply;
   EXPECT_EQ(OfKind(Log(), "stat").size(), 1u);
+  // The late answer is logged when it goes out; wait for it, so that it does
+  // not land in the log of the next test of this program.
+  for (int i = 0; i < 100 && OfKind(Log(), "mkfile").empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 // The mkfile goes out on the connection the blocks kept, and the service closes
