@@ -15,7 +15,7 @@ enum class TransportError {
   kCertificate,      // the TLS handshake failed or the certificate is not trusted
   kNoCaBundle,       // the system's CA bundle is missing or empty: no host can be checked
   kAborted,          // the connection broke off before the answer was complete
-  kCancelled,        // the caller's cancel flag ended the exchange
+  kCancelled,        // the stop of the caller's job ended the exchange
   kOther,            // anything else (unsupported scheme, malformed URL, ...)
 };
 

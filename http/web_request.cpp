@@ -105,9 +105,9 @@ struct Exchange {
   Clock::time_point lastMove;
   curl_off_t lastUp = -1;
   curl_off_t lastDown = -1;
-  long idleLimitMs = 0;  // set to the limit that ran out when OnProgress ended the exchange
-  const std::atomic<bool>* cancel = nullptr;  // the caller's cancel flag, if any
-  bool cancelled = false;                     // set when OnProgress ended it for the flag
+  long idleLimitMs = 0;    // set to the limit that ran out when OnProgress ended the exchange
+  std::stop_token stop;    // the stop of the caller's job
+  bool cancelled = false;  // set when OnProgress ended it for a stop
   long sendMs = 0;
   long receiveMs = 0;
   int requestsSent = 0;        // requests that went out on a connection
@@ -168,7 +168,7 @@ int OnProgress(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t 
   auto* ex = static_cast<Exchange*>(user);
   // libcurl calls this at least once a second in every phase, connecting
   // included, so a cancel is noticed quickly even when the host is silent.
-  if (ex->cancel != nullptr && ex->cancel->load(std::memory_order_relaxed)) {
+  if (ex->stop.stop_requested()) {
     ex->cancelled = true;
     return 1;
   }
@@ -434,11 +434,11 @@ Bytes WebRequest(WebRequestParams& p) {
   Exchange ex;
   ex.sendMs = state.sendMs;
   ex.receiveMs = state.receiveMs;
-  ex.cancel = p.cancel;
+  ex.stop = p.stop;
   char errorText[CURL_ERROR_SIZE] = "";
   CURLcode rc = CURLE_ABORTED_BY_CALLBACK;
   long status = 0;
-  if (p.cancel != nullptr && p.cancel->load()) {
+  if (p.stop.stop_requested()) {
     ex.cancelled = true;  // cancelled before it began: nothing goes out
   } else {
     HeaderList headers(h, p);

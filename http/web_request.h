@@ -27,9 +27,9 @@
 #ifndef TESSELLON_HTTP_WEB_REQUEST_H_
 #define TESSELLON_HTTP_WEB_REQUEST_H_
 
-#include <atomic>
 #include <cstdint>
 #include <span>
+#include <stop_token>
 
 #include "codec/text.h"
 #include "http/request_object.h"
@@ -94,11 +94,12 @@ struct WebRequestParams {
   Text transportText;
   TransportError transportError = TransportError::kNone;
 
-  // in: when given, the exchange ends within about a second of the flag turning
-  // true, whatever phase it is in (resolving, connecting, sending, waiting),
-  // and is reported as TransportError::kCancelled. A flag already true sends
-  // nothing. The flag must outlive the call; another thread may set it.
-  const std::atomic<bool>* cancel = nullptr;
+  // in: the stop of the job the request belongs to. Once a stop is requested
+  // (from any thread), the exchange ends within about a second, whatever phase
+  // it is in (resolving, connecting, sending, waiting), and is reported as
+  // TransportError::kCancelled. A stop requested before the call sends
+  // nothing. An empty token never stops.
+  std::stop_token stop;
 
   // in: when not empty, the PEM certificates an https host's certificate is
   // verified against in place of the system's bundle file (libcurl copies them

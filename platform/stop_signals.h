@@ -1,21 +1,24 @@
 // StopSignals: while an object lives, SIGINT and SIGTERM no longer end the
-// process at once; they set a flag that the work under way watches (a storage
-// client's cancel flag), so the work can stop in order, clean up after itself
-// and report what it finished.
+// process at once; they request a stop that the work under way watches (a
+// job's stop token), so the work can stop in order, clean up after itself and
+// report what it finished.
 //
-// The handler only records the signal in lock-free atomics, which is all a
-// signal handler may safely do. A second signal of the same kind ends the
-// process the default way, so a stop that hangs can still be forced. A signal
-// the process ignored when the object was made stays ignored. The handlers in
-// force before are restored when the object goes.
+// The handler only records the signal in lock-free atomics and writes a byte
+// to a pipe, which is all a signal handler may safely do; a thread of the
+// object's own reads the pipe and requests the stop outside the handler. A
+// second signal of the same kind ends the process the default way, so a stop
+// that hangs can still be forced. A signal the process ignored when the object
+// was made stays ignored. The handlers in force before are restored when the
+// object goes.
 //
 // One object at a time in a process, made and destroyed on one thread (the
-// flag may be read from any). It cannot be copied.
+// token may be used on any). It cannot be copied.
 
 #ifndef TESSELLON_PLATFORM_STOP_SIGNALS_H_
 #define TESSELLON_PLATFORM_STOP_SIGNALS_H_
 
-#include <atomic>
+#include <stop_token>
+#include <thread>
 
 namespace tessellon {
 
@@ -29,14 +32,19 @@ class StopSignals {
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
-  // True once SIGINT or SIGTERM arrived; it stays true for the object's life.
-  const std::atomic<bool>& flag() const;
+  // Stopped once SIGINT or SIGTERM arrived (a moment after the signal); it
+  // stays stopped for the object's life.
+  std::stop_token token() const { return stop_.get_token(); }
   // The first of the two signals that arrived, or 0.
   int signal() const;
   // The exit status a program stopped by signal() ends with by convention:
   // 128 + the signal's number (130 for SIGINT, 143 for SIGTERM); `status` when
   // no signal arrived.
   int ExitStatus(int status) const;
+
+ private:
+  std::stop_source stop_;
+  std::thread watcher_;  // requests stop_ when the handler has written to the pipe
 };
 
 }  // namespace tessellon

@@ -1,31 +1,32 @@
 // ConnectionOptions: how the storage client's requests travel, apart from the
-// account and the hosts: the caller's cancel flag, the certificates an https
+// account and the hosts: the stop of the job they belong to, the certificates an https
 // host is verified against, the pauses before a request that failed in passing
 // is tried again, and the clock that upload tokens are written by. Every
 // request of a QiniuClient goes out with the options the client holds.
 //
-// A plain value; copies share the certificate bundle, which never changes. The
-// flag it points to belongs to the caller, must outlive every request made
-// with these options, and may be set from any thread. The clock, when given,
-// is called on the thread that makes the request.
+// A plain value; copies share the certificate bundle, which never changes, and
+// the stop state, which any thread may request. The clock, when given, is
+// called on the thread that makes the request.
 
 #ifndef TESSELLON_STORAGE_CONNECTION_OPTIONS_H_
 #define TESSELLON_STORAGE_CONNECTION_OPTIONS_H_
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 #include "codec/text.h"
 
 namespace tessellon {
 
 struct ConnectionOptions {
-  // When it turns true, the request under way ends within about a second
+  // The stop of the job the requests belong to: a job's own copy of the client
+  // gets it (QiniuClient::WithStop), never a client that others share. Once a
+  // stop is requested, the request under way ends within about a second
   // (TransportError::kCancelled), a pause before a retry ends at once, and no
-  // further request is sent.
-  const std::atomic<bool>* cancel = nullptr;
+  // further request is sent. Empty: never stops.
+  std::stop_token stop;
 
   // When set, the PEM certificates https hosts are verified against in place
   // of the system's bundle file (see http/certificate_bundle.h, which builds
@@ -43,8 +44,8 @@ struct ConnectionOptions {
   // clock. Tests pass a clock that jumps to see a long upload renew its token.
   std::function<std::int64_t()> unixTime;
 
-  // True once the cancel flag is set.
-  bool Cancelled() const { return cancel != nullptr && cancel->load(); }
+  // True once a stop was requested.
+  bool Cancelled() const { return stop.stop_requested(); }
 
   // The longest a phase of a request (connecting, sending, waiting for the
   // answer) may go without moving a byte, in seconds; 0 gives 15 seconds.

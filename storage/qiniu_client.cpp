@@ -1,5 +1,7 @@
 #include "storage/qiniu_client.h"
 
+#include <utility>
+
 namespace tessellon {
 namespace {
 
@@ -16,6 +18,12 @@ void QiniuClient::SetAccount(const Text& accessKey, const Text& secretKey, const
                              const Text& uploadHost) {
   givenUploadHost_ = uploadHost;
   SetCredentials(accessKey, secretKey, bucket);
+}
+
+QiniuClient QiniuClient::WithStop(std::stop_token stop) const {
+  QiniuClient copy = *this;
+  copy.connection_.stop = std::move(stop);
+  return copy;
 }
 
 void QiniuClient::SetCredentials(const Text& accessKey, const Text& secretKey, const Text& bucket) {

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <vector>
 
 #include "codec/text.h"
@@ -207,11 +208,16 @@ class QiniuClient {
   ServiceResult ListFilesResult(const Text& marker = "", int limit = 0, const Text& prefix = "",
                                 const Text& delimiter = "") const;
 
-  // How every request travels (the cancel flag, the certificates, the pauses
+  // How every request travels (the job's stop, the certificates, the pauses
   // before a retry, the clock of the tokens); the account and the hosts are
   // left alone. A client starts with default options.
   void SetConnectionOptions(const ConnectionOptions& options) { connection_ = options; }
   const ConnectionOptions& connection() const { return connection_; }
+
+  // A copy of this client for one job, whose requests end when `stop` is
+  // requested (see ConnectionOptions::stop). The copy opens a connection of its
+  // own; this client is left as it is.
+  QiniuClient WithStop(std::stop_token stop) const;
 
   // Points delete and list at other hosts; an empty text gives none, which
   // leaves the region's host (SetRegionHosts) or the service's own.

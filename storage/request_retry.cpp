@@ -1,8 +1,9 @@
 #include "storage/request_retry.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <random>
-#include <thread>
 
 namespace tessellon {
 
@@ -36,14 +37,13 @@ std::chrono::milliseconds RetryPause(const ConnectionOptions& connection, int re
 }
 
 bool PauseUnlessCancelled(const ConnectionOptions& connection, std::chrono::milliseconds pause) {
-  constexpr std::chrono::milliseconds kStep(10);
-  const auto end = std::chrono::steady_clock::now() + pause;
-  while (!connection.Cancelled()) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= end) return true;
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, kStep));
-  }
-  return false;
+  // Nothing notifies the variable: the wait ends when the pause is over or, through
+  // the stop token's callback, when a stop is requested.
+  std::mutex mutex;
+  std::condition_variable_any woken;
+  std::unique_lock<std::mutex> lock(mutex);
+  woken.wait_for(lock, connection.stop, pause, [] { return false; });
+  return !connection.Cancelled();
 }
 
 }  // namespace tessellon

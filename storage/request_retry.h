@@ -29,9 +29,9 @@ bool IsTransientFailure(const ServiceResult& result);
 // options' retryPauseScale.
 std::chrono::milliseconds RetryPause(const ConnectionOptions& connection, int retry);
 
-// Waits `pause`, or less when the cancel flag is set meanwhile: the flag is
-// looked at every 10 ms. Returns false when the flag is set (before or during
-// the wait), true when the whole pause went by.
+// Waits `pause`, or less when the connection's stop is requested meanwhile:
+// the wait ends as the stop comes. Returns false when a stop was requested
+// (before or during the wait), true when the whole pause went by.
 bool PauseUnlessCancelled(const ConnectionOptions& connection, std::chrono::milliseconds pause);
 
 }  // namespace tessellon

@@ -20,7 +20,7 @@ ServiceResult SendOnce(int method, const ConnectionOptions& connection, const Te
   params.method = method;
   params.headers = headers;
   params.bodyBytes = body;
-  params.cancel = connection.cancel;
+  params.stop = connection.stop;
   params.timeoutSeconds = connection.timeoutSeconds;
   // A redirect would carry the token and the body to a host nobody chose.
   params.noRedirect = true;

@@ -16,7 +16,7 @@ void SettleUnclearUpload(const QiniuClient& client, const Text& key, const Text&
   ServiceResult stat;
   if (client.connection().Cancelled()) {
     ConnectionOptions once = client.connection();
-    once.cancel = nullptr;
+    once.stop = {};
     once.retry = false;
     once.timeoutSeconds = kSettlingTimeoutSeconds;
     QiniuClient asking = client;  // opens a connection of its own

@@ -37,6 +37,7 @@
 #include "app/config/settings_file.h"
 #include "app/config/trusted_certificates.h"
 #include "app/present/command_messages.h"
+#include "app/present/workspace_text.h"
 #include "app/publish/publish_plan.h"
 #include "app/workspace/drop_command.h"
 #include "app/workspace/pasted_picture.h"
@@ -688,14 +689,16 @@ void MainWindow::OnFileDropped(const std::vector<std::filesystem::path>& files) 
 }
 
 void MainWindow::TakeDroppedPicture(DropOutcome outcome) {
+  const std::string text = DropText(outcome);
+  const std::string status = DropStatus(outcome);
   if (outcome.picture) {
     picture_ = std::move(*outcome.picture);
     ShowPicture();
-    sliceCountField_->setText(QString::fromStdString(outcome.sliceCount));
+    sliceCountField_->setText(QString::number(outcome.sliceCount));
     ShowCutCount();
   }
-  AppendOutput(QString::fromStdString(outcome.output));
-  if (!outcome.status.empty()) ShowStatus(QString::fromStdString(outcome.status));
+  AppendOutput(QString::fromStdString(text));
+  if (!status.empty()) ShowStatus(QString::fromStdString(status));
 }
 
 void MainWindow::OnOpenTriggered() {
@@ -831,7 +834,7 @@ void MainWindow::OnResizeClicked() {
   ResizeOutcome outcome =
       ResizeWorkingPicture(picture_, mode, widthField_->text().toStdString(),
                            heightField_->text().toStdString(), environment_.paths.workingFolder);
-  AppendOutput(QString::fromStdString(outcome.output));
+  AppendOutput(QString::fromStdString(ResizeText(outcome)));
   if (outcome.pictureMissing) {
     if (environment_.notify) {
       environment_.notify(QString::fromUtf8(messages::kPictureMissingCaption),
@@ -842,8 +845,7 @@ void MainWindow::OnResizeClicked() {
   if (!outcome.heightField.empty())
     heightField_->setText(QString::fromStdString(outcome.heightField));
   if (outcome.resized) ShowPicture();
-  if (!outcome.sliceCount.empty())
-    sliceCountField_->setText(QString::fromStdString(outcome.sliceCount));
+  if (outcome.sliceCount > 0) sliceCountField_->setText(QString::number(outcome.sliceCount));
   ShowCutCount();
 }
 

@@ -12,22 +12,13 @@ namespace tessellon {
 
 PublishController::PublishController(QObject* parent) : QObject(parent) {}
 
-PublishController::~PublishController() {
-  if (!worker_.joinable()) return;
-  stop_ = true;
-  worker_.join();
-  if (client_ != nullptr) client_->SetConnectionOptions(clientOptions_);
-}
+// The pool's destructor stops the job and waits for it; what it then posts is
+// dropped, since the controller is gone.
+PublishController::~PublishController() = default;
 
-bool PublishController::Start(QiniuClient& client, Job job) {
+bool PublishController::Start(const QiniuClient& client, Job job) {
   if (running_) return false;
   running_ = true;
-  client_ = &client;
-  stop_ = false;
-  clientOptions_ = client.connection();
-  ConnectionOptions options = clientOptions_;
-  options.cancel = &stop_;
-  client.SetConnectionOptions(options);
 
   // Everything the job tells reaches the GUI thread as a queued call, dropped
   // when the controller is gone.
@@ -53,20 +44,25 @@ bool PublishController::Start(QiniuClient& client, Job job) {
   observer.jobProgress = [this, onGuiThread](const PublishProgress& progress) {
     onGuiThread([this, progress] { emit jobProgressed(progress); });
   };
-  worker_ = std::thread([this, onGuiThread, observer, job = std::move(job)] {
+  auto run = [this, onGuiThread, observer, client, job = std::move(job)](int,
+                                                                         std::stop_token stop) {
     PublishJob limits;
     limits.jobs = job.jobs;
+    limits.stop = stop;
     const PublishOutcome outcome =
-        PublishPicture(*client_, job.picture, job.plan, job.workingFolder, observer,
-                       job.refreshHost, job.regionCacheFile, limits);
+        PublishPicture(client, job.picture, job.plan, job.workingFolder, observer, job.refreshHost,
+                       job.regionCacheFile, limits);
     onGuiThread([this, outcome] { Finish(outcome); });
-  });
+  };
+  worker_ = std::make_unique<WorkerPool>();
+  // Without a thread to be had, the job runs here, and the window waits for it.
+  if (worker_->Start(1, run) == 0) run(0, worker_->Token());
   return true;
 }
 
 bool PublishController::Stop() {
-  if (!running_ || stop_) return false;
-  stop_ = true;
+  if (!running_ || worker_->StopRequested()) return false;
+  worker_->RequestStop();
   return true;
 }
 
@@ -78,9 +74,7 @@ void PublishController::Wait() {
 }
 
 void PublishController::Finish(const PublishOutcome& outcome) {
-  if (worker_.joinable()) worker_.join();
-  client_->SetConnectionOptions(clientOptions_);
-  client_ = nullptr;
+  worker_->Wait();
   running_ = false;
   emit finished(outcome);
 }

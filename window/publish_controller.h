@@ -2,24 +2,23 @@
 // for the window, and brings what the job tells back to the GUI thread as Qt
 // signals: the file under way, the lines and notices, the job's progress, and
 // its outcome at the end. The window asks it to start, to stop and whether a
-// job runs; it owns no thread of its own.
+// job runs. The job runs on a one-worker WorkerPool of the job engine, whose
+// stop token is the job's stop (PublishJob::stop).
 //
 // The controller lives on the GUI thread, and every operation and every signal
-// is for that thread. The client given to Start is lent to the job until
-// `finished` is emitted: the window must not touch it meanwhile. While a job
-// runs the client carries the controller's stop flag; the client's own options
-// come back before `finished` is emitted.
+// is for that thread. The job works on its own copy of the client given to
+// Start, so the window's client never changes under it.
 
 #ifndef TESSELLON_WINDOW_PUBLISH_CONTROLLER_H_
 #define TESSELLON_WINDOW_PUBLISH_CONTROLLER_H_
 
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <filesystem>
-#include <thread>
+#include <memory>
 
 #include "app/publish/publish_command.h"
+#include "engine/worker_pool.h"
 #include "storage/qiniu_client.h"
 
 namespace tessellon {
@@ -47,9 +46,9 @@ class PublishController : public QObject {
     int jobs = kDefaultPublishJobs;
   };
 
-  // Starts `job` with `client` unless a job runs (then false and nothing
-  // happens). `finished` is emitted once it has ended, stopped or not.
-  bool Start(QiniuClient& client, Job job);
+  // Starts `job` with a copy of `client` unless a job runs (then false and
+  // nothing happens). `finished` is emitted once it has ended, stopped or not.
+  bool Start(const QiniuClient& client, Job job);
 
   // Asks the running job to stop: the requests under way end within about a
   // second, and what was stored is still reported. False when no job runs or
@@ -69,18 +68,15 @@ class PublishController : public QObject {
   void appended(const QString& text);
   // The whole job's progress.
   void jobProgressed(const tessellon::PublishProgress& progress);
-  // The job has ended; the client is the window's again.
+  // The job has ended.
   void finished(const tessellon::PublishOutcome& outcome);
 
  private:
   // On the GUI thread, once the job's thread has ended.
   void Finish(const PublishOutcome& outcome);
 
-  std::thread worker_;
-  std::atomic<bool> stop_{false};
+  std::unique_ptr<WorkerPool> worker_;  // the running job's; a pool stops once, so one per job
   bool running_ = false;
-  QiniuClient* client_ = nullptr;
-  ConnectionOptions clientOptions_;  // the client's options from before the job
 };
 
 }  // namespace tessellon

@@ -150,7 +150,7 @@ class Publisher {
     if (observer_.progress) observer_.progress(key, percent);
   }
 
-  // True once the client's cancel flag is set: no further picture is started.
+  // True once the job's stop was requested: no further picture is started.
   bool Cancelled() const { return client_.connection().Cancelled(); }
 
   // Counts `item` among the pictures a stop left unsent.
@@ -355,19 +355,12 @@ class StripUploads {
     } else {
       SetChecked(DecodeFailure::kNone);
     }
-    // The client's cancel flag is what a stop sets (the window's button, a
-    // signal); the pipeline takes a stop token, so the flag is looked at on
-    // every tick, at least every 100 ms, and turned into a stop of the job.
-    std::stop_source cancel;
-    if (publisher_.Cancelled()) cancel.request_stop();
+    // The job's stop (the window's button, a signal) stops the pipeline as it
+    // stops the workers' requests.
     const PipelineResult result = RunStripPipeline(
         picture.data, rectangles, plan_.direction, limits,
         [this](int worker, int index, const Bytes& strip) { return Send(worker, index, strip); },
-        cancel.get_token(),
-        [this, &cancel](const PipelineState& state) {
-          if (publisher_.Cancelled()) cancel.request_stop();
-          Tick(state, false);
-        },
+        job.stop, [this](const PipelineState& state) { Tick(state, false); },
         plan_.format.value_or(StripFormat()));
     check.Wait();
     outcome.peakHeldStrips = result.state.peakHeld;
@@ -569,12 +562,15 @@ class StripUploads {
 
 }  // namespace
 
-PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
+PublishOutcome PublishPicture(const QiniuClient& client, const WorkingPicture& picture,
                               const PublishPlan& plan, const fs::path& workingFolder,
                               const PublishObserver& observer, const Text& refreshHost,
                               const fs::path& regionCacheFile, const PublishJob& job) {
   const auto start = std::chrono::steady_clock::now();
-  Publisher publisher(client, observer, plan.overwrite, regionCacheFile);
+  // The job's own client: its requests end when the job is stopped, and the
+  // host it chooses stays with the job.
+  QiniuClient jobClient = client.WithStop(job.stop);
+  Publisher publisher(jobClient, observer, plan.overwrite, regionCacheFile);
   if (plan.items.empty()) {
     if (!plan.notice.empty()) publisher.Append(plan.notice);
   } else if (plan.whole) {

@@ -32,10 +32,10 @@
 // CDN (see storage/cdn_refresh.h) and the answer is shown. A refresh that
 // fails is shown too, and never makes a stored picture a failure.
 //
-// Stopping: the client's cancel flag (its ConnectionOptions), set from any
-// thread, ends the upload under way within about a second and starts no further
-// picture. The pictures stored by then keep their lines; one line at the end
-// names those the stop left unsent, and the outcome lists both.
+// Stopping: the job's stop (PublishJob::stop), requested from any thread, ends
+// the upload under way within about a second and starts no further picture. The pictures stored by
+// then keep their lines; one line at the end names those the stop left unsent, and the outcome
+// lists both.
 
 #ifndef TESSELLON_APP_PUBLISH_PUBLISH_COMMAND_H_
 #define TESSELLON_APP_PUBLISH_PUBLISH_COMMAND_H_
@@ -44,6 +44,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -60,11 +61,14 @@ namespace tessellon {
 inline constexpr int kDefaultPublishJobs = 4;
 inline constexpr int kMaxPublishJobs = 16;
 
-// How a publish of strips spreads its work.
+// How a publish spreads its work, and its stop.
 struct PublishJob {
   int jobs = 1;        // uploads at once, 1..kMaxPublishJobs (1: one after the other)
   int heldStrips = 0;  // encoded strips held at most; 0: jobs + 2
   int encoders = 0;    // threads that encode strips; 0: one per processor
+  // Requested from any thread (the window's button, a signal), it ends the job
+  // early (see "Stopping" above). Empty: the job runs to its end.
+  std::stop_token stop;
 };
 
 // The progress of the whole job.
@@ -116,14 +120,15 @@ struct PublishOutcome {
 // Runs the command: stores what `plan` says, which MakePublishPlan made from
 // this `picture` (with the slice-count field as typed and the site address
 // captured at start-up). A plan with a notice stores nothing and shows it.
-// Stops early when the client's cancel flag is set (see above). Replaced
+// Stops early when the job's stop is requested (see above); `client` itself is
+// not changed: the job works on its own copy. Replaced
 // pictures' links are refreshed through `refreshHost` (as the user writes a
 // host; empty: the service's own). The upload host is chosen before the first
 // upload (storage/upload_host_choice.h), with the region answers kept in
 // `regionCacheFile` (none kept when empty). `job` says how many strips are
 // sent at once (one by default: the window and tessellon-cli pass
 // kDefaultPublishJobs or what the user chose).
-PublishOutcome PublishPicture(QiniuClient& client, const WorkingPicture& picture,
+PublishOutcome PublishPicture(const QiniuClient& client, const WorkingPicture& picture,
                               const PublishPlan& plan, const std::filesystem::path& workingFolder,
                               const PublishObserver& observer,
                               const Text& refreshHost = kDefaultRefreshHost,

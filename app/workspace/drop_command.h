@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <string>
 #include <vector>
 
+#include "app/outcome/reason.h"
 #include "app/workspace/working_picture.h"
 
 namespace tessellon {
@@ -18,14 +18,27 @@ namespace tessellon {
 // (2^27 pixels) needs more.
 inline constexpr std::uintmax_t kMaxPictureFileBytes = std::uintmax_t{1} << 30;
 
+// What taking a picture gave, as values; app/present/workspace_text.h words it.
 struct DropOutcome {
-  // The new working picture; nothing when the drop was refused (a file name
-  // that code page 936 cannot hold), in which case the old picture stays.
+  // The new working picture; nothing when the drop was refused, in which case
+  // the old picture stays.
   std::optional<WorkingPicture> picture;
-  std::string output;      // appended to the output box (UTF-8)
-  std::string sliceCount;  // the proposed strip count, when a picture was taken
-  std::string status;      // written to status panel 1 when not empty
-  bool damaged = false;    // the file's header declares more than the file can hold
+  // The file taken (the first of several); empty when nothing was dropped.
+  std::filesystem::path file;
+  // More than one file was dropped: only `file` was taken.
+  bool severalDropped = false;
+  // Why the picture is not what the file promised, or was not taken:
+  //   kUnusableName  the file's path holds characters code page 936 cannot
+  //                  (nothing taken);
+  //   kDisk          a pasted picture could not be written to its file
+  //                  (nothing taken; subject: the file's name);
+  //   kTooLarge      the file is over kMaxPictureFileBytes (taken, 0 x 0);
+  //   kDamaged       its header declares more than the file holds (taken).
+  Reason notice;
+  // The proposed strip count, when a picture was taken; 0 otherwise.
+  int sliceCount = 0;
+
+  bool damaged() const { return notice.code == ReasonCode::kDamaged; }
 };
 
 // Takes the first of `dropped` (several files get a notice that only one picture

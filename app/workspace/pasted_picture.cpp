@@ -1,6 +1,5 @@
 #include "app/workspace/pasted_picture.h"
 
-#include "app/present/command_messages.h"
 #include "app/workspace/working_folder.h"
 #include "platform/file_io.h"
 
@@ -12,7 +11,9 @@ DropOutcome DropPastedPicture(const Bytes& png, const fs::path& fileName,
   const fs::path file = workingFolder / fileName;
   if (!EnsureFolderPath(workingFolder) || !WriteWholeFile(file, png)) {
     DropOutcome refused;
-    refused.output = messages::kPasteWriteFailed + fileName.string() + "\r\n";
+    refused.file = file;
+    refused.notice.code = ReasonCode::kDisk;
+    refused.notice.subject = fileName.string();
     return refused;
   }
   DropOutcome outcome = DropPicture({file}, workingFolder);

@@ -22,8 +22,8 @@ namespace tessellon {
 
 // Writes `png` to `workingFolder`/`fileName` (creating the folder) and takes it
 // as DropPicture takes a dropped file; the file exists afterwards. When it
-// cannot be written, the outcome holds no picture and the notice
-// messages::kPasteWriteFailed with the file's name.
+// cannot be written, the outcome holds no picture and the notice kDisk with
+// the file's name.
 DropOutcome DropPastedPicture(const Bytes& png, const std::filesystem::path& fileName,
                               const std::filesystem::path& workingFolder);
 

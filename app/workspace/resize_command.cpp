@@ -4,7 +4,6 @@
 #include <cmath>
 #include <optional>
 
-#include "app/present/command_messages.h"
 #include "app/workspace/picture_naming.h"
 #include "app/workspace/typed_number.h"
 #include "app/workspace/working_folder.h"
@@ -18,11 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The reason a resize to width x height cannot be made, or nullptr.
-const char* RefusalReason(std::int64_t width, std::int64_t height) {
-  if (width < 1 || height < 1) return messages::kBadSize;
-  if (!PictureSizeAllowed(width, height)) return messages::kSizeTooLarge;
-  return nullptr;
+// Why a resize to width x height cannot be made; kNone when it can.
+ReasonCode SizeRefusal(std::int64_t width, std::int64_t height) {
+  if (width < 1 || height < 1) return ReasonCode::kUsage;
+  if (!PictureSizeAllowed(width, height)) return ReasonCode::kTooLarge;
+  return ReasonCode::kNone;
 }
 
 // The resized picture as PNG bytes, or empty bytes when the picture could not be
@@ -42,8 +41,8 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
                                    const std::string& widthText, const std::string& heightText,
                                    const fs::path& workingFolder) {
   ResizeOutcome outcome;
+  outcome.mode = mode;
   EmptyFolder(workingFolder);
-  outcome.output = kResetNotice;
   if (picture.data.empty()) {
     outcome.pictureMissing = true;
     return outcome;
@@ -52,7 +51,6 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
 
   std::int32_t width = TypedInteger(widthText);
   std::int64_t height = 0;
-  std::string reportedHeight;
   if (mode == ResizeMode::kProportional) {
     // Worked out in double precision; a result past 32 bits is simply too large.
     double proportional =
@@ -61,23 +59,21 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
             : std::floor(static_cast<double>(picture.sourceHeight) * width / picture.sourceWidth);
     height = static_cast<std::int64_t>(std::clamp(proportional, -1e15, 1e15));
     outcome.heightField = std::to_string(height);
-    reportedHeight = outcome.heightField;
+    outcome.height = outcome.heightField;
   } else {
     height = TypedInteger(heightText);
-    reportedHeight = heightText;
+    outcome.height = heightText;
   }
+  outcome.width = widthText;
 
-  if (const char* reason = RefusalReason(width, height)) {
-    outcome.output += std::string(messages::kResizeRefused) + reason;
-    return outcome;
-  }
+  outcome.refusal.code = SizeRefusal(width, height);
+  if (!outcome.refusal.ok()) return outcome;
 
   // The resampler gives a 24-bit BMP; the copy is kept as PNG, like the strips.
   bool damaged = false;
   Bytes png = ResizeToPng(picture.data, width, static_cast<std::int32_t>(height), damaged);
   if (png.empty()) {
-    outcome.output += std::string(messages::kResizeRefused) +
-                      (damaged ? messages::kDamagedNotResized : messages::kNotAPicture);
+    outcome.refusal.code = damaged ? ReasonCode::kDamaged : ReasonCode::kNotAPicture;
     return outcome;
   }
   fs::path copy = ResizedCopyPath(workingFolder, picture);
@@ -86,7 +82,7 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
     written = ReadWholeFile(copy);
   }
   if (written.empty()) {
-    outcome.output += std::string(messages::kResizeRefused) + messages::kResizeWriteFailed;
+    outcome.refusal.code = ReasonCode::kDisk;
     return outcome;
   }
   picture.data = std::move(written);
@@ -96,11 +92,7 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
   picture.resized = true;
   outcome.resized = true;
 
-  outcome.output += std::string(mode == ResizeMode::kProportional ? messages::kResizeDone
-                                                                  : messages::kResizeDoneFree) +
-                    messages::kYes + messages::kWidthCaption + widthText +
-                    messages::kHeightCaption + reportedHeight + "\r\n";
-  outcome.sliceCount = std::to_string(ProposeSliceCount(height));
+  outcome.sliceCount = ProposeSliceCount(height);
   return outcome;
 }
 

@@ -28,13 +28,4 @@ int ReportServiceResult(CliContext& context, const char* commandName, const char
   return kExitFailure;
 }
 
-StopOnSignals::StopOnSignals(QiniuClient& client)
-    : client_(client), previous_(client.connection()) {
-  ConnectionOptions options = previous_;
-  options.cancel = &signals_.flag();
-  client_.SetConnectionOptions(options);
-}
-
-StopOnSignals::~StopOnSignals() { client_.SetConnectionOptions(previous_); }
-
 }  // namespace tessellon

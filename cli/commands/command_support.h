@@ -4,9 +4,11 @@
 #ifndef TESSELLON_CLI_COMMANDS_COMMAND_SUPPORT_H_
 #define TESSELLON_CLI_COMMANDS_COMMAND_SUPPORT_H_
 
+#include <stop_token>
+
 #include "cli/cli.h"
 #include "platform/stop_signals.h"
-#include "storage/connection_options.h"
+#include "storage/qiniu_client.h"
 
 namespace tessellon {
 
@@ -23,26 +25,27 @@ bool CheckAccount(CliContext& context, const char* commandName, bool needBucket)
 int ReportServiceResult(CliContext& context, const char* commandName, const char* failure,
                         const ServiceResult& result);
 
-// While it lives, SIGINT and SIGTERM set the client's cancel flag instead of
-// ending the process: the request under way ends within about a second and no
-// further one is sent, so the command can clean up and report what it did. The
-// client's options from before come back when it goes. Make one at the start of
-// a command, on the thread that runs it, one at a time.
+// While it lives, SIGINT and SIGTERM request the command's stop instead of
+// ending the process: the command hands token() to its job (PublishJob::stop,
+// QiniuClient::WithStop), so the request under way ends within about a second
+// and no further one is sent, and the command can clean up and report what it
+// did. Make one at the start of a command, on the thread that runs it, one at
+// a time.
 class StopOnSignals {
  public:
-  explicit StopOnSignals(QiniuClient& client);
-  ~StopOnSignals();
+  StopOnSignals() = default;
 
   StopOnSignals(const StopOnSignals&) = delete;
   StopOnSignals& operator=(const StopOnSignals&) = delete;
+
+  // The command's stop.
+  std::stop_token token() const { return signals_.token(); }
 
   // The command's exit status: 130 after SIGINT, 143 after SIGTERM, `status`
   // when neither arrived.
   int ExitStatus(int status) const { return signals_.ExitStatus(status); }
 
  private:
-  QiniuClient& client_;
-  ConnectionOptions previous_;
   StopSignals signals_;
 };
 

@@ -25,8 +25,10 @@
 #include <cstdio>
 
 #include "app/config/service_environment.h"
+#include "app/present/command_messages.h"
 #include "app/present/console_text.h"
 #include "app/present/strip_size_summary.h"
+#include "app/present/workspace_text.h"
 #include "app/publish/link_format.h"
 #include "app/publish/plan_description.h"
 #include "app/publish/publish_plan.h"
@@ -59,7 +61,7 @@ std::string JobTime(double seconds, bool allStored) {
   return std::string(allStored ? "完成，" : "") + "用时 " + text + " 秒";
 }
 
-int Publish(CliContext& context, const ParsedArguments& args) {
+int Publish(CliContext& context, const ParsedArguments& args, std::stop_token stop) {
   const std::string& picturePath = args.Text("PICTURE");
   const std::string& parts = args.Text("--parts");
   const std::string& width = args.Text("--width");
@@ -107,28 +109,27 @@ int Publish(CliContext& context, const ParsedArguments& args) {
 
   DropOutcome dropped = DropPicture({fs::path(picturePath)}, workingFolder);
   if (!dropped.picture) {
-    context.err << "tessellon-cli publish: " << ConsoleText(dropped.output) << "\n";
+    context.err << "tessellon-cli publish: " << ConsoleText(DropText(dropped)) << "\n";
     return kExitFailure;
   }
   WorkingPicture picture = std::move(*dropped.picture);
-  if (dropped.damaged) return ReportDamagedPicture(context, "publish", picturePath);
+  if (dropped.damaged()) return ReportDamagedPicture(context, "publish", picturePath);
   if (picture.sourceWidth <= 0) {
     context.err << "tessellon-cli publish: " << picturePath << " 不是能识别的图片\n";
     return kExitFailure;
   }
 
-  std::string sliceCount = dropped.sliceCount;
+  std::string sliceCount = std::to_string(dropped.sliceCount);
   if (!width.empty()) {
     ResizeOutcome resized = ResizeWorkingPicture(
         picture, height.empty() ? ResizeMode::kProportional : ResizeMode::kFree, width, height,
         workingFolder);
     if (!resized.resized) {
-      // The notice after the working folder's own is the reason.
-      std::string reason = resized.output.substr(std::string(kResetNotice).size());
-      context.err << "tessellon-cli publish:" << ConsoleText(reason);
+      context.err << "tessellon-cli publish:"
+                  << ConsoleText(messages::kResizeRefused + ResizeRefusalText(resized.refusal));
       return kExitFailure;
     }
-    sliceCount = resized.sliceCount;
+    sliceCount = std::to_string(resized.sliceCount);
   }
   if (!parts.empty()) sliceCount = parts;
 
@@ -156,6 +157,7 @@ int Publish(CliContext& context, const ParsedArguments& args) {
     };
   }
   PublishJob job;
+  job.stop = stop;
   job.jobs = args.Has("--jobs") ? static_cast<int>(args.Number("--jobs")) : kDefaultPublishJobs;
   PublishOutcome outcome = PublishPicture(context.client, picture, plan, workingFolder, observer,
                                           refreshHost, context.regionCacheFile, job);
@@ -184,8 +186,8 @@ int Publish(CliContext& context, const ParsedArguments& args) {
 int RunPublishCommand(CliContext& context, const ParsedArguments& args) {
   // Caught from the start, so a signal at any step ends the job with its
   // temporary folder removed.
-  StopOnSignals stop(context.client);
-  return stop.ExitStatus(Publish(context, args));
+  StopOnSignals stop;
+  return stop.ExitStatus(Publish(context, args, stop.token()));
 }
 
 }  // namespace tessellon

@@ -21,29 +21,29 @@ namespace {
 constexpr char kName[] = "upload";
 constexpr char kUploadFailed[] = "上传失败";
 
-int UploadResumable(CliContext& context, const Text& path, const Text& key, ExistingKey existing) {
+int UploadResumable(CliContext& context, QiniuClient& client, const Text& path, const Text& key,
+                    ExistingKey existing) {
   ProgressCallback progress;
   if (context.errIsTerminal) {
     progress = [&context](int percent) {
       context.err << "\r上传中 " << percent << "%" << std::flush;
     };
   }
-  UploadHostChooser hosts(context.client, context.regionCacheFile);
+  UploadHostChooser hosts(client, context.regionCacheFile);
   const ServiceResult result =
-      hosts.Upload([&] { return context.client.UploadFileResult(path, key, progress, existing); });
+      hosts.Upload([&] { return client.UploadFileResult(path, key, progress, existing); });
   if (context.errIsTerminal) context.err << "\n";
   return ReportServiceResult(context, kName, kUploadFailed, result);
 }
 
-int UploadForm(CliContext& context, const std::filesystem::path& nativePath, const Text& key,
-               ExistingKey existing) {
+int UploadForm(CliContext& context, QiniuClient& client, const std::filesystem::path& nativePath,
+               const Text& key, ExistingKey existing) {
   std::optional<Bytes> data = ReadFile(nativePath);
   if (!data) {
     context.err << "tessellon-cli " << kName << ": 无法读取文件 " << nativePath.string() << "\n";
     return kExitFailure;
   }
-  const QiniuClient& client = context.client;
-  UploadHostChooser hosts(context.client, context.regionCacheFile);
+  UploadHostChooser hosts(client, context.regionCacheFile);
   const ServiceResult result = hosts.Upload([&] {
     // A token scoped to the key may replace it; one of the bucket alone is
     // insert-only.
@@ -55,7 +55,7 @@ int UploadForm(CliContext& context, const std::filesystem::path& nativePath, con
   return ReportServiceResult(context, kName, kUploadFailed, result);
 }
 
-int Upload(CliContext& context, const ParsedArguments& args) {
+int Upload(CliContext& context, const ParsedArguments& args, std::stop_token stop) {
   const std::string& file = args.Text("FILE");
   const bool form = args.Has("--form");
   const ExistingKey existing = args.Has("--overwrite") ? ExistingKey::kReplace : ExistingKey::kKeep;
@@ -72,15 +72,17 @@ int Upload(CliContext& context, const ParsedArguments& args) {
     return kExitFailure;
   }
   if (!CheckAccount(context, kName, true)) return kExitFailure;
-  return form ? UploadForm(context, nativePath, *key, existing)
-              : UploadResumable(context, *path, *key, existing);
+  // The upload's own client, which the command's stop ends.
+  QiniuClient client = context.client.WithStop(stop);
+  return form ? UploadForm(context, client, nativePath, *key, existing)
+              : UploadResumable(context, client, *path, *key, existing);
 }
 
 }  // namespace
 
 int RunUploadCommand(CliContext& context, const ParsedArguments& args) {
-  StopOnSignals stop(context.client);
-  return stop.ExitStatus(Upload(context, args));
+  StopOnSignals stop;
+  return stop.ExitStatus(Upload(context, args, stop.token()));
 }
 
 }  // namespace tessellon

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "app/present/workspace_text.h"
 #include "app/workspace/drop_command.h"
 #include "app/workspace/resize_command.h"
 #include "app/workspace/working_folder.h"
@@ -14,6 +15,11 @@
 
 namespace tessellon {
 namespace {
+
+// What the output box shows for an outcome: the flows return values, and
+// these words are what the user reads of them.
+std::string Words(const DropOutcome& outcome) { return DropText(outcome); }
+std::string Words(const ResizeOutcome& outcome) { return ResizeText(outcome); }
 
 namespace fs = std::filesystem;
 using testing::MakePng;
@@ -46,9 +52,9 @@ TEST_F(DropResizeTest, DropReportsSizeProposesCountAndEmptiesTheWorkingFolder) {
   EXPECT_EQ(outcome.picture->height, 1200);
   EXPECT_EQ(outcome.picture->data, ReadWholeFile(file));
   EXPECT_FALSE(outcome.picture->resized);
-  EXPECT_EQ(outcome.output, "\r\n========= 图片信息 ===========\r\n图片宽度:640\r\n图片高度：1200");
-  EXPECT_EQ(outcome.sliceCount, "3");
-  EXPECT_EQ(outcome.status, "");
+  EXPECT_EQ(Words(outcome), "\r\n========= 图片信息 ===========\r\n图片宽度:640\r\n图片高度：1200");
+  EXPECT_EQ(outcome.sliceCount, 3);
+  EXPECT_EQ(DropStatus(outcome), "");
   EXPECT_TRUE(fs::is_directory(Temp()));
   EXPECT_TRUE(fs::is_empty(Temp()));
 }
@@ -62,8 +68,8 @@ TEST_F(DropResizeTest, ProposedCountsAndTheShortPictureNotice) {
   for (const Case& c : cases) {
     fs::path file = WritePicture(dir_.path() / "p.png", MakePng(20, c.height));
     DropOutcome outcome = DropPicture({file}, Temp());
-    EXPECT_EQ(outcome.sliceCount, c.count) << c.height;
-    EXPECT_EQ(outcome.status, c.notice ? "图片高度小于500，无需切片" : "") << c.height;
+    EXPECT_EQ(std::to_string(outcome.sliceCount), c.count) << c.height;
+    EXPECT_EQ(DropStatus(outcome), c.notice ? "图片高度小于500，无需切片" : "") << c.height;
   }
 }
 
@@ -74,9 +80,9 @@ TEST_F(DropResizeTest, FilesThatAreNoPictureMeasureZero) {
   ASSERT_TRUE(outcome.picture);
   EXPECT_EQ(outcome.picture->sourceWidth, 0);
   EXPECT_FALSE(outcome.picture->data.empty());
-  EXPECT_EQ(outcome.output, "\r\n========= 图片信息 ===========\r\n图片宽度:0\r\n图片高度：0");
-  EXPECT_EQ(outcome.sliceCount, "1");
-  EXPECT_EQ(outcome.status, "图片高度小于500，无需切片");
+  EXPECT_EQ(Words(outcome), "\r\n========= 图片信息 ===========\r\n图片宽度:0\r\n图片高度：0");
+  EXPECT_EQ(outcome.sliceCount, 1);
+  EXPECT_EQ(DropStatus(outcome), "图片高度小于500，无需切片");
 
   outcome = DropPicture({dir_.path() / "missing.png"}, Temp());
   ASSERT_TRUE(outcome.picture);
@@ -90,8 +96,8 @@ TEST_F(DropResizeTest, SeveralFilesTakeTheFirstWithANotice) {
   DropOutcome outcome = DropPicture({first, second}, Temp());
   ASSERT_TRUE(outcome.picture);
   EXPECT_EQ(outcome.picture->pictureName, "first");
-  EXPECT_NE(outcome.output.find("一次只能加载一张图片"), std::string::npos);
-  EXPECT_NE(outcome.output.find("图片宽度:30"), std::string::npos);
+  EXPECT_NE(Words(outcome).find("一次只能加载一张图片"), std::string::npos);
+  EXPECT_NE(Words(outcome).find("图片宽度:30"), std::string::npos);
 }
 
 TEST_F(DropResizeTest, PathsCodePage936CannotHoldAreRefused) {
@@ -100,9 +106,9 @@ TEST_F(DropResizeTest, PathsCodePage936CannotHoldAreRefused) {
   std::ofstream(Temp() / "keep.png") << "x";
   DropOutcome outcome = DropPicture({file}, Temp());
   EXPECT_FALSE(outcome.picture);
-  EXPECT_NE(outcome.output.find("无法处理的字符"), std::string::npos);
-  EXPECT_NE(outcome.output.find(file.string()), std::string::npos);
-  EXPECT_EQ(outcome.sliceCount, "");
+  EXPECT_NE(Words(outcome).find("无法处理的字符"), std::string::npos);
+  EXPECT_NE(Words(outcome).find(file.string()), std::string::npos);
+  EXPECT_EQ(outcome.sliceCount, 0);
   EXPECT_TRUE(fs::exists(Temp() / "keep.png"));  // nothing of the old state is touched
 }
 
@@ -114,7 +120,7 @@ TEST_F(DropResizeTest, HugeFilesAreNotReadIntoMemory) {
   ASSERT_TRUE(outcome.picture);
   EXPECT_TRUE(outcome.picture->data.empty());
   EXPECT_EQ(outcome.picture->sourceWidth, 0);
-  EXPECT_NE(outcome.output.find("文件太大"), std::string::npos);
+  EXPECT_NE(Words(outcome).find("文件太大"), std::string::npos);
 }
 
 TEST_F(DropResizeTest, ProportionalResizesKeepTheDroppedProportions) {
@@ -136,8 +142,8 @@ TEST_F(DropResizeTest, ProportionalResizesKeepTheDroppedProportions) {
     EXPECT_EQ(outcome.heightField, s.height);
     EXPECT_EQ(SizeOf(picture.data), s.size);
     EXPECT_EQ(std::to_string(picture.width) + "x" + std::to_string(picture.height), s.size);
-    EXPECT_EQ(outcome.sliceCount, s.count);
-    EXPECT_EQ(outcome.output, std::string(kResetNotice) +
+    EXPECT_EQ(std::to_string(outcome.sliceCount), s.count);
+    EXPECT_EQ(Words(outcome), std::string(kResetNotice) +
                                   "\r\n========= 修改图片成功 ===========\r\n修改图片尺寸=真\r\n"
                                   "图片宽度:" +
                                   s.width + "\r\n图片高度：" + s.height + "\r\n");
@@ -157,8 +163,8 @@ TEST_F(DropResizeTest, FreeResizeUsesBothFields) {
   EXPECT_TRUE(outcome.resized);
   EXPECT_EQ(outcome.heightField, "");
   EXPECT_EQ(SizeOf(picture.data), "500x1000");
-  EXPECT_EQ(outcome.sliceCount, "3");
-  EXPECT_NE(outcome.output.find("修改图片尺寸==真\r\n图片宽度:500\r\n图片高度：1000\r\n"),
+  EXPECT_EQ(outcome.sliceCount, 3);
+  EXPECT_NE(Words(outcome).find("修改图片尺寸==真\r\n图片宽度:500\r\n图片高度：1000\r\n"),
             std::string::npos);
 }
 
@@ -182,9 +188,9 @@ TEST_F(DropResizeTest, ResizesThatCannotWorkLeaveThePictureAsItWas) {
   for (const Case& c : cases) {
     ResizeOutcome outcome = ResizeWorkingPicture(picture, c.mode, c.width, c.height, Temp());
     EXPECT_FALSE(outcome.resized) << c.width << "x" << c.height;
-    EXPECT_NE(outcome.output.find(c.reason), std::string::npos) << outcome.output;
-    EXPECT_EQ(outcome.output.find("修改图片成功"), std::string::npos);
-    EXPECT_EQ(outcome.sliceCount, "");
+    EXPECT_NE(Words(outcome).find(c.reason), std::string::npos) << Words(outcome);
+    EXPECT_EQ(Words(outcome).find("修改图片成功"), std::string::npos);
+    EXPECT_EQ(outcome.sliceCount, 0);
     EXPECT_EQ(picture.data, before);
     EXPECT_EQ(picture.width, 80);
     EXPECT_EQ(picture.height, 120);
@@ -198,7 +204,7 @@ TEST_F(DropResizeTest, ResizesThatCannotWorkLeaveThePictureAsItWas) {
   for (const char* size : {"10", "1"}) {
     ResizeOutcome outcome = ResizeWorkingPicture(notPicture, ResizeMode::kFree, size, size, Temp());
     EXPECT_FALSE(outcome.resized) << size;
-    EXPECT_NE(outcome.output.find("图片无法识别"), std::string::npos);
+    EXPECT_NE(Words(outcome).find("图片无法识别"), std::string::npos);
   }
 
   // Bytes that merely name a picture file are no picture either.
@@ -228,11 +234,11 @@ TEST_F(DropResizeTest, DamagedPicturesAreReportedOnDropAndResize) {
       11000, 12000);
   DropOutcome dropped = DropPicture({WritePicture(dir_.path() / "bomb.jpg", bomb)}, Temp());
   ASSERT_TRUE(dropped.picture.has_value());
-  EXPECT_TRUE(dropped.damaged);
-  EXPECT_NE(dropped.output.find("图片文件不完整或已损坏，不能使用：bomb.jpg"), std::string::npos)
-      << dropped.output;
+  EXPECT_TRUE(dropped.damaged());
+  EXPECT_NE(Words(dropped).find("图片文件不完整或已损坏，不能使用：bomb.jpg"), std::string::npos)
+      << Words(dropped);
   EXPECT_EQ(dropped.picture->width, 0);
-  EXPECT_EQ(dropped.status, "图片文件不完整或已损坏");
+  EXPECT_EQ(DropStatus(dropped), "图片文件不完整或已损坏");
 
   ImageObject image;
   image.Adopt(testing::MakePicture(60, 90, testing::Distinct));
@@ -243,9 +249,9 @@ TEST_F(DropResizeTest, DamagedPicturesAreReportedOnDropAndResize) {
   ResizeOutcome outcome = ResizeWorkingPicture(cut, ResizeMode::kFree, "30", "45", Temp());
   EXPECT_FALSE(outcome.resized);
   EXPECT_NE(
-      outcome.output.find("修改图片失败 ===========\r\n*图片文件不完整或已损坏，图片没有修改。"),
+      Words(outcome).find("修改图片失败 ===========\r\n*图片文件不完整或已损坏，图片没有修改。"),
       std::string::npos)
-      << outcome.output;
+      << Words(outcome);
 }
 
 TEST_F(DropResizeTest, EmptyPictureBoxAsksForThePictureAfterEmptyingTheFolder) {
@@ -256,7 +262,7 @@ TEST_F(DropResizeTest, EmptyPictureBoxAsksForThePictureAfterEmptyingTheFolder) {
       ResizeWorkingPicture(nothing, ResizeMode::kProportional, "400", "", Temp());
   EXPECT_TRUE(outcome.pictureMissing);
   EXPECT_FALSE(outcome.resized);
-  EXPECT_EQ(outcome.output, kResetNotice);
+  EXPECT_EQ(Words(outcome), kResetNotice);
   EXPECT_TRUE(fs::is_empty(Temp()));
 }
 

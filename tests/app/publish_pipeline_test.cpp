@@ -154,19 +154,17 @@ TEST_F(PublishPipelineTest, AnAccountFailureStartsNoFurtherStripAndCountsTheUnse
 TEST_F(PublishPipelineTest, AStopEndsTheUploadsUnderWayAndNamesEveryStripUnsent) {
   ASSERT_TRUE(
       emulator_->PlanFailure(R"({"kind":"mkblk","times":100,"action":"delay","seconds":30})"));
-  std::atomic<bool> stop{false};
-  ConnectionOptions options = client_.connection();
-  options.cancel = &stop;
-  client_.SetConnectionOptions(options);
+  std::stop_source stop;
   // The stop comes once a strip is under way, its block request held.
   onProgress_ = [&stop](const PublishProgress& progress) {
-    if (!progress.key.empty()) stop = true;
+    if (!progress.key.empty()) stop.request_stop();
   };
   WorkingPicture picture = Drop("banner.png", 60, 4000);
+  PublishJob job = Jobs(4);
+  job.stop = stop.get_token();
   const auto start = std::chrono::steady_clock::now();
-  PublishOutcome outcome = Publish(picture, "8", Jobs(4));
+  PublishOutcome outcome = Publish(picture, "8", job);
   const auto took = std::chrono::steady_clock::now() - start;
-  client_.SetConnectionOptions(ConnectionOptions());
 
   EXPECT_LT(took, std::chrono::seconds(10));
   EXPECT_TRUE(outcome.cancelled);

@@ -62,7 +62,10 @@ class PublishTest : public testing::StorageTest {
     };
     PublishPlan plan = MakePublishPlan(picture, count, site_);
     plan.overwrite = overwrite;
-    return PublishPicture(client_, picture, plan, Temp(), observer, emulator_->serviceHost());
+    PublishJob job;
+    job.stop = stop_.get_token();
+    return PublishPicture(client_, picture, plan, Temp(), observer, emulator_->serviceHost(), {},
+                          job);
   }
 
   // Drops a picture `name` that is MakePng's with the rows `rows` changed.
@@ -92,6 +95,7 @@ class PublishTest : public testing::StorageTest {
   std::string output_;
   std::vector<std::string> progress_;
   std::function<void()> afterAppend_;  // runs after each text the job shows
+  std::stop_source stop_;              // the stop of every job Publish runs
 };
 
 TEST_F(PublishTest, StripsAreWrittenUploadedAndListed) {
@@ -486,16 +490,13 @@ TEST_F(PublishTest, AStopStartsNoFurtherPictureAndNamesTheUnsentOnes) {
   ASSERT_TRUE(emulator_->PlanFailure(
       R"({"kind":"mkfile","nth":2,"action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
   ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":3,"action":"delay","seconds":30})"));
-  std::atomic<bool> stop{false};
-  ConnectionOptions options = client_.connection();
-  options.cancel = &stop;
-  client_.SetConnectionOptions(options);
-  afterAppend_ = [this, &stop] { stop = output_.find("*上传失败") != std::string::npos; };
+  afterAppend_ = [this] {
+    if (output_.find("*上传失败") != std::string::npos) stop_.request_stop();
+  };
   WorkingPicture picture = Drop("banner.png", 60, 1600);
   const auto start = std::chrono::steady_clock::now();
   PublishOutcome outcome = Publish(picture, "4");
   const auto took = std::chrono::steady_clock::now() - start;
-  client_.SetConnectionOptions(ConnectionOptions());
   EXPECT_LT(took, std::chrono::seconds(10));
 
   const std::string line1 = "<img src=\"" + site_ + "/banner_1.png\" width=\"60" + Tail();
@@ -517,10 +518,7 @@ TEST_F(PublishTest, AStopStartsNoFurtherPictureAndNamesTheUnsentOnes) {
 }
 
 TEST_F(PublishTest, AStopBeforeTheStartSendsNothing) {
-  std::atomic<bool> stop{true};
-  ConnectionOptions options = client_.connection();
-  options.cancel = &stop;
-  client_.SetConnectionOptions(options);
+  stop_.request_stop();
   for (const char* count : {"1", "3"}) {
     WorkingPicture picture = Drop("banner.png", 60, 1200);
     PublishOutcome outcome = Publish(picture, count);
@@ -533,7 +531,6 @@ TEST_F(PublishTest, AStopBeforeTheStartSendsNothing) {
   }
   EXPECT_EQ(output_, "*已取消，以下图片没有上传：banner_1.png、banner_2.png、banner_3.png\r\n");
   EXPECT_TRUE(Log().empty());
-  client_.SetConnectionOptions(ConnectionOptions());
 }
 
 TEST_F(PublishTest, CountsThatCannotWorkUploadNothing) {

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -328,17 +329,17 @@ TEST_F(WebRequestTest, TransportFailuresAreClassified) {
   }
 }
 
-// The cancel flag ends an exchange with a host that never answers, long before
-// its timeout; a flag already set sends nothing at all.
-TEST_F(WebRequestTest, CancelFlagEndsTheExchangeAtOnce) {
-  std::atomic<bool> cancel = false;
+// A stop ends an exchange with a host that never answers, long before its
+// timeout; a stop requested before the call sends nothing at all.
+TEST_F(WebRequestTest, StopEndsTheExchangeAtOnce) {
+  std::stop_source stop;
   WebRequestParams p;
   p.url = Url("/stall");
   p.timeoutSeconds = 60;
-  p.cancel = &cancel;
-  std::thread canceller([&cancel] {
+  p.stop = stop.get_token();
+  std::thread canceller([&stop] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    cancel = true;
+    stop.request_stop();
   });
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(WebRequest(p).empty());
@@ -348,10 +349,10 @@ TEST_F(WebRequestTest, CancelFlagEndsTheExchangeAtOnce) {
   EXPECT_EQ(p.status, 0);
   EXPECT_LT(waited, std::chrono::seconds(30));  // far from the 60-second timeout
 
-  // Already cancelled: not even the refused connection is tried.
+  // Already stopped: not even the refused connection is tried.
   p = WebRequestParams();
   p.url = "http://127.0.0.1:" + std::to_string(testing::UnusedPort()) + "/echo";
-  p.cancel = &cancel;
+  p.stop = stop.get_token();
   WebRequest(p);
   EXPECT_EQ(p.transportError, TransportError::kCancelled);
 }

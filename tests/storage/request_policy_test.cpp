@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stop_token>
 #include <thread>
 
 #include "storage/account_failure.h"
@@ -97,21 +98,20 @@ TEST(RequestRetry, PausesGrowWithJitterAndFollowTheScale) {
 }
 
 TEST(RequestRetry, APauseEndsAtOnceWhenCancelled) {
-  std::atomic<bool> cancel{false};
+  std::stop_source stop;
   ConnectionOptions options;
-  options.cancel = &cancel;
+  EXPECT_TRUE(PauseUnlessCancelled(options, std::chrono::milliseconds(20)));  // no stop at all
+  options.stop = stop.get_token();
+  EXPECT_TRUE(PauseUnlessCancelled(options, std::chrono::milliseconds(20)));
   const auto start = std::chrono::steady_clock::now();
   std::thread canceller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    cancel = true;
+    stop.request_stop();
   });
   EXPECT_FALSE(PauseUnlessCancelled(options, std::chrono::seconds(30)));
   canceller.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_FALSE(PauseUnlessCancelled(options, std::chrono::milliseconds(0)));
-
-  cancel = false;
-  EXPECT_TRUE(PauseUnlessCancelled(options, std::chrono::milliseconds(20)));
 }
 
 TEST(AccountFailure, ReadFromStatusAndErrorMember) {

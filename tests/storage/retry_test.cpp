@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,16 +126,16 @@ TEST_F(RetryTest, ARefusedConnectionIsTriedFourTimes) {
 }
 
 TEST_F(RetryTest, ACancelEndsThePauseAndNothingMoreIsSent) {
-  std::atomic<bool> cancel{false};
+  std::stop_source stop;
   ConnectionOptions options;
-  options.cancel = &cancel;
   options.retryPauseScale = 100;  // pauses of about a minute
   QiniuClient client = client_;
   client.SetConnectionOptions(options);
+  client = client.WithStop(stop.get_token());
   ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"delete","times":4,"action":"drop"})"));
   std::thread canceller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    cancel = true;
+    stop.request_stop();
   });
   const auto start = std::chrono::steady_clock::now();
   const ServiceResult r = client.DeleteFileResult("k");
@@ -246,16 +247,13 @@ TEST_F(RetryTest, AnUnclearOutcomeIsSettledByTheStat) {
 // A stop that comes while mkfile is on the wire ends the upload at once, and
 // one short stat tells whether the service stored the file all the same.
 TEST_F(RetryTest, AStopDuringMkfileIsSettledByOneStat) {
-  std::atomic<bool> cancel{false};
-  ConnectionOptions options = client_.connection();
-  options.cancel = &cancel;
-  QiniuClient client = client_;
-  client.SetConnectionOptions(options);
+  std::stop_source stop;
+  QiniuClient client = client_.WithStop(stop.get_token());
   // The service stores the file at once but answers five seconds later.
   ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkfile","action":"late","seconds":2})"));
   std::thread canceller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    cancel = true;
+    stop.request_stop();
   });
   const auto start = std::chrono::steady_clock::now();
   const ServiceResult r = client.UploadFileResult(WriteFile("late.bin", PatternBytes(500)), "late");

@@ -1,0 +1,66 @@
+#include "app/present/workspace_text.h"
+
+#include "app/present/command_messages.h"
+#include "app/workspace/working_folder.h"
+
+namespace tessellon {
+
+std::string DropText(const DropOutcome& outcome) {
+  if (outcome.file.empty()) return {};
+  const std::string name = outcome.file.filename().string();
+  switch (outcome.notice.code) {
+    case ReasonCode::kUnusableName:
+      return messages::kUnusableFileName + outcome.file.string() + "\r\n";
+    case ReasonCode::kDisk:
+      return messages::kPasteWriteFailed + outcome.notice.subject + "\r\n";
+    default:
+      break;
+  }
+  std::string text;
+  if (outcome.severalDropped) text += messages::kOnlyOnePicture + name + "\r\n";
+  if (outcome.notice.code == ReasonCode::kTooLarge) text += messages::kFileTooLarge + name + "\r\n";
+  if (outcome.damaged()) text += messages::kDamagedOnDrop + name + "\r\n";
+  if (outcome.picture) {
+    text += messages::kPictureInfo + std::to_string(outcome.picture->sourceWidth) +
+            messages::kHeightCaption + std::to_string(outcome.picture->sourceHeight);
+  }
+  return text;
+}
+
+std::string DropStatus(const DropOutcome& outcome) {
+  if (!outcome.picture) return {};
+  if (outcome.damaged()) return messages::kPictureDamaged;
+  if (outcome.sliceCount == 1) return messages::kNoSlicingNeeded;
+  return {};
+}
+
+std::string ResizeRefusalText(const Reason& refusal) {
+  switch (refusal.code) {
+    case ReasonCode::kUsage:
+      return messages::kBadSize;
+    case ReasonCode::kTooLarge:
+      return messages::kSizeTooLarge;
+    case ReasonCode::kDamaged:
+      return messages::kDamagedNotResized;
+    case ReasonCode::kDisk:
+      return messages::kResizeWriteFailed;
+    default:
+      return messages::kNotAPicture;
+  }
+}
+
+std::string ResizeText(const ResizeOutcome& outcome) {
+  if (outcome.pictureMissing) return kResetNotice;
+  std::string text = kResetNotice;
+  if (!outcome.refusal.ok()) {
+    return text + messages::kResizeRefused + ResizeRefusalText(outcome.refusal);
+  }
+  if (!outcome.resized) return text;
+  return text +
+         (outcome.mode == ResizeMode::kProportional ? messages::kResizeDone
+                                                    : messages::kResizeDoneFree) +
+         messages::kYes + messages::kWidthCaption + outcome.width + messages::kHeightCaption +
+         outcome.height + "\r\n";
+}
+
+}  // namespace tessellon
