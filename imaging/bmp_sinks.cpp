@@ -1,10 +1,10 @@
 #include "imaging/bmp_sinks.h"
 
 #include <algorithm>
-#include <random>
 #include <system_error>
 
 #include "imaging/little_endian.h"
+#include "platform/file_io.h"
 
 namespace tessellon {
 
@@ -13,21 +13,6 @@ namespace {
 constexpr std::size_t kHeaderBytes = 54;
 // The file sink gathers about this many bytes of rows before it writes.
 constexpr std::size_t kBandBytes = std::size_t{256} << 10;
-
-// A name beside `path` that no other writer picks: the file's name, a random
-// tag and ".tmp".
-std::filesystem::path TemporaryBeside(const std::filesystem::path& path) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::random_device random;
-  std::string tag;
-  for (int i = 0; i < 4; ++i) {
-    const unsigned v = random();
-    for (int j = 0; j < 4; ++j) tag += kHex[(v >> (4 * j)) & 15];
-  }
-  std::filesystem::path name = path.filename();
-  name += "." + tag + ".tmp";
-  return path.parent_path() / name;
-}
 
 }  // namespace
 
@@ -97,7 +82,7 @@ bool BmpFileSink::Start(int width, int height) {
   } catch (...) {
     return Fail(ResizeFailure::kNoMemory);
   }
-  temporary_ = TemporaryBeside(path_);
+  temporary_ = TemporaryPathBeside(path_);
   file_.open(temporary_, std::ios::binary | std::ios::trunc);
   if (!file_.is_open()) {
     temporary_.clear();  // nothing was created

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <string>
 
 namespace tessellon {
 namespace fs = std::filesystem;
@@ -49,6 +51,35 @@ bool WriteWholeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes
   out.close();
   if (out.fail()) return failed();
   return true;
+}
+
+fs::path TemporaryPathBeside(const fs::path& path) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::random_device random;
+  std::string name = "~";
+  for (int i = 0; i < 4; ++i) {
+    const unsigned v = random();
+    for (int j = 0; j < 4; ++j) name += kHex[(v >> (4 * j)) & 15];
+  }
+  name += ".tmp";
+  return path.parent_path() / name;
+}
+
+bool ReplaceWholeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::error_code error;
+  return ReplaceWholeFile(path, bytes, error);
+}
+
+bool ReplaceWholeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes,
+                      std::error_code& error) {
+  const fs::path temporary = TemporaryPathBeside(path);
+  if (WriteWholeFile(temporary, bytes, error)) {
+    fs::rename(temporary, path, error);
+    if (!error) return true;
+  }
+  std::error_code ignored;  // a file partly written, or one that could not be renamed
+  fs::remove(temporary, ignored);
+  return false;
 }
 
 }  // namespace tessellon

@@ -2,9 +2,10 @@
 // file into memory or write one out of it.
 //
 // The commands read dropped pictures, the settings file and upload forms through
-// it, and the imaging module reads a picture file named by its bytes. Paths are
-// native (std::filesystem); callers convert a Text name first. Stateless; any
-// thread, each call on its own file.
+// it; the imaging module reads a picture file named by its bytes, and resizes
+// write their results under a temporary name that replaces the file once whole.
+// Paths are native (std::filesystem); callers convert a Text name first.
+// Stateless; any thread, each call on its own file.
 
 #ifndef TESSELLON_PLATFORM_FILE_IO_H_
 #define TESSELLON_PLATFORM_FILE_IO_H_
@@ -36,6 +37,21 @@ bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::ui
 // none; it is cleared on success.
 bool WriteWholeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
                     std::error_code& error);
+
+// A fresh name in the folder of `path` under which its new contents can be
+// written before they take its place: "~", a random tag of 16 hexadecimal
+// digits and ".tmp". The name is 21 characters whatever `path`'s own, so a
+// name the file system takes never fails for want of room for its temporary.
+std::filesystem::path TemporaryPathBeside(const std::filesystem::path& path);
+
+// Replaces the file with `bytes` so that it is never seen partly written: they
+// go to TemporaryPathBeside(path), which takes the name `path` only once it is
+// complete. On failure nothing is left behind and an earlier file at `path`
+// stays as it was; `error` then says why, as for WriteWholeFile (the rename's
+// error when the new name cannot be taken), and is cleared on success.
+bool ReplaceWholeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+bool ReplaceWholeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                      std::error_code& error);
 
 }  // namespace tessellon
 

@@ -7,8 +7,8 @@
 #include "app/workspace/picture_naming.h"
 #include "app/workspace/typed_number.h"
 #include "app/workspace/working_folder.h"
-#include "imaging/image_object.h"
 #include "imaging/picture_limits.h"
+#include "imaging/png_resize_sink.h"
 #include "imaging/resize_pipeline.h"
 #include "platform/file_io.h"
 
@@ -24,15 +24,15 @@ ReasonCode SizeRefusal(std::int64_t width, std::int64_t height) {
   return ReasonCode::kNone;
 }
 
-// The resized picture as PNG bytes, or empty bytes when the picture could not be
-// resized; `damaged` then tells a damaged picture.
-Bytes ResizeToPng(const Bytes& picture, std::int32_t width, std::int32_t height, bool& damaged) {
+// The resized picture as PNG bytes, or nothing when the picture could not be
+// resized; `damaged` then tells a damaged picture. The rows go from the picture
+// straight into the PNG, which is encoded like the strips.
+std::optional<Bytes> ResizeToPng(const Bytes& picture, std::int32_t width, std::int32_t height,
+                                 bool& damaged) {
   ResizeFailure failure = ResizeFailure::kNotAPicture;
-  std::optional<Bytes> bmp = ResizePictureChecked(picture, width, height, kResizeAverage, &failure);
-  damaged = !bmp && failure == ResizeFailure::kDamaged;
-  ImageObject resized;
-  if (!bmp || !resized.LoadFromBytes(*bmp)) return Bytes();
-  return resized.EncodeToBytes(kEncodePng);
+  std::optional<Bytes> png = ResizePictureToPng(picture, width, height, kResizeAverage, &failure);
+  damaged = !png && failure == ResizeFailure::kDamaged;
+  return png;
 }
 
 }  // namespace
@@ -69,23 +69,22 @@ ResizeOutcome ResizeWorkingPicture(WorkingPicture& picture, ResizeMode mode,
   outcome.refusal.code = SizeRefusal(width, height);
   if (!outcome.refusal.ok()) return outcome;
 
-  // The resampler gives a 24-bit BMP; the copy is kept as PNG, like the strips.
+  // The copy is kept as PNG, like the strips.
   bool damaged = false;
-  Bytes png = ResizeToPng(picture.data, width, static_cast<std::int32_t>(height), damaged);
-  if (png.empty()) {
+  std::optional<Bytes> png =
+      ResizeToPng(picture.data, width, static_cast<std::int32_t>(height), damaged);
+  if (!png) {
     outcome.refusal.code = damaged ? ReasonCode::kDamaged : ReasonCode::kNotAPicture;
     return outcome;
   }
+  // Written once, under a temporary name that takes the copy's only when whole;
+  // the picture box keeps the bytes written.
   fs::path copy = ResizedCopyPath(workingFolder, picture);
-  Bytes written;
-  if (EnsureFolderPath(workingFolder) && WriteWholeFile(copy, png)) {
-    written = ReadWholeFile(copy);
-  }
-  if (written.empty()) {
+  if (!EnsureFolderPath(workingFolder) || !ReplaceWholeFile(copy, *png)) {
     outcome.refusal.code = ReasonCode::kDisk;
     return outcome;
   }
-  picture.data = std::move(written);
+  picture.data = std::move(*png);
   picture.cutProfile.reset();
   picture.width = width;
   picture.height = static_cast<std::int32_t>(height);

@@ -3,11 +3,15 @@
 //
 //   tessellon-imaging-bench slice PICTURE COUNT OUTDIR [THREADS]
 //   tessellon-imaging-bench resize PICTURE WIDTH HEIGHT OUT.bmp
+//   tessellon-imaging-bench copy PICTURE WIDTH HEIGHT OUT.png via-bmp|direct
 //   tessellon-imaging-bench png-variants PICTURE COUNT
 //   tessellon-imaging-bench cuts PICTURE COUNT
 //
 // Each prints one line "seconds=S bytes=B peak_kb=K" (png-variants: one line per
 // variant), timed from reading the encoded file to the encoded results written.
+// copy makes the window's resized copy: the PNG written to OUT.png and kept in
+// memory, either through the 24-bit BMP (decoded again, encoded, the file read
+// back: the way of earlier versions) or with the rows going straight to the PNG.
 // cuts prints "profile=S choose=S slice=S seconds=S moved=N": the smart cuts'
 // profile pass over the picture, their choice, and the slicing of the cuts
 // chosen, each on its own, then the three together.
@@ -19,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,8 +32,10 @@
 #include "imaging/image_object.h"
 #include "imaging/picture_slicing.h"
 #include "imaging/png_encoder.h"
+#include "imaging/png_resize_sink.h"
 #include "imaging/resize_pipeline.h"
 #include "imaging/smart_cuts.h"
+#include "platform/file_io.h"
 
 using namespace tessellon;
 using Clock = std::chrono::steady_clock;
@@ -83,6 +90,25 @@ int Resize(const std::string& picture, int width, int height, const std::string&
   Bytes bmp = ResizePicture(bytes, width, height, kResizeAverage);
   WriteFile(out, bmp);
   std::printf("seconds=%.4f bytes=%zu peak_kb=%ld\n", Since(start), bmp.size(), PeakKb());
+  return 0;
+}
+
+int Copy(const std::string& picture, int width, int height, const std::string& out, bool viaBmp) {
+  auto start = Clock::now();
+  Bytes bytes = ReadFile(picture);
+  Bytes kept;
+  if (viaBmp) {
+    std::optional<Bytes> bmp = ResizePictureChecked(bytes, width, height, kResizeAverage);
+    ImageObject resized;
+    if (!bmp || !resized.LoadFromBytes(*bmp)) return 1;
+    if (!WriteWholeFile(out, resized.EncodeToBytes(kEncodePng))) return 1;
+    kept = ReadWholeFile(out);
+  } else {
+    std::optional<Bytes> png = ResizePictureToPng(bytes, width, height, kResizeAverage);
+    if (!png || !ReplaceWholeFile(out, *png)) return 1;
+    kept = std::move(*png);
+  }
+  std::printf("seconds=%.4f bytes=%zu peak_kb=%ld\n", Since(start), kept.size(), PeakKb());
   return 0;
 }
 
@@ -193,6 +219,9 @@ int main(int argc, char** argv) {
   }
   if (a.size() == 5 && a[0] == "resize") {
     return Resize(a[1], std::stoi(a[2]), std::stoi(a[3]), a[4]);
+  }
+  if (a.size() == 6 && a[0] == "copy" && (a[5] == "via-bmp" || a[5] == "direct")) {
+    return Copy(a[1], std::stoi(a[2]), std::stoi(a[3]), a[4], a[5] == "via-bmp");
   }
   if (a.size() == 3 && a[0] == "png-variants") return PngVariants(a[1], std::stoi(a[2]));
   if (a.size() == 3 && a[0] == "cuts") return Cuts(a[1], std::stoi(a[2]));

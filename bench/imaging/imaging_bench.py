@@ -22,6 +22,7 @@ resident memory are reported, for the 790 x 20000 picture and a 1500 x 60000 one
   /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR   (Debian python3 with python3-pil) [--runs N] [--variants] [--no-huge] [--resize-only] [--slice-only]
   /usr/bin/python3 bench/imaging/imaging_bench.py --formats BUILD_DIR [--runs N]   (the strip formats; see compare_formats)
   /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR --cuts [--runs N]   (the smart cuts' row profile against slicing)
+  /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR --copy [--runs N] [--no-huge]   (the window's resized copy: through a BMP against straight to PNG)
 """
 
 import argparse
@@ -286,6 +287,30 @@ def time_cuts(worker, picture, runs):
           ("", 100 * (best["profile"] + best["choose"]) / best["slice"]))
 
 
+def compare_copy(worker, label, picture, width, height, runs, out_dir):
+    """The window's resized copy made both ways, taking turns run by run, each run
+    a process of its own: median seconds and the largest peak memory; the two
+    ways must write the same file."""
+    ways = ["via-bmp", "direct"]
+    results = {way: [] for way in ways}
+    for _ in range(runs):
+        for way in ways:
+            out = subprocess.run([worker, "copy", picture, str(width), str(height),
+                                  os.path.join(out_dir, way + ".png"), way],
+                                 check=True, capture_output=True, text=True).stdout
+            results[way].append(parse(out.strip().splitlines()[-1]))
+    with open(os.path.join(out_dir, "via-bmp.png"), "rb") as a, \
+            open(os.path.join(out_dir, "direct.png"), "rb") as b:
+        same = a.read() == b.read()
+    print("%s, resized copy as PNG, %d runs each (median s, peak MB)%s:" %
+          (label, runs, "" if same else " -- THE TWO FILES DIFFER"))
+    for way in ways:
+        r = results[way]
+        print("  %-8s %.3f s  %5d MB  %d bytes" %
+              (way, statistics.median(x["seconds"] for x in r),
+               max(x["peak_kb"] for x in r) // 1024, r[-1]["bytes"]))
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--make-text":
         make_text_page(sys.argv[2])
@@ -307,6 +332,8 @@ def main():
     parser.add_argument("--no-huge", action="store_true", help="leave out the 1500 x 60000 resize")
     parser.add_argument("--resize-only", action="store_true", help="leave out the slicing")
     parser.add_argument("--slice-only", action="store_true", help="leave out the resize")
+    parser.add_argument("--copy", action="store_true",
+                        help="time only the window's resized copy, through a BMP and straight to PNG")
     parser.add_argument("--cuts", action="store_true",
                         help="time only what smart cuts add (profile and choice) beside the slicing")
     args = parser.parse_args()
@@ -319,6 +346,15 @@ def main():
         print("picture: 790 x 20000 JPEG, %d bytes" % os.path.getsize(picture))
         if args.cuts:
             time_cuts(worker, picture, args.runs)
+            return
+        if args.copy:
+            compare_copy(worker, "790 x 20000 to 750 x 18987", picture, 750, 18987, args.runs, tmp)
+            if not args.no_huge:
+                huge = os.path.join(tmp, "huge.jpg")
+                make_picture_apart(huge, 1500, 60000)
+                print("picture: 1500 x 60000 JPEG, %d bytes" % os.path.getsize(huge))
+                compare_copy(worker, "1500 x 60000 to 750 x 30000", huge, 750, 30000, args.runs,
+                             tmp)
             return
         text = os.path.join(tmp, "text.png")
         if not args.resize_only:

@@ -221,6 +221,58 @@ TEST_F(DropResizeTest, ResizesThatCannotWorkLeaveThePictureAsItWas) {
   EXPECT_EQ(SizeOf(picture.data), "1x1");
 }
 
+// The picture box keeps the very bytes of the resized copy, a picture without
+// alpha: what was transparent is white.
+TEST_F(DropResizeTest, AResizedPictureWithAlphaIsKeptOverWhite) {
+  ImageObject source;
+  source.Adopt(testing::MakePicture(40, 60, [](int x, int y) {
+    return y < 30 ? 0x00FF0000u : testing::Distinct(x, y);  // transparent red on top
+  }));
+  WorkingPicture picture =
+      Drop(WritePicture(dir_.path() / "clear.png", source.EncodeToBytes(kEncodePng)));
+  ResizeOutcome outcome = ResizeWorkingPicture(picture, ResizeMode::kFree, "20", "30", Temp());
+  ASSERT_TRUE(outcome.resized) << Words(outcome);
+  EXPECT_EQ(ReadWholeFile(Temp() / "clear.png"), picture.data);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Temp()), fs::directory_iterator()), 1);
+  ImageObject kept;
+  ASSERT_TRUE(kept.LoadFromBytes(picture.data));
+  ASSERT_EQ(SizeOf(picture.data), "20x30");
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      const std::uint32_t pixel = kept.Pixels().Row(y)[x];
+      if (y < 15) {
+        EXPECT_EQ(pixel, 0xFFFFFFFFu) << x << "," << y;
+      } else {
+        EXPECT_EQ(pixel >> 24, 0xFFu) << x << "," << y;
+      }
+    }
+  }
+}
+
+// A copy that cannot be written leaves the picture box as it was (here, an
+// earlier resize) and says so; the working folder keeps nothing half made. Any
+// name the file system takes is written, however long.
+TEST_F(DropResizeTest, ACopyThatCannotBeWrittenLeavesThePictureAsItWas) {
+  WorkingPicture picture = Drop(WritePicture(dir_.path() / "shoe.png", MakePng(80, 120)));
+  picture.pictureName = std::string(251, 'n');  // with ".png", the longest name
+  ResizeOutcome outcome = ResizeWorkingPicture(picture, ResizeMode::kFree, "40", "60", Temp());
+  ASSERT_TRUE(outcome.resized) << Words(outcome);
+  EXPECT_EQ(ReadWholeFile(Temp() / (picture.pictureName + ".png")), picture.data);
+  const Bytes before = picture.data;
+
+  picture.pictureName += "n";  // one character too long
+  outcome = ResizeWorkingPicture(picture, ResizeMode::kFree, "20", "30", Temp());
+  EXPECT_FALSE(outcome.resized);
+  EXPECT_EQ(Words(outcome), std::string(kResetNotice) +
+                                "\r\n========= 修改图片失败 ===========\r\n*" +
+                                "无法写入临时文件夹，图片没有修改。\r\n");
+  EXPECT_EQ(outcome.sliceCount, 0);
+  EXPECT_EQ(picture.data, before);
+  EXPECT_EQ(picture.width, 40);
+  EXPECT_EQ(picture.height, 60);
+  EXPECT_TRUE(fs::is_empty(Temp()));
+}
+
 // A file whose header declares more than the file holds is found damaged on the
 // drop, from its header alone; one cut short after its header measures, and the
 // resize, which decodes it, refuses it as damaged.

@@ -1,10 +1,14 @@
-// Whole-file reads and writes: round trip, the size limit, and what cannot be read.
+// Whole-file reads and writes: round trip, the size limit, what cannot be read,
+// and replacing a file through a temporary one.
 
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "platform/temporary_folder.h"
 
@@ -56,6 +60,62 @@ TEST(FileIo, AFailedWriteSaysWhy) {
   EXPECT_TRUE(WriteWholeFile(folder / std::string(255, 'n'), bytes, error));
   EXPECT_FALSE(error);
   EXPECT_EQ(ReadWholeFile(folder / std::string(255, 'n')), bytes);
+}
+
+// The names in `folder`, to see what a replace left there.
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// A replace either gives the file its new bytes or leaves the folder as it was:
+// no temporary file stays behind, and what was at the name stays there. Any
+// name the file system takes can be replaced, however long.
+TEST(FileIo, ReplacingAFileLeavesItWholeOrAsItWas) {
+  TemporaryFolder temporary;
+  const fs::path& folder = temporary.path();
+  ASSERT_FALSE(folder.empty());
+  const std::vector<std::uint8_t> earlier = {'o', 'l', 'd'};
+  const std::vector<std::uint8_t> bytes = {1, 2, 3, 0};
+  struct Case {
+    std::string name;
+    bool replaced;
+    std::errc expected;  // when not replaced
+  } cases[] = {
+      {"copy.png", true, {}},
+      {std::string(255, 'n'), true, {}},
+      {std::string(256, 'n'), false, std::errc::filename_too_long},
+      {"folder", false, std::errc::is_a_directory},  // a folder that holds a file
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.size() > 20 ? std::to_string(c.name.size()) + " characters" : c.name);
+    const fs::path here = folder / std::to_string(++round);
+    fs::create_directories(here / "folder");
+    std::ofstream(here / "folder" / "inside") << "x";
+    std::vector<std::string> expected = {"folder"};
+    if (c.replaced) {
+      ASSERT_TRUE(WriteWholeFile(here / c.name, earlier));
+      expected.push_back(c.name);
+    }
+    std::error_code error = std::make_error_code(std::errc::io_error);
+    EXPECT_EQ(ReplaceWholeFile(here / c.name, bytes, error), c.replaced);
+    if (c.replaced) {
+      EXPECT_FALSE(error);
+      EXPECT_EQ(ReadWholeFile(here / c.name), bytes);
+    } else {
+      EXPECT_EQ(error, c.expected) << error.message();
+    }
+    std::vector<std::string> names = Names(here);
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_TRUE(fs::exists(here / "folder" / "inside"));
+  }
+  EXPECT_FALSE(ReplaceWholeFile(folder / "no" / "such" / "folder", bytes));
 }
 
 }  // namespace
