@@ -37,6 +37,8 @@
 #include "app/config/settings_file.h"
 #include "app/config/trusted_certificates.h"
 #include "app/present/command_messages.h"
+#include "app/present/publish_text.h"
+#include "app/present/strip_size_summary.h"
 #include "app/present/workspace_text.h"
 #include "app/publish/publish_plan.h"
 #include "app/workspace/drop_command.h"
@@ -905,13 +907,7 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
   if (outcome.uploaded > 0 && uploadAccount_ != savedSettings_) WriteSettings(uploadAccount_);
   if (outcome.lastLink) lastLink_ = *outcome.lastLink;
   jobProgress_->hide();
-  if (outcome.status == messages::kDone) {
-    // Everything was stored: the status says how long it took.
-    ShowStatus(QString::fromUtf8(messages::kDoneIn) + QString::number(outcome.seconds, 'f', 1) +
-               QString::fromUtf8(messages::kSeconds));
-  } else {
-    ShowStatus(QString::fromStdString(outcome.status));
-  }
+  ShowStatus(QString::fromStdString(PublishStatusText(outcome.end, outcome.seconds)));
   if (!outcome.region.empty()) {
     statusRegion_->setText(QString::fromUtf8("区域 ") + QString::fromStdString(outcome.region));
   }
@@ -927,8 +923,8 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
   }
   // With a format chosen, the strips' size follows the lines: after the copy,
   // so that what is pasted holds the lines alone.
-  if (!outcome.sizeSummary.empty() && stripFormat()) {
-    AppendOutput(QString::fromStdString(outcome.sizeSummary));
+  if (outcome.sizes && stripFormat()) {
+    AppendOutput(QString::fromStdString(StripSizeSummary(*outcome.sizes)));
   }
   uploadButton_->setText(QString::fromUtf8(kUploadCaption));
   SetCommandsEnabled(true);

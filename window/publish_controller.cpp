@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/present/command_messages.h"
+#include "app/present/publish_text.h"
 
 namespace tessellon {
 
@@ -37,8 +38,8 @@ bool PublishController::Start(const QiniuClient& client, Job job) {
                          QStringLiteral("：%1%").arg(percent);
     onGuiThread([this, text] { emit progressed(text); });
   };
-  observer.append = [this, onGuiThread](const std::string& text) {
-    const QString shown = QString::fromStdString(text);
+  observer.note = [this, onGuiThread](const PublishNote& note) {
+    const QString shown = QString::fromStdString(PublishNoteText(note));
     onGuiThread([this, shown] { emit appended(shown); });
   };
   observer.jobProgress = [this, onGuiThread](const PublishProgress& progress) {

@@ -10,10 +10,14 @@
 #ifndef TESSELLON_APP_OUTCOME_PUBLISH_NOTE_H_
 #define TESSELLON_APP_OUTCOME_PUBLISH_NOTE_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/outcome/reason.h"
+#include "imaging/picture_slicing.h"
+#include "imaging/strip_format.h"
 #include "storage/cdn_refresh.h"
 
 namespace tessellon {
@@ -44,6 +48,15 @@ struct PublishNote {
   int notSent = 0;                // kAccountStop: pictures left unsent
   std::vector<std::string> keys;  // kStopped, kPartlySent: the keys never sent (UTF-8)
   CdnRefreshResult refresh;       // kCdnRefresh: the answer
+};
+
+// The strips a publish encoded: how many, their bytes in all, the format
+// (none: PNG), and the one strip the slicer also encoded as PNG to compare.
+struct StripSizes {
+  int count = 0;
+  std::int64_t bytes = 0;
+  std::optional<StripFormat> format;
+  StripSample sample;
 };
 
 // How a publish ended, for the status bar.

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "app/outcome/publish_note.h"
 #include "imaging/picture_slicing.h"
 #include "imaging/strip_format.h"
 
@@ -27,6 +28,11 @@ std::string Megabytes(std::int64_t bytes);
 // slicer measured it; the comparison is left out when no strip was measured.
 std::string StripSizeSummary(int count, std::int64_t bytes,
                              const std::optional<StripFormat>& format, const StripSample& sample);
+
+// The same for the sizes a publish reported.
+inline std::string StripSizeSummary(const StripSizes& sizes) {
+  return StripSizeSummary(sizes.count, sizes.bytes, sizes.format, sizes.sample);
+}
 
 }  // namespace tessellon
 

@@ -10,10 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/present/cdn_refresh_notice.h"
-#include "app/present/command_messages.h"
-#include "app/present/service_failure.h"
-#include "app/present/strip_size_summary.h"
 #include "app/publish/strip_pipeline.h"
 #include "app/workspace/picture_naming.h"
 #include "app/workspace/working_folder.h"
@@ -32,15 +28,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The service's answer to an insert over a key that holds other content.
-constexpr int kFileExistsStatus = 614;
-
 // How the upload of one picture ended.
 struct StripAttempt {
   bool stored = false;    // the service stored it
   bool cutShort = false;  // a stop ended it before the service did
   ServiceResult result;   // of the upload; empty when none was sent
-  std::string reason;     // why it was not stored (UTF-8)
+  Reason reason;          // why it was not stored
 };
 
 class Publisher {
@@ -52,16 +45,16 @@ class Publisher {
         overwrite_(overwrite),
         hosts_(client, regionCacheFile) {}
 
-  // Uploads `bytes` as `item` on the calling thread; appends its line when
-  // the service stored it, a notice otherwise, and nothing for a refusal of the
-  // account (accountFailure): the caller ends the job with one message.
-  // `writeError` names a failure before any upload. `mimeType` is declared as
-  // the type of the bytes.
-  bool Upload(const Bytes& bytes, const PublishItem& item, const char* writeError,
+  // Uploads `bytes` as `item` on the calling thread; notes its line when the
+  // service stored it, why otherwise, and nothing for a refusal of the account
+  // (accountFailure): the caller ends the job with one note. A `writeError`
+  // that is not kNone is a failure before any upload. `mimeType` is declared
+  // as the type of the bytes.
+  bool Upload(const Bytes& bytes, const PublishItem& item, const Reason& writeError,
               const ProgressCallback& told, const Text& mimeType) {
     const std::string shownKey = AnsiToUtf8(item.key);
     StripAttempt attempt;
-    if (writeError != nullptr) {
+    if (!writeError.ok()) {
       attempt.reason = writeError;
     } else {
       ProgressCallback progress = [this, &shownKey, &told](std::int32_t percent) {
@@ -72,7 +65,7 @@ class Publisher {
       attempt.result = hosts_.Upload(
           [&] { return client_.UploadBytesResult(bytes, item.key, progress, existing, mimeType); });
       attempt.stored = attempt.result.done;
-      if (!attempt.stored) attempt.reason = ServiceFailureReason(attempt.result);
+      if (!attempt.stored) attempt.reason = ServiceReason(attempt.result);
       attempt.cutShort = !attempt.stored && Cancelled();
     }
     lastResult = attempt.result;
@@ -80,9 +73,9 @@ class Publisher {
     return attempt.stored;
   }
 
-  // Counts the upload `attempt` of `item` in the outcome and shows its line
-  // or notice (none for an account failure: the caller shows one for the job).
-  // On the calling thread only.
+  // Counts the upload `attempt` of `item` in the outcome and notes its line
+  // or why it failed (nothing for an account failure: the caller notes one for
+  // the job). On the calling thread only.
   void Record(const PublishItem& item, const StripAttempt& attempt) {
     const std::string shownKey = AnsiToUtf8(item.key);
     if (attempt.stored) {
@@ -90,7 +83,10 @@ class Publisher {
       outcome.stored.push_back(shownKey);
       const std::string line = AnsiToUtf8(item.line);
       outcome.storedLines += line;
-      Append(line);
+      PublishNote note;
+      note.key = shownKey;
+      note.line = line;
+      Tell(std::move(note));
       if (attempt.result.replaced) {
         outcome.replaced.push_back(shownKey);
         replacedLinks_.push_back(item.link);
@@ -103,12 +99,11 @@ class Publisher {
     } else {
       ++outcome.failed;
       outcome.notStored.push_back(shownKey);
-      if (attempt.result.status == kFileExistsStatus && !overwrite_) {
-        Append(messages::kExistsBefore + shownKey + messages::kExistsAfter);
-      } else {
-        Append(std::string(messages::kUploadFailedLine) + shownKey + "，" + attempt.reason +
-               "\r\n");
-      }
+      PublishNote note;
+      note.kind = PublishNote::Kind::kNotStored;
+      note.key = shownKey;
+      note.reason = attempt.reason;
+      Tell(std::move(note));
     }
   }
 
@@ -132,7 +127,7 @@ class Publisher {
       if (!hosts_.SendAgain(attempt.result, host, moved)) break;
     }
     attempt.stored = attempt.result.done;
-    if (!attempt.stored) attempt.reason = ServiceFailureReason(attempt.result);
+    if (!attempt.stored) attempt.reason = ServiceReason(attempt.result);
     attempt.cutShort = !attempt.stored && Cancelled();
     return attempt;
   }
@@ -161,30 +156,41 @@ class Publisher {
   }
 
   // Asks the CDN to refresh the links of the pictures that replaced others,
-  // and shows its answer. The pictures stay stored whatever it says.
+  // and notes its answer. The pictures stay stored whatever it says.
   void RefreshReplaced(const Text& refreshHost) {
     if (replacedLinks_.empty()) return;
-    for (const CdnRefreshResult& result : RefreshCdnLinks(client_, refreshHost, replacedLinks_)) {
-      Append(CdnRefreshNotice(result));
+    for (CdnRefreshResult& result : RefreshCdnLinks(client_, refreshHost, replacedLinks_)) {
+      PublishNote note;
+      note.kind = PublishNote::Kind::kCdnRefresh;
+      note.refresh = std::move(result);
+      Tell(std::move(note));
     }
   }
 
-  // Ends the job: after a stop that left pictures unsent, one line names them
-  // and the status says the job was cancelled.
+  // Ends the job: after a stop that left pictures unsent, one note names them
+  // and the job ends cancelled.
   void Finish() {
     if (hosts_.chosen()) outcome.region = AnsiToUtf8(hosts_.choice().region);
     if (skipped_.empty()) return;
     outcome.cancelled = true;
-    outcome.status = messages::kCancelled;
-    std::string line = messages::kCancelledNotStored;
-    for (size_t i = 0; i < skipped_.size(); ++i) {
-      line += (i == 0 ? "" : messages::kKeySeparator) + skipped_[i];
-    }
-    Append(line + "\r\n");
+    outcome.end = PublishEnd::kCancelled;
+    PublishNote note;
+    note.kind = PublishNote::Kind::kStopped;
+    note.keys = skipped_;
+    Tell(std::move(note));
   }
 
-  void Append(const std::string& text) {
-    if (observer_.append) observer_.append(text);
+  // Hands `note` to the observer.
+  void Tell(PublishNote note) {
+    if (observer_.note) observer_.note(note);
+  }
+
+  // A note of `kind` for `reason` alone.
+  void Tell(PublishNote::Kind kind, Reason reason) {
+    PublishNote note;
+    note.kind = kind;
+    note.reason = std::move(reason);
+    Tell(std::move(note));
   }
 
   PublishOutcome outcome;
@@ -202,51 +208,45 @@ class Publisher {
 
 // The notice for a picture that sent nothing because it did not decode
 // (`why`), or, decoded, did not encode (kNone).
-const char* NotSlicedNotice(DecodeFailure why) {
-  switch (why) {
-    case DecodeFailure::kNone:
-      return messages::kEncodeFailed;
-    case DecodeFailure::kDamaged:
-      return messages::kDamagedNotUploaded;
-    case DecodeFailure::kTooLarge:
-      return messages::kTooLargeNotUploaded;
-    case DecodeFailure::kNoMemory:
-      return messages::kNoMemoryNotUploaded;
-    case DecodeFailure::kNotAPicture:
-      break;
-  }
-  return messages::kSliceFailed;
+Reason NotSlicedReason(DecodeFailure why) {
+  if (why != DecodeFailure::kNone) return PictureReason(why);
+  Reason reason;
+  reason.code = ReasonCode::kEncodeFailed;
+  return reason;
 }
 
 // Writes `bytes` as the file `name` in `folder`, which is created when missing:
-// nullptr once written, otherwise the reason shown for it. A name too long for
-// the file system is told apart, so that the user knows what to change.
-const char* WriteStripFile(const fs::path& folder, const fs::path& name, const Bytes& bytes) {
+// kNone once written, otherwise why not. A name too long for the file system
+// is told apart, so that the user knows what to change.
+Reason WriteStripFile(const fs::path& folder, const fs::path& name, const Bytes& bytes) {
   std::error_code error;
+  Reason reason;
   if (EnsureFolderPath(folder, error) && WriteWholeFile(folder / name, bytes, error)) {
-    return nullptr;
+    return reason;
   }
-  return error == std::errc::filename_too_long ? messages::kStripNameTooLong
-                                               : messages::kStripWriteFailed;
+  reason.code =
+      error == std::errc::filename_too_long ? ReasonCode::kNameTooLong : ReasonCode::kDisk;
+  return reason;
 }
 
 // The picture in the format chosen, written into the strip folder (never over
-// the resized copy) for the user to see; false after appending why there is
+// the resized copy) for the user to see; false after noting why there is
 // none. A file that cannot be written sets `writeError`.
 bool EncodeWhole(Publisher& publisher, const WorkingPicture& picture, const PublishItem& item,
                  const StripFormat& format, const fs::path& workingFolder, Bytes& encoded,
-                 const char*& writeError) {
+                 Reason& writeError) {
   ImageObject whole;
   DecodeFailure why = DecodeFailure::kNone;
   if (!whole.LoadFromBytes(picture.data, &why)) {
     publisher.outcome.damaged = why == DecodeFailure::kDamaged;
-    publisher.Append(
-        NotSlicedNotice(why == DecodeFailure::kNone ? DecodeFailure::kNotAPicture : why));
+    publisher.Tell(
+        PublishNote::Kind::kNotSent,
+        NotSlicedReason(why == DecodeFailure::kNone ? DecodeFailure::kNotAPicture : why));
     return false;
   }
   encoded = EncodeStrip(whole.Pixels(), format);
   if (encoded.empty()) {
-    publisher.Append(messages::kEncodeFailed);
+    publisher.Tell(PublishNote::Kind::kNotSent, NotSlicedReason(DecodeFailure::kNone));
     return false;
   }
   writeError = WriteStripFile(workingFolder / TextToPath(StripFolderName(picture.pictureName)),
@@ -265,11 +265,11 @@ void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const Pub
   // nothing else would decode it before it is published.
   if (!format && !picture.resized && CheckPictureDecodes(picture.data) == DecodeFailure::kDamaged) {
     outcome.damaged = true;
-    publisher.Append(messages::kDamagedNotUploaded);
+    publisher.Tell(PublishNote::Kind::kNotSent, PictureReason(DecodeFailure::kDamaged));
     return;
   }
   Bytes encoded;
-  const char* writeError = nullptr;
+  Reason writeError;
   if (format &&
       !EncodeWhole(publisher, picture, item, *format, workingFolder, encoded, writeError)) {
     return;
@@ -296,10 +296,14 @@ void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const Pub
     outcome.lastLink = item.link;
   } else {
     if (AccountFailureOf(publisher.lastResult) != AccountFailure::kNone) {
-      // The same notice as for strips, with its advice (the clock, the bucket).
-      publisher.Append(AccountStopNotice(publisher.lastResult, AnsiToUtf8(item.key), 0));
+      // The same note as for strips, with its advice (the clock, the bucket).
+      PublishNote note;
+      note.kind = PublishNote::Kind::kAccountStop;
+      note.key = AnsiToUtf8(item.key);
+      note.reason = ServiceReason(publisher.lastResult);
+      publisher.Tell(std::move(note));
     }
-    outcome.status = messages::kSomeUploadsFailed;
+    outcome.end = PublishEnd::kSomeFailed;
   }
   outcome.copyOutput = true;
 }
@@ -365,8 +369,8 @@ class StripUploads {
     check.Wait();
     outcome.peakHeldStrips = result.state.peakHeld;
     if (result.state.allEncoded) {
-      outcome.sizeSummary = StripSizeSummary(result.state.stripsEncoded, result.state.bytesEncoded,
-                                             plan_.format, result.sample);
+      outcome.sizes = StripSizes{result.state.stripsEncoded, result.state.bytesEncoded,
+                                 plan_.format, result.sample};
     }
     Tick(result.state, true);
 
@@ -385,17 +389,17 @@ class StripUploads {
         // Nothing was sent: the picture's own notice, as when it is cut first.
         outcome.failed = 0;
         outcome.notStored.clear();
-        publisher_.Append(NotSlicedNotice(damaged ? DecodeFailure::kDamaged : why));
+        publisher_.Tell(PublishNote::Kind::kNotSent,
+                        NotSlicedReason(damaged ? DecodeFailure::kDamaged : why));
         return;
       }
-      std::string line =
-          outcome.damaged ? messages::kDamagedPartlyUploaded : messages::kSliceFailedPartly;
-      for (std::size_t i = 0; i < unsent.size(); ++i) {
-        line += (i == 0 ? "" : messages::kKeySeparator) + unsent[i];
-      }
-      publisher_.Append(line + "\r\n");
+      PublishNote note;
+      note.kind = PublishNote::Kind::kPartlySent;
+      note.reason = NotSlicedReason(damaged ? DecodeFailure::kDamaged : why);
+      note.keys = std::move(unsent);
+      publisher_.Tell(std::move(note));
     }
-    outcome.status = outcome.failed == 0 ? messages::kDone : messages::kSomeUploadsFailed;
+    outcome.end = outcome.failed == 0 ? PublishEnd::kDone : PublishEnd::kSomeFailed;
     outcome.copyOutput = true;
   }
 
@@ -418,10 +422,11 @@ class StripUploads {
     StripAttempt attempt;
     const fs::path file = stripFolder_ / TextToPath(item.key);
     Text filePath;
-    if (const char* writeError = WriteStripFile(stripFolder_, TextToPath(item.key), strip)) {
-      attempt.reason = writeError;
+    if (Reason writeError = WriteStripFile(stripFolder_, TextToPath(item.key), strip);
+        !writeError.ok()) {
+      attempt.reason = std::move(writeError);
     } else if (!PathToText(file, &filePath)) {
-      attempt.reason = messages::kUnusableFolderPath;
+      attempt.reason.code = ReasonCode::kUnusableName;
     } else {
       ProgressCallback progress = [this, at, &shownKey](int percent) {
         std::lock_guard<std::mutex> lock(board_.mutex);
@@ -518,8 +523,12 @@ class StripUploads {
       publisher_.Record(item, *ended);
       if (IsAccountStop(*ended)) {
         accountStop_ = true;
-        publisher_.Append(
-            AccountStopNotice(ended->result, AnsiToUtf8(item.key), strip.notSentAfter));
+        PublishNote note;
+        note.kind = PublishNote::Kind::kAccountStop;
+        note.key = AnsiToUtf8(item.key);
+        note.reason = ended->reason;
+        note.notSent = strip.notSentAfter;
+        publisher_.Tell(std::move(note));
       }
       return;
     }
@@ -572,7 +581,12 @@ PublishOutcome PublishPicture(const QiniuClient& client, const WorkingPicture& p
   QiniuClient jobClient = client.WithStop(job.stop);
   Publisher publisher(jobClient, observer, plan.overwrite, regionCacheFile);
   if (plan.items.empty()) {
-    if (!plan.notice.empty()) publisher.Append(plan.notice);
+    if (!plan.notice.empty()) {
+      PublishNote note;
+      note.kind = PublishNote::Kind::kRefused;
+      note.line = plan.notice;
+      publisher.Tell(std::move(note));
+    }
   } else if (plan.whole) {
     PublishWhole(publisher, picture, plan.items.front(), plan.format, workingFolder);
   } else {

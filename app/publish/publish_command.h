@@ -48,6 +48,7 @@
 #include <string>
 #include <vector>
 
+#include "app/outcome/publish_note.h"
 #include "app/publish/publish_plan.h"
 #include "app/workspace/working_picture.h"
 #include "storage/cdn_refresh.h"
@@ -84,25 +85,27 @@ struct PublishProgress {
 struct PublishObserver {
   // An upload of `key` (UTF-8) is `percent` done.
   std::function<void(const std::string& key, std::int32_t percent)> progress;
-  // Text to append to the output box (UTF-8), given as each upload ends.
-  std::function<void(const std::string& text)> append;
+  // What the job tells, in the order the output box shows it: each picture's
+  // line or why it was not stored, as its upload ends, and the job's own notes
+  // (app/present/publish_text.h words them).
+  std::function<void(const PublishNote& note)> note;
   // The whole job's progress, whenever it moved.
   std::function<void(const PublishProgress& progress)> jobProgress;
 };
 
 struct PublishOutcome {
-  int uploaded = 0;              // pictures the service stored
-  int failed = 0;                // pictures it did not
-  std::string status;            // for status panel 1; empty: leave it
-  bool copyOutput = false;       // put the output box's text on the clipboard
-  std::optional<Text> lastLink;  // the new link of the last whole picture
-  bool damaged = false;          // the picture's data is cut short or corrupt: nothing sent
+  int uploaded = 0;                    // pictures the service stored
+  int failed = 0;                      // pictures it did not
+  PublishEnd end = PublishEnd::kNone;  // how the job ended, for the status bar
+  bool copyOutput = false;             // put the output box's text on the clipboard
+  std::optional<Text> lastLink;        // the new link of the last whole picture
+  bool damaged = false;                // the picture's data is cut short or corrupt: nothing sent
 
   // What happened to each picture of the plan, by key (UTF-8), in plan order.
   std::vector<std::string> stored;     // stored by the service
   std::vector<std::string> notStored;  // failed, cut short by a stop, or never sent
   std::vector<std::string> replaced;   // of `stored`: those that replaced other content
-  std::string storedLines;             // the lines of `stored`, as appended ("\r\n" ends)
+  std::string storedLines;             // the lines of `stored`, as noted ("\r\n" ends)
   // A stop left pictures unsent; the clipboard then gets `storedLines` alone.
   bool cancelled = false;
   // The bucket's region, when the region query (or its cache) told it.
@@ -111,10 +114,10 @@ struct PublishOutcome {
   double seconds = 0;
   // The most encoded strips held at once (0 for a whole picture).
   int peakHeldStrips = 0;
-  // Once every strip was encoded: their number and size, and how the format
-  // compares with PNG (see strip_size_summary.h; UTF-8, "\r\n" ends it). Not
-  // part of the output appended, so that what is pasted holds lines only.
-  std::string sizeSummary;
+  // Once every strip was encoded: their number and size, and the sample that
+  // tells how the format compares with PNG (app/present/strip_size_summary.h
+  // words it). Not among the notes, so that what is pasted holds lines only.
+  std::optional<StripSizes> sizes;
 };
 
 // Runs the command: stores what `plan` says, which MakePublishPlan made from

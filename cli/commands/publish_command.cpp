@@ -27,6 +27,7 @@
 #include "app/config/service_environment.h"
 #include "app/present/command_messages.h"
 #include "app/present/console_text.h"
+#include "app/present/publish_text.h"
 #include "app/present/strip_size_summary.h"
 #include "app/present/workspace_text.h"
 #include "app/publish/link_format.h"
@@ -144,8 +145,8 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
   if (!CheckAccount(context, "publish", true)) return kExitFailure;  // nothing is sent
 
   PublishObserver observer;
-  observer.append = [&context](const std::string& text) {
-    context.out << ConsoleText(text);
+  observer.note = [&context](const PublishNote& note) {
+    context.out << ConsoleText(PublishNoteText(note));
     context.out.flush();
   };
   bool progressShown = false;
@@ -166,8 +167,8 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
     context.err << "\n" << JobTime(outcome.seconds, allStored) << "\n";
   }
   // Scripts that publish as before see standard error as before.
-  if (!outcome.sizeSummary.empty() && (progressShown || plan.format)) {
-    context.err << ConsoleText(outcome.sizeSummary);
+  if (outcome.sizes && (progressShown || plan.format)) {
+    context.err << ConsoleText(StripSizeSummary(*outcome.sizes));
   }
   if (outcome.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (outcome.cancelled) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <webp/decode.h>
 
+#include "app/present/publish_text.h"
+#include "app/present/strip_size_summary.h"
 #include "app/publish/publish_command.h"
 #include "app/workspace/drop_command.h"
 #include "imaging/picture_codecs.h"
@@ -14,6 +16,11 @@
 
 namespace tessellon {
 namespace {
+
+// The strips' size line a publish's outcome gives; empty when it has none.
+std::string SizeSummary(const PublishOutcome& outcome) {
+  return outcome.sizes ? StripSizeSummary(*outcome.sizes) : std::string();
+}
 
 namespace fs = std::filesystem;
 using testing::MakePng;
@@ -37,7 +44,10 @@ class PublishFormatsTest : public testing::StorageTest {
                          const std::optional<StripFormat>& format, int jobs) {
     output_.clear();
     PublishObserver observer;
-    observer.append = [this](const std::string& text) { output_ += text; };
+    observer.note = [this](const PublishNote& note) {
+      const std::string text = PublishNoteText(note);
+      output_ += text;
+    };
     const PublishPlan plan = MakePublishPlan(picture, count, site_, LinkFormat::kUrl, {}, format);
     PublishJob job;
     job.jobs = jobs;
@@ -114,10 +124,10 @@ TEST_F(PublishFormatsTest, KeysLinksAndMimeTypesFollowTheFormatChosen) {
       }
     }
     EXPECT_EQ(output_, links);
-    EXPECT_NE(outcome.sizeSummary.find("共 3 张"), std::string::npos) << outcome.sizeSummary;
-    const bool compared = outcome.sizeSummary.find("约为 PNG 的") != std::string::npos;
+    EXPECT_NE(SizeSummary(outcome).find("共 3 张"), std::string::npos) << SizeSummary(outcome);
+    const bool compared = SizeSummary(outcome).find("约为 PNG 的") != std::string::npos;
     EXPECT_EQ(compared, c.format && c.format->encoding != StripEncoding::kPng)
-        << outcome.sizeSummary;
+        << SizeSummary(outcome);
   }
 }
 
@@ -128,7 +138,7 @@ TEST_F(PublishFormatsTest, AWholePictureGoesAsItIsOrInTheFormatChosen) {
   EXPECT_EQ(Stored("fake.jpg"), picture.data);
   EXPECT_EQ(StoredMimeType("fake.jpg"), "image/png");
   EXPECT_EQ(output_, site_ + "/fake.jpg\r\n");
-  EXPECT_EQ(Publish(picture, "1", std::nullopt, 4).sizeSummary, "");  // no strips
+  EXPECT_EQ(SizeSummary(Publish(picture, "1", std::nullopt, 4)), "");  // no strips
 
   // With a format chosen it is encoded in it, under that extension.
   ASSERT_EQ(Publish(picture, "1", StripFormat{StripEncoding::kWebp, 85, true}, 4).uploaded, 1);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <regex>
 
+#include "app/present/publish_text.h"
 #include "app/publish/publish_command.h"
 #include "app/publish/strip_pipeline.h"
 #include "app/workspace/drop_command.h"
@@ -48,7 +49,10 @@ class PublishPipelineTest : public testing::StorageTest {
     finished_.clear();
     progress_.clear();
     PublishObserver observer;
-    observer.append = [this](const std::string& text) { output_ += text; };
+    observer.note = [this](const PublishNote& note) {
+      const std::string text = PublishNoteText(note);
+      output_ += text;
+    };
     observer.progress = [this](const std::string& key, std::int32_t percent) {
       if (percent == 100) finished_.push_back(key);
     };
@@ -108,7 +112,7 @@ TEST_F(PublishPipelineTest, LinesKeepStripOrderWhenAnEarlyUploadEndsLast) {
   ASSERT_FALSE(std::is_sorted(finished_.begin(), finished_.end())) << "the uploads ended in order";
   EXPECT_EQ(output_, Lines("banner", 6, 60));
   EXPECT_EQ(outcome.uploaded, 6);
-  EXPECT_EQ(outcome.status, "完成");
+  EXPECT_EQ(outcome.end, PublishEnd::kDone);
   EXPECT_EQ(outcome.stored,
             (std::vector<std::string>{"banner_1.png", "banner_2.png", "banner_3.png",
                                       "banner_4.png", "banner_5.png", "banner_6.png"}));
@@ -141,7 +145,7 @@ TEST_F(PublishPipelineTest, AnAccountFailureStartsNoFurtherStripAndCountsTheUnse
   EXPECT_EQ(outcome.uploaded, 0);
   EXPECT_EQ(outcome.failed, 10);
   EXPECT_EQ(outcome.notStored.size(), 10u);
-  EXPECT_EQ(outcome.status, "上传失败，请看输出框");
+  EXPECT_EQ(outcome.end, PublishEnd::kSomeFailed);
   EXPECT_TRUE(std::regex_match(
       output_, std::regex("\\*上传中止：上传凭证已过期（expired token），请检查电脑的时钟是否准确。"
                           "banner_\\d+\\.png 没有保存，其余 9 张图片没有上传。\r\n")))
@@ -168,7 +172,7 @@ TEST_F(PublishPipelineTest, AStopEndsTheUploadsUnderWayAndNamesEveryStripUnsent)
 
   EXPECT_LT(took, std::chrono::seconds(10));
   EXPECT_TRUE(outcome.cancelled);
-  EXPECT_EQ(outcome.status, "已取消");
+  EXPECT_EQ(outcome.end, PublishEnd::kCancelled);
   EXPECT_EQ(outcome.uploaded + outcome.failed, 0);
   EXPECT_EQ(outcome.notStored.size(), 8u);
   EXPECT_EQ(output_,

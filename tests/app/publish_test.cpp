@@ -7,6 +7,7 @@
 #include <chrono>
 #include <set>
 
+#include "app/present/publish_text.h"
 #include "app/publish/plan_description.h"
 #include "app/publish/publish_command.h"
 #include "app/workspace/drop_command.h"
@@ -53,7 +54,8 @@ class PublishTest : public testing::StorageTest {
                          bool overwrite = false) {
     output_.clear();
     PublishObserver observer;
-    observer.append = [this](const std::string& text) {
+    observer.note = [this](const PublishNote& note) {
+      const std::string text = PublishNoteText(note);
       output_ += text;
       if (afterAppend_) afterAppend_();
     };
@@ -104,7 +106,7 @@ TEST_F(PublishTest, StripsAreWrittenUploadedAndListed) {
 
   EXPECT_EQ(outcome.uploaded, 3);
   EXPECT_EQ(outcome.failed, 0);
-  EXPECT_EQ(outcome.status, "完成");
+  EXPECT_EQ(outcome.end, PublishEnd::kDone);
   EXPECT_TRUE(outcome.copyOutput);
   EXPECT_FALSE(outcome.lastLink);
   std::string expected;
@@ -152,7 +154,7 @@ TEST_F(PublishTest, WholePictureIsUploadedOnceAsDropped) {
   EXPECT_EQ(output_, "<img src=\"" + site_ + "/banner.png\" width=\"700" + Tail());
   ASSERT_TRUE(outcome.lastLink);
   EXPECT_EQ(*outcome.lastLink, site_ + "/banner.png");
-  EXPECT_EQ(outcome.status, "");
+  EXPECT_EQ(outcome.end, PublishEnd::kNone);
   EXPECT_TRUE(outcome.copyOutput);
 }
 
@@ -393,7 +395,7 @@ TEST_F(PublishTest, FailedUploadsGetANoticeInsteadOfALine) {
     PublishOutcome outcome = Publish(picture, "2");
     EXPECT_EQ(outcome.uploaded, 1) << c.plan;
     EXPECT_EQ(outcome.failed, 1) << c.plan;
-    EXPECT_EQ(outcome.status, "上传失败，请看输出框") << c.plan;
+    EXPECT_EQ(outcome.end, PublishEnd::kSomeFailed) << c.plan;
     EXPECT_EQ(output_.find("banner_1.png\" width"), std::string::npos) << output_;
     EXPECT_NE(output_.find(std::string("*上传失败：banner_1.png，") + c.reason), std::string::npos)
         << c.plan << "\n"
@@ -410,7 +412,7 @@ TEST_F(PublishTest, AStripThatMeetsPassingFailuresIsStillStored) {
   PublishOutcome outcome = Publish(picture, "5");
   EXPECT_EQ(outcome.uploaded, 5);
   EXPECT_EQ(outcome.failed, 0);
-  EXPECT_EQ(outcome.status, "完成");
+  EXPECT_EQ(outcome.end, PublishEnd::kDone);
   EXPECT_EQ(output_.find("上传失败"), std::string::npos) << output_;
   EXPECT_EQ(Count("mkblk"), 7);
   EXPECT_EQ(Stored("banner_3.png"), ReadWholeFile(Temp() / "banner" / "banner_3.png"));
@@ -444,7 +446,7 @@ TEST_F(PublishTest, AnAccountFailureEndsThePublishWithOneNotice) {
     PublishOutcome outcome = Publish(picture, "5");
     EXPECT_EQ(outcome.uploaded, 1);
     EXPECT_EQ(outcome.failed, 4);
-    EXPECT_EQ(outcome.status, "上传失败，请看输出框");
+    EXPECT_EQ(outcome.end, PublishEnd::kSomeFailed);
     EXPECT_EQ(output_, "<img src=\"" + site_ + "/banner_1.png\" width=\"60" + Tail() + c.notice +
                            "banner_2.png 没有保存，其余 3 张图片没有上传。\r\n");
     EXPECT_EQ(Count("mkblk"), 2);
@@ -481,7 +483,7 @@ TEST_F(PublishTest, UnreachableServiceStoresNothingAndSaysSo) {
   EXPECT_EQ(outcome.failed, 1);
   EXPECT_FALSE(outcome.lastLink);
   EXPECT_EQ(output_, "*上传失败：banner.png，连接被拒绝\r\n");
-  EXPECT_EQ(outcome.status, "上传失败，请看输出框");
+  EXPECT_EQ(outcome.end, PublishEnd::kSomeFailed);
 }
 
 TEST_F(PublishTest, AStopStartsNoFurtherPictureAndNamesTheUnsentOnes) {
@@ -503,7 +505,7 @@ TEST_F(PublishTest, AStopStartsNoFurtherPictureAndNamesTheUnsentOnes) {
   EXPECT_EQ(output_, line1 + "*上传失败：banner_2.png，boom\r\n" +
                          "*已取消，以下图片没有上传：banner_3.png、banner_4.png\r\n");
   EXPECT_TRUE(outcome.cancelled);
-  EXPECT_EQ(outcome.status, "已取消");
+  EXPECT_EQ(outcome.end, PublishEnd::kCancelled);
   EXPECT_EQ(outcome.uploaded, 1);
   EXPECT_EQ(outcome.failed, 1);
   EXPECT_EQ(outcome.stored, std::vector<std::string>{"banner_1.png"});
@@ -523,7 +525,7 @@ TEST_F(PublishTest, AStopBeforeTheStartSendsNothing) {
     WorkingPicture picture = Drop("banner.png", 60, 1200);
     PublishOutcome outcome = Publish(picture, count);
     EXPECT_TRUE(outcome.cancelled) << count;
-    EXPECT_EQ(outcome.status, "已取消") << count;
+    EXPECT_EQ(outcome.end, PublishEnd::kCancelled) << count;
     EXPECT_TRUE(outcome.stored.empty()) << count;
     EXPECT_EQ(outcome.storedLines, "") << count;
     EXPECT_EQ(outcome.uploaded + outcome.failed, 0) << count;
@@ -570,7 +572,7 @@ TEST_F(PublishTest, PublishingTheSamePictureAgainIsASuccess) {
     EXPECT_EQ(again.failed, 0);
     EXPECT_EQ(again.uploaded, first.uploaded);
     EXPECT_EQ(again.stored, first.stored);
-    EXPECT_EQ(again.status, first.status);
+    EXPECT_EQ(again.end, first.end);
     EXPECT_EQ(output_, firstOutput);
     EXPECT_TRUE(again.replaced.empty());
     EXPECT_EQ(Count("refresh"), 0);
@@ -592,7 +594,7 @@ TEST_F(PublishTest, AChangedStripIsRefusedWithItsNoticeUnlessOverwriteIsChosen) 
   EXPECT_EQ(outcome.uploaded, 3);
   EXPECT_EQ(outcome.failed, 1);
   EXPECT_EQ(outcome.notStored, std::vector<std::string>{"banner_2.png"});
-  EXPECT_EQ(outcome.status, "上传失败，请看输出框");
+  EXPECT_EQ(outcome.end, PublishEnd::kSomeFailed);
   EXPECT_EQ(Stored("banner_2.png"), oldStrip2);
   EXPECT_EQ(Count("refresh"), 0);
 
@@ -600,7 +602,7 @@ TEST_F(PublishTest, AChangedStripIsRefusedWithItsNoticeUnlessOverwriteIsChosen) 
   outcome = Publish(picture, "4", true);
   EXPECT_EQ(outcome.uploaded, 4);
   EXPECT_EQ(outcome.failed, 0);
-  EXPECT_EQ(outcome.status, "完成");
+  EXPECT_EQ(outcome.end, PublishEnd::kDone);
   EXPECT_EQ(outcome.replaced, std::vector<std::string>{"banner_2.png"});
   EXPECT_EQ(Stored("banner_2.png"), ReadWholeFile(Temp() / "banner" / "banner_2.png"));
   EXPECT_NE(Stored("banner_2.png"), oldStrip2);
@@ -664,7 +666,7 @@ TEST_F(PublishTest, AFailedRefreshLeavesTheReplacedPictureStored) {
     const PublishOutcome outcome = Publish(picture, "1", true);
     EXPECT_EQ(outcome.uploaded, 1);
     EXPECT_EQ(outcome.failed, 0);
-    EXPECT_EQ(outcome.status, "");  // a whole picture's success leaves the status alone
+    EXPECT_EQ(outcome.end, PublishEnd::kNone);  // a whole picture's success leaves the status alone
     ASSERT_TRUE(outcome.lastLink.has_value());
     EXPECT_EQ(outcome.replaced, std::vector<std::string>{"banner.png"});
     EXPECT_EQ(output_, "<img src=\"" + site_ + "/banner.png\" width=\"60\" height=\"100" + Tail() +
