@@ -22,7 +22,7 @@ CutPreviewView::CutPreviewView(PublishPlan plan, QSize pictureSize, QWidget* par
   setAutoFillBackground(true);
   // Each strip's number and its key, so a strip can be found again by the name
   // it is stored under.
-  if (!plan_.whole && plan_.notice.empty()) {
+  if (!plan_.whole && plan_.refusal.ok()) {
     for (const PublishItem& item : plan_.items) {
       texts_.push_back(QStringLiteral("%1  %2").arg(item.index).arg(TextToQString(item.key)));
     }

@@ -36,14 +36,14 @@ struct PublishNote {
                    // kEncodeFailed)
     kPartlySent,   // the picture failed part way (`reason` kDamaged, or another
                    // when it could not be cut): `keys` were never sent
-    kRefused,      // the plan refused the job before anything was cut: `line`
-                   // holds the plan's notice
+    kRefused,      // the plan refused the job before anything was cut: `reason`
+                   // is the plan's refusal
     kCdnRefresh,   // the CDN's answer to refreshing the replaced pictures' links
   };
 
   Kind kind = Kind::kStored;
   std::string key;                // the picture's key (UTF-8), where the kind names one
-  std::string line;               // kStored: the line ("\r\n" ends it); kRefused: the notice
+  std::string line;               // kStored: the line ("\r\n" ends it)
   Reason reason;                  // why, where the kind has a reason
   int notSent = 0;                // kAccountStop: pictures left unsent
   std::vector<std::string> keys;  // kStopped, kPartlySent: the keys never sent (UTF-8)

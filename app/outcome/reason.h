@@ -9,6 +9,7 @@
 #ifndef TESSELLON_APP_OUTCOME_REASON_H_
 #define TESSELLON_APP_OUTCOME_REASON_H_
 
+#include <cstdint>
 #include <string>
 
 #include "imaging/decode_failure.h"
@@ -33,6 +34,10 @@ enum class ReasonCode {
   kEncodeFailed,  // a picture decoded but could not be encoded in the format chosen
 };
 
+// The field of the window (or option of tessellon-cli) a kUsage reason is
+// about.
+enum class ReasonField { kNone, kSite, kSliceCount };
+
 struct Reason {
   ReasonCode code = ReasonCode::kNone;
   // What the reason is about, when its words name it: a file, a key or a
@@ -41,6 +46,11 @@ struct Reason {
   // kTransport, kService, kAccount: the service's result, which its words are
   // taken from.
   ServiceResult service;
+  // kUsage: the field that cannot be used, where a field is to blame.
+  ReasonField field = ReasonField::kNone;
+  // kTooLarge: the bound that was passed, where its words name it (the
+  // longest side the format chosen takes); 0 otherwise.
+  std::int64_t limit = 0;
 
   bool ok() const { return code == ReasonCode::kNone; }
 };

@@ -57,8 +57,9 @@ const char* NotSentNotice(const Reason& reason) {
 std::string PublishNoteText(const PublishNote& note) {
   switch (note.kind) {
     case PublishNote::Kind::kStored:
-    case PublishNote::Kind::kRefused:
       return note.line;
+    case PublishNote::Kind::kRefused:
+      return PlanRefusalText(note.reason);
     case PublishNote::Kind::kNotStored:
       if (note.reason.code == ReasonCode::kService &&
           note.reason.service.status == kFileExistsStatus) {
@@ -79,6 +80,14 @@ std::string PublishNoteText(const PublishNote& note) {
       return CdnRefreshNotice(note.refresh);
   }
   return {};
+}
+
+std::string PlanRefusalText(const Reason& refusal) {
+  if (refusal.code == ReasonCode::kTooLarge) {
+    return messages::kTooLongForFormat + std::to_string(refusal.limit) +
+           messages::kTooLongForFormatAfter;
+  }
+  return refusal.field == ReasonField::kSite ? messages::kBadSiteAddress : messages::kBadSliceCount;
 }
 
 std::string PublishStatusText(PublishEnd end, double seconds) {

@@ -16,6 +16,10 @@ namespace tessellon {
 // notice that says what happened and why. Ends with "\r\n".
 std::string PublishNoteText(const PublishNote& note);
 
+// Why a plan sends nothing (PublishPlan::refusal): the output box's notice.
+// Requires a refusal that is not kNone.
+std::string PlanRefusalText(const Reason& refusal);
+
 // What the status bar says once a publish ended as `end`, after `seconds`:
 // how long it took when every picture was stored; empty for kNone.
 std::string PublishStatusText(PublishEnd end, double seconds);

@@ -47,7 +47,7 @@ CutPreviewLayout LayOutCuts(const PublishPlan& plan, const PreviewRect& picture,
                             int boxHeight, const std::vector<LabelSize>& labels, LabelSide side,
                             LabelAnchor anchor) {
   CutPreviewLayout layout;
-  if (!plan.notice.empty() || plan.whole || plan.items.size() < 2 || picture.width < 1 ||
+  if (!plan.refusal.ok() || plan.whole || plan.items.size() < 2 || picture.width < 1 ||
       picture.height < 1 || plan.width < 1 || plan.height < 1) {
     return layout;
   }

@@ -581,12 +581,7 @@ PublishOutcome PublishPicture(const QiniuClient& client, const WorkingPicture& p
   QiniuClient jobClient = client.WithStop(job.stop);
   Publisher publisher(jobClient, observer, plan.overwrite, regionCacheFile);
   if (plan.items.empty()) {
-    if (!plan.notice.empty()) {
-      PublishNote note;
-      note.kind = PublishNote::Kind::kRefused;
-      note.line = plan.notice;
-      publisher.Tell(std::move(note));
-    }
+    if (!plan.refusal.ok()) publisher.Tell(PublishNote::Kind::kRefused, plan.refusal);
   } else if (plan.whole) {
     PublishWhole(publisher, picture, plan.items.front(), plan.format, workingFolder);
   } else {

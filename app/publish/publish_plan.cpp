@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "app/present/command_messages.h"
 #include "app/publish/html_lines.h"
 #include "app/workspace/picture_naming.h"
 #include "app/workspace/typed_number.h"
@@ -36,16 +35,16 @@ Text LineIn(LinkFormat format, const Text& link, Text htmlLine) {
   return htmlLine;
 }
 
-// A plan whose format cannot hold one of its pictures sends nothing: the
-// notice says so before anything is cut.
+// A plan whose format cannot hold one of its pictures sends nothing: its
+// refusal says so before anything is cut.
 void RefuseTooLong(PublishPlan& plan) {
   if (!plan.format) return;
   const int longest = LongestStripSide(*plan.format);
   for (const PublishItem& item : plan.items) {
     if (item.source.width > longest || item.source.height > longest) {
       plan.items.clear();
-      plan.notice = std::string(messages::kTooLongForFormat) + std::to_string(longest) +
-                    messages::kTooLongForFormatAfter;
+      plan.refusal.code = ReasonCode::kTooLarge;
+      plan.refusal.limit = longest;
       return;
     }
   }
@@ -105,7 +104,8 @@ PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sl
   plan.height = picture.height;
   const std::optional<Text> siteAddress = SiteAddressForLinks(siteText);
   if (!siteAddress) {
-    plan.notice = messages::kBadSiteAddress;
+    plan.refusal.code = ReasonCode::kUsage;
+    plan.refusal.field = ReasonField::kSite;
     return plan;
   }
   const Text& site = *siteAddress;
@@ -146,7 +146,8 @@ PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sl
     strips = StripLayout(plan.width, plan.height, count, plan.direction);
   }
   if (strips.empty()) {
-    plan.notice = messages::kBadSliceCount;
+    plan.refusal.code = ReasonCode::kUsage;
+    plan.refusal.field = ReasonField::kSliceCount;
     return plan;
   }
   plan.items.reserve(strips.size());

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "app/outcome/reason.h"
 #include "app/publish/link_format.h"
 #include "app/workspace/working_picture.h"
 #include "codec/text.h"
@@ -89,8 +90,11 @@ struct PublishPlan {
   // under keys with the picture's own extension, and a whole picture goes up
   // as the file it is.
   std::optional<StripFormat> format;
-  std::string notice;              // why nothing goes up (UTF-8); empty when items do
-  std::vector<PublishItem> items;  // in upload order; empty when there is a notice
+  // Why nothing goes up: kUsage for the site (ReasonField::kSite) or the
+  // count (kSliceCount), kTooLarge for a picture longer than the format takes
+  // (`limit`: its longest side). kNone when items do.
+  Reason refusal;
+  std::vector<PublishItem> items;  // in upload order; empty when there is a refusal
 };
 
 // The site address as links use it: `site` without the blanks, tabs, CR and LF
@@ -102,12 +106,12 @@ std::optional<Text> SiteAddressForLinks(const Text& site);
 
 // The plan for `picture` with the slice-count text `sliceCountText` and the site
 // address `site` as typed. A site that SiteAddressForLinks refuses gives no items
-// and the notice messages::kBadSiteAddress, whatever the count, so nothing goes
+// and the refusal of the site, whatever the count, so nothing goes
 // up; otherwise links start with the address it gives. The text "1" (exactly)
 // sends the whole picture; any other text is read as typed (leading blanks, a
 // sign, digits) and cuts the picture into that many strips, the last taking the
 // rows left over. A count below 2 or above the picture's height gives no items
-// and the notice messages::kBadSliceCount. Each item's line is written in
+// and the refusal of the count. Each item's line is written in
 // `format`; keys and links do not depend on it.
 //
 // `cuts` chooses where the strips' cuts fall. With a `maxHeight`, the slice-count

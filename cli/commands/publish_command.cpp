@@ -27,11 +27,11 @@
 #include "app/config/service_environment.h"
 #include "app/present/command_messages.h"
 #include "app/present/console_text.h"
+#include "app/present/plan_description.h"
 #include "app/present/publish_text.h"
 #include "app/present/strip_size_summary.h"
 #include "app/present/workspace_text.h"
 #include "app/publish/link_format.h"
-#include "app/publish/plan_description.h"
 #include "app/publish/publish_plan.h"
 #include "app/workspace/drop_command.h"
 #include "app/workspace/resize_command.h"
@@ -140,7 +140,7 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
   if (args.Has("--dry-run")) {
     // The plan as the upload would carry it out; nothing is cut or sent.
     context.out << DescribePlan(plan);
-    return plan.notice.empty() ? kExitSuccess : kExitFailure;
+    return plan.refusal.ok() ? kExitSuccess : kExitFailure;
   }
   if (!CheckAccount(context, "publish", true)) return kExitFailure;  // nothing is sent
 

@@ -82,7 +82,7 @@ TEST(CutPreviewGeometryTest, CutsAreThePlansRowsMappedToTheBox) {
 
 TEST(CutPreviewGeometryTest, NoCutsForTheWholePictureOrANotice) {
   PublishPlan badSite = Plan(100, 1000, "2");
-  badSite.notice = "the site cannot be used";
+  badSite.refusal.code = ReasonCode::kUsage;
   badSite.items.clear();
   // The whole picture, counts the plan refuses, and a plan with a notice.
   for (const PublishPlan& plan : {Plan(100, 1000, "1"), Plan(100, 1000, "0"),

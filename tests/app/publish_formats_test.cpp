@@ -158,7 +158,7 @@ TEST_F(PublishFormatsTest, PicturesLongerThanTheFormatHoldsAreRefusedByThePlan) 
   for (const char* count : {"1", "2"}) {  // 40000 rows, or two strips of 20000
     const PublishPlan plan = MakePublishPlan(picture, count, site_, LinkFormat::kHtml, {}, webp);
     EXPECT_TRUE(plan.items.empty()) << count;
-    EXPECT_NE(plan.notice.find("16383"), std::string::npos) << count;
+    EXPECT_NE(PlanRefusalText(plan.refusal).find("16383"), std::string::npos) << count;
   }
   // Strips within the bound are planned, under the format's extension.
   const PublishPlan plan = MakePublishPlan(picture, "3", site_, LinkFormat::kHtml, {}, webp);

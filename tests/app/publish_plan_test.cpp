@@ -9,8 +9,9 @@
 
 #include "app/present/command_messages.h"
 #include "app/present/console_text.h"
+#include "app/present/plan_description.h"
+#include "app/present/publish_text.h"
 #include "app/publish/link_format.h"
-#include "app/publish/plan_description.h"
 #include "app/workspace/drop_command.h"
 #include "app/workspace/resize_command.h"
 #include "codec/encoding.h"
@@ -93,7 +94,7 @@ TEST(PublishPlanTest, ItemsKeysLinksAndLines) {
     EXPECT_EQ(plan.height, c.height) << c.label;
     EXPECT_EQ(plan.direction, kSliceRows) << c.label;
     EXPECT_EQ(plan.whole, c.whole) << c.label;
-    EXPECT_EQ(plan.notice, "") << c.label;
+    EXPECT_TRUE(plan.refusal.ok()) << c.label;
     EXPECT_EQ(plan.items, c.items) << c.label;
   }
 }
@@ -132,7 +133,7 @@ TEST(PublishPlanTest, LinesFollowTheLinkFormat) {
     // The dry run shows the lines in the same format.
     EXPECT_NE(DescribePlan(strips).find(ConsoleText(AnsiToUtf8(c.stripLine))), std::string::npos);
   }
-  EXPECT_EQ(MakePublishPlan(picture, "abc", kSite, LinkFormat::kMarkdown).notice,
+  EXPECT_EQ(PlanRefusalText(MakePublishPlan(picture, "abc", kSite, LinkFormat::kMarkdown).refusal),
             messages::kBadSliceCount);
 }
 
@@ -152,7 +153,7 @@ TEST(PublishPlanTest, UnusableCountsGiveTheNoticeAndNoItems) {
   // "1" only exactly; everything else must be a count from 2 to the height.
   for (const char* count : {"", "0", "abc", "-3", " 1", "01", "+1", "1201", "99999999999"}) {
     const PublishPlan plan = MakePublishPlan(Picture("banner", 60, 1200), count, kSite);
-    EXPECT_EQ(plan.notice, messages::kBadSliceCount) << count;
+    EXPECT_EQ(PlanRefusalText(plan.refusal), messages::kBadSliceCount) << count;
     EXPECT_TRUE(plan.items.empty()) << count;
     EXPECT_EQ(plan.width, 60) << count;  // the size is still known
     EXPECT_EQ(plan.height, 1200) << count;
@@ -163,7 +164,8 @@ TEST(PublishPlanTest, UnusableCountsGiveTheNoticeAndNoItems) {
   // Nothing dropped, or no picture: strips cannot be cut, but the file still
   // goes up whole when asked, as it always has.
   WorkingPicture nothing;
-  EXPECT_EQ(MakePublishPlan(nothing, "3", kSite).notice, messages::kBadSliceCount);
+  EXPECT_EQ(PlanRefusalText(MakePublishPlan(nothing, "3", kSite).refusal),
+            messages::kBadSliceCount);
   const PublishPlan whole = MakePublishPlan(Picture("notes", 0, 0), "1", kSite);
   ASSERT_EQ(whole.items.size(), 1u);
   EXPECT_EQ(whole.items[0].line,
@@ -197,7 +199,8 @@ TEST(PublishPlanTest, TheSiteIsTrimmedOrRefusedBeforeAnythingIsPlanned) {
     for (const char* count : {"1", "3", "abc"}) {
       const PublishPlan plan = MakePublishPlan(Picture("banner", 640, 1600), count, c.typed);
       if (c.link == nullptr) {
-        EXPECT_EQ(plan.notice, messages::kBadSiteAddress) << c.typed << " " << count;
+        EXPECT_EQ(PlanRefusalText(plan.refusal), messages::kBadSiteAddress)
+            << c.typed << " " << count;
         EXPECT_TRUE(plan.items.empty()) << c.typed;
       } else if (std::string(count) == "1") {
         ASSERT_EQ(plan.items.size(), 1u) << c.typed;
@@ -245,7 +248,8 @@ TEST(PublishPlanTest, AResizedPictureIsPlannedAtItsNewSize) {
   EXPECT_EQ(strips.items[2].source, (StripRect{0, 666, 320, 334}));
   EXPECT_EQ(strips.items[2].key, "shoe_3.jpg");
   // More strips than the resized picture has rows, though the dropped one had them.
-  EXPECT_EQ(MakePublishPlan(picture, "1100", kSite).notice, messages::kBadSliceCount);
+  EXPECT_EQ(PlanRefusalText(MakePublishPlan(picture, "1100", kSite).refusal),
+            messages::kBadSliceCount);
 }
 
 // A largest strip height decides the count, whatever the field holds; a
@@ -269,8 +273,10 @@ TEST(PublishPlanTest, AMaxHeightGivesTheFewestStripsThatFit) {
                 static_cast<int>(c.items));
     }
   }
-  EXPECT_EQ(MakePublishPlan(Picture("page", 0, 0), "3", kSite, LinkFormat::kHtml, {{}, 500}).notice,
-            messages::kBadSliceCount);
+  EXPECT_EQ(
+      PlanRefusalText(
+          MakePublishPlan(Picture("page", 0, 0), "3", kSite, LinkFormat::kHtml, {{}, 500}).refusal),
+      messages::kBadSliceCount);
   EXPECT_EQ(CutModeFromName("smart"), CutMode::kSmart);
   EXPECT_EQ(CutModeFromName("equal"), CutMode::kEqual);
   EXPECT_EQ(CutModeFromName("Smart"), std::nullopt);

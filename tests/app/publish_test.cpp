@@ -7,8 +7,8 @@
 #include <chrono>
 #include <set>
 
+#include "app/present/plan_description.h"
 #include "app/present/publish_text.h"
-#include "app/publish/plan_description.h"
 #include "app/publish/publish_command.h"
 #include "app/workspace/drop_command.h"
 #include "app/workspace/pasted_picture.h"

@@ -169,7 +169,7 @@ TEST_F(WindowCutPreviewTest, CutsShowBeforeTheSiteIsTyped) {
   Field("编辑框_切图数量")->setText("4");
   EXPECT_EQ(LineRows(Box(), box_->PictureRect().x + 8).size(), 3u);
   EXPECT_TRUE(window_->CurrentPlan().items.empty());
-  EXPECT_FALSE(window_->CurrentPlan().notice.empty());
+  EXPECT_FALSE(window_->CurrentPlan().refusal.ok());
 }
 
 TEST_F(WindowCutPreviewTest, AVeryLongPageShowsWhereQtsReaderGivesUp) {

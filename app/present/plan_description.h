@@ -16,7 +16,7 @@ namespace tessellon {
 // upload order: its key, its first row and its height in rows (first column and
 // width in columns for strips side by side), separated by tabs. Then the lines
 // (in the plan's link format) the upload prints once every item is stored, as `publish` prints
-// them. A plan with a notice gives the notice instead, as `publish` prints it.
+// them. A plan with a refusal gives its notice instead, as `publish` prints it.
 std::string DescribePlan(const PublishPlan& plan);
 
 }  // namespace tessellon

@@ -1,11 +1,12 @@
-#include "app/publish/plan_description.h"
+#include "app/present/plan_description.h"
 
 #include "app/present/console_text.h"
+#include "app/present/publish_text.h"
 #include "codec/encoding.h"
 
 namespace tessellon {
 std::string DescribePlan(const PublishPlan& plan) {
-  if (!plan.notice.empty()) return ConsoleText(plan.notice);
+  if (!plan.refusal.ok()) return ConsoleText(PlanRefusalText(plan.refusal));
   const bool rows = plan.direction == kSliceRows;
   std::string text;
   for (const PublishItem& item : plan.items) {
