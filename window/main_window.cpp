@@ -47,7 +47,7 @@
 #include "window/cut_preview_dialog.h"
 #include "window/cut_profile_worker.h"
 #include "window/eye_icon.h"
-#include "window/picture_handover.h"
+#include "window/instance_guard.h"
 #include "window/preview_decoder.h"
 #include "window/qt_text.h"
 
@@ -407,19 +407,16 @@ bool MainWindow::OnWindowCreated() {
   LoadSettings();
   LoadWindowOptions();
 
-  instanceLock_ = std::make_unique<SingleInstanceLock>(environment_.instanceLockName,
-                                                       environment_.instanceLockFolder);
-  const QString handoverSocket =
-      PictureHandover::SocketPath(environment_.instanceLockName, environment_.instanceLockFolder);
-  if (!instanceLock_->IsFirstInstance()) {
+  instance_ = std::make_unique<InstanceGuard>(environment_.instanceLockName,
+                                              environment_.instanceLockFolder);
+  if (!instance_->IsFirstCopy()) {
     // A second copy ends here, leaving the first copy's settings and working
     // folder alone. A picture it was started with ("Open with") goes to the
     // running window when that takes it; a copy that cannot answer (still
     // starting, hung, or without hand-over) leaves the usual notice.
     shutDown_ = true;
     const QStringList pictures = AbsoluteNames(environment_.commandLinePictures);
-    if (!pictures.isEmpty() &&
-        PictureHandover::Offer(handoverSocket, pictures.front(), environment_.handoverWaitMs)) {
+    if (!pictures.isEmpty() && instance_->HandOver(pictures.front(), environment_.handoverWaitMs)) {
       return false;
     }
     if (environment_.inform) {
@@ -427,9 +424,7 @@ bool MainWindow::OnWindowCreated() {
     }
     return false;
   }
-  handover_ = std::make_unique<PictureHandover>(
-      [this](const QString& path) { return OnPictureHandedOver(path); });
-  handover_->Listen(handoverSocket);
+  instance_->Listen([this](const QString& path) { return OnPictureHandedOver(path); });
   if (!settingsRefusal_.empty() && environment_.warn) {
     environment_.warn(QString::fromUtf8("提示"),
                       QString::fromStdString(settingsRefusal_ + messages::kSettingsFileNotUsed));
@@ -641,7 +636,7 @@ void MainWindow::OnWindowDestroying() {
   if (shutDown_) return;
   shutDown_ = true;
   setAcceptDrops(false);
-  handover_.reset();
+  if (instance_) instance_->StopListening();
   SaveWindowPlace();
   ResetTempFolder();
   SaveSettings();

@@ -54,7 +54,6 @@
 #include "app/workspace/drop_command.h"
 #include "app/workspace/working_picture.h"
 #include "codec/text.h"
-#include "platform/single_instance.h"
 #include "storage/cdn_refresh.h"
 #include "storage/qiniu_client.h"
 #include "window/cut_options_menu.h"
@@ -79,7 +78,7 @@ namespace tessellon {
 
 class CutPreviewBox;
 class CutProfileWorker;
-class PictureHandover;
+class InstanceGuard;
 class PreviewDecoder;
 
 // What the window needs from its surroundings; tests replace each part.
@@ -272,10 +271,9 @@ class MainWindow : public QMainWindow {
 
   QiniuClient& client_;
   WindowEnvironment environment_;
-  std::unique_ptr<SingleInstanceLock> instanceLock_;
-  // Listens while this copy holds the lock; declared after it so that the
-  // socket file is gone before the lock is released.
-  std::unique_ptr<PictureHandover> handover_;
+  // The single-instance lock and, while the window runs, the hand-over of
+  // pictures from later starts.
+  std::unique_ptr<InstanceGuard> instance_;
   bool shutDown_ = false;
 
   // Application state shared by the commands.
