@@ -4,7 +4,7 @@
 // format of the uploaded pictures.
 //
 // The controls' layout is the window's smallest size; a larger window gives the
-// extra room to the picture box and the output box (GrowingLayout). The Secret
+// extra room to the picture box and the output box (ClientArea). The Secret
 // field shows dots until its eye toggle is pressed.
 //
 // A picture comes in by a drop, by "打开…" (a file dialog), by a paste (a copied
@@ -58,7 +58,6 @@
 #include "storage/qiniu_client.h"
 #include "window/cut_options_menu.h"
 #include "window/cut_preview_dialog.h"
-#include "window/growing_layout.h"
 #include "window/publish_controller.h"
 #include "window/strip_format_menu.h"
 
@@ -221,12 +220,12 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildControls();
+  void BuildStatusBar();
   void BuildMenus();
   void BuildSecretToggle();
   // Chooses the link format and checks its menu entry.
@@ -330,7 +329,6 @@ class MainWindow : public QMainWindow {
   CutOptionsMenu* cutOptions_ = nullptr;  // owned by the 选项 menu
   LinkFormat linkFormat_ = LinkFormat::kHtml;
   StripFormatMenu* stripFormatMenu_ = nullptr;
-  GrowingLayout layout_;
 };
 
 }  // namespace tessellon
