@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <initializer_list>
 
 #include "app/config/account_fields.h"
 #include "app/config/settings_file.h"
@@ -118,6 +119,7 @@ MainWindow::MainWindow(QiniuClient& client, WindowEnvironment environment)
   connect(publisher_, &PublishController::appended, this, &MainWindow::AppendOutput);
   connect(publisher_, &PublishController::jobProgressed, this, &MainWindow::ShowJobProgress);
   connect(publisher_, &PublishController::finished, this, &MainWindow::FinishUpload);
+  RefreshEnabledControls();
 }
 
 MainWindow::~MainWindow() = default;
@@ -256,7 +258,6 @@ void MainWindow::BuildMenus() {
       file->addAction(QString::fromUtf8("预览"), this, &MainWindow::OnPreviewTriggered);
   previewAction_->setObjectName("previewAction");
   previewAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_F5)});
-  previewAction_->setEnabled(false);
   file->addSeparator();
   QAction* quit = file->addAction(QString::fromUtf8("退出"), this, &QWidget::close);
   quit->setObjectName("quitAction");
@@ -289,6 +290,7 @@ void MainWindow::BuildMenus() {
   cutOptions_ = new CutOptionsMenu(options, this);
   cutOptions_->changed = [this] {
     ShowCutCount();
+    RefreshEnabledControls();
     UpdateCutPreview();
     SaveWindowOptions();
   };
@@ -301,11 +303,6 @@ void MainWindow::BuildMenus() {
 
 void MainWindow::ShowCutCount() {
   const std::int32_t maxHeight = cutOptions_->choice().maxHeight;
-  sliceCountField_->setReadOnly(maxHeight > 0);
-  sliceCountField_->setToolTip(maxHeight > 0 ? QString::fromUtf8("按最大高度 %1 像素算出的条数，"
-                                                                 "在“选项 - 最大高度”中改")
-                                                   .arg(maxHeight)
-                                             : QString());
   if (maxHeight > 0 && picture_.height > 0) {
     sliceCountField_->setText(QString::number(CountForMaxHeight(picture_, maxHeight)));
   }
@@ -379,6 +376,7 @@ void MainWindow::LoadWindowOptions() {
   stripFormatMenu_->Load(options);
   cutOptions_->Load(options);
   ShowCutCount();
+  RefreshEnabledControls();
   RestoreWindowPlace();
 }
 
@@ -678,7 +676,7 @@ bool MainWindow::OnPictureHandedOver(const QString& path) {
 void MainWindow::ShowPicture() {
   const bool shown = !picture_.data.empty() && picture_.width > 0 && picture_.height > 0;
   pictureBox_->SetPicture(shown ? picture_.width : 0, shown ? picture_.height : 0);
-  previewAction_->setEnabled(shown);
+  RefreshEnabledControls();
   if (shown) {
     DecodePreview();
   } else {
@@ -761,21 +759,31 @@ void MainWindow::OnResizeClicked() {
   ShowCutCount();
 }
 
-void MainWindow::SetCommandsEnabled(bool enabled) {
-  resizeButton_->setEnabled(enabled);
-  uploadButton_->setEnabled(enabled);
-  widthField_->setEnabled(enabled);
-  heightField_->setEnabled(enabled);
-  sliceCountField_->setEnabled(enabled);
-  proportionalRadio_->setEnabled(enabled);
-  freeRadio_->setEnabled(enabled);
-  overwriteBox_->setEnabled(enabled);
-  openAction_->setEnabled(enabled);
-  pasteAction_->setEnabled(enabled);
-  // The options of a job are those it started with, as for the overwrite box:
-  // the output it ends with (the strips' size after a chosen format) follows
-  // them.
-  optionsMenu_->setEnabled(enabled);
+void MainWindow::RefreshEnabledControls() {
+  // While an upload runs, the controls that would change what it carries out,
+  // and the ways in of another picture, wait for it to end; so do the menu's
+  // options, as the output the job ends with (the strips' size after a chosen
+  // format) follows the options it started with.
+  const bool idle = !IsUploading();
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{resizeButton_, widthField_, heightField_, sliceCountField_,
+                                       proportionalRadio_, freeRadio_, overwriteBox_}) {
+    control->setEnabled(idle);
+  }
+  openAction_->setEnabled(idle);
+  pasteAction_->setEnabled(idle);
+  optionsMenu_->setEnabled(idle);
+  // The upload button stays live during an upload: it stops it.
+  uploadButton_->setEnabled(true);
+  previewAction_->setEnabled(pictureBox_->HasPicture());
+  // With a largest strip height chosen, the slice count follows from it and
+  // cannot be typed; without, it is the user's again.
+  const std::int32_t maxHeight = cutOptions_->choice().maxHeight;
+  sliceCountField_->setReadOnly(maxHeight > 0);
+  sliceCountField_->setToolTip(maxHeight > 0 ? QString::fromUtf8("按最大高度 %1 像素算出的条数，"
+                                                                 "在“选项 - 最大高度”中改")
+                                                   .arg(maxHeight)
+                                             : QString());
 }
 
 void MainWindow::OnUploadClicked() {
@@ -789,10 +797,8 @@ void MainWindow::OnUploadClicked() {
   UseAccount(client_, *account);
   siteAddress_ = account->site;
   uploadAccount_ = std::move(*account);
-  SetCommandsEnabled(false);
-  // The upload button stays live to stop the upload.
+  // The upload button stops the upload while it runs.
   uploadButton_->setText(QString::fromUtf8(kStopCaption));
-  uploadButton_->setEnabled(true);
   jobProgress_->setRange(0, 0);  // busy until the first strip's size is known
   jobProgress_->setFormat(QString());
   jobProgress_->show();
@@ -809,6 +815,7 @@ void MainWindow::OnUploadClicked() {
   job.jobs = environment_.publishJobs;
   UpdateCutPreview();  // the plan may have computed the profile the box waited for
   publisher_->Start(client_, std::move(job));
+  RefreshEnabledControls();
 }
 
 void MainWindow::FinishUpload(const PublishOutcome& outcome) {
@@ -843,7 +850,7 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
     AppendOutput(QString::fromStdString(outcome.sizeSummary));
   }
   uploadButton_->setText(QString::fromUtf8(kUploadCaption));
-  SetCommandsEnabled(true);
+  RefreshEnabledControls();
 }
 
 void MainWindow::ShowJobProgress(const PublishProgress& progress) {

@@ -5,7 +5,8 @@
 //
 // The controls' layout is the window's smallest size; a larger window gives the
 // extra room to the picture box and the output box (ClientArea). The Secret
-// field shows dots until its eye toggle is pressed.
+// field shows dots until its eye toggle is pressed. Which controls can be used
+// follows from the window's state (RefreshEnabledControls).
 //
 // A picture comes in by a drop, by "打开…" (a file dialog), by a paste (a copied
 // file, taken like a drop of it, or a copied picture, kept as a PNG in the
@@ -231,7 +232,7 @@ class MainWindow : public QMainWindow {
   // Chooses the link format and checks its menu entry.
   void SetLinkFormat(LinkFormat format);
   // With a largest strip height chosen, the slice-count field shows the count
-  // it gives and cannot be typed in; without, it is the user's again.
+  // it gives.
   void ShowCutCount();
   void LoadSettings();
   // The window options of their own file: read at start-up, written when
@@ -265,7 +266,10 @@ class MainWindow : public QMainWindow {
   void TakeCutProfile(std::shared_ptr<const CutProfile> profile);
   // Shows what a drop (or another way in) gave and takes its picture.
   void TakeDroppedPicture(DropOutcome outcome);
-  void SetCommandsEnabled(bool enabled);
+  // Sets which controls can be used from the window's state alone: whether an
+  // upload runs, whether there is a picture, whether a largest strip height is
+  // chosen. Called wherever one of them changes.
+  void RefreshEnabledControls();
   void FinishUpload(const PublishOutcome& outcome);
 
   QiniuClient& client_;
