@@ -22,9 +22,9 @@ constexpr int kControlsBottom = 564;
 
 // The rows of the area's grid. Each box spans a row of its smallest height and
 // a row that takes its share of the extra height, so the two shares are equal
-// whatever the boxes' own sizes. The rows count up from the bottom edge: the
-// layout rounds the first growing row it meets up, and the odd pixel of an odd
-// extra height has always gone to the output box.
+// whatever the boxes' own sizes. Of an odd extra height the layout gives the
+// rounded-up half to the first growing row it meets; that pixel has always
+// gone to the output box, so the rows count up from the bottom edge.
 enum GridRow : int {
   kButtonsRow = 0,
   kOutputGrowthRow,
