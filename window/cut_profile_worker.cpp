@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <stop_token>
 #include <utility>
 
 namespace tessellon {
@@ -13,18 +14,17 @@ CutProfileWorker::~CutProfileWorker() { threads_.StopAndJoin(); }
 void CutProfileWorker::Compute(Bytes picture) {
   // The work posts its result to this object, which joins every thread before
   // it goes, so the post never outlives it.
-  threads_.Start(
-      [this, picture = std::move(picture)](std::uint64_t request, const std::atomic<bool>& stop) {
-        auto profile = std::make_shared<CutProfile>();
-        ComputeCutProfile(picture, *profile);
-        if (stop.load()) return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, request, profile = std::shared_ptr<const CutProfile>(std::move(profile))] {
-              Deliver(request, profile);
-            },
-            Qt::QueuedConnection);
-      });
+  threads_.Start([this, picture = std::move(picture)](std::uint64_t request, std::stop_token stop) {
+    auto profile = std::make_shared<CutProfile>();
+    ComputeCutProfile(picture, *profile);
+    if (stop.stop_requested()) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, request, profile = std::shared_ptr<const CutProfile>(std::move(profile))] {
+          Deliver(request, profile);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void CutProfileWorker::Cancel() { threads_.Cancel(); }

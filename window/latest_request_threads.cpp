@@ -1,32 +1,34 @@
 #include "window/latest_request_threads.h"
 
+#include <chrono>
 #include <utility>
 
 namespace tessellon {
 
 void LatestRequestThreads::Start(Work work) {
   Cancel();
-  JoinFinished();
+  JoinEnded();
   const std::uint64_t request = ++latest_;
   busy_ = true;
-  Worker worker{
-      {}, std::make_shared<std::atomic<bool>>(false), std::make_shared<std::atomic<bool>>(false)};
-  worker.thread = std::thread(
-      [work = std::move(work), request, stop = worker.stop, finished = worker.finished] {
-        work(request, *stop);
-        finished->store(true);
+  std::promise<void> ended;
+  Running running;
+  running.ended = ended.get_future();
+  running.thread = std::jthread(
+      [work = std::move(work), request, ended = std::move(ended)](std::stop_token stop) mutable {
+        work(request, std::move(stop));
+        ended.set_value_at_thread_exit();
       });
-  workers_.push_back(std::move(worker));
+  running_.push_back(std::move(running));
 }
 
 void LatestRequestThreads::Cancel() {
-  for (Worker& worker : workers_) worker.stop->store(true);
+  for (Running& r : running_) r.thread.request_stop();
   ++latest_;
   busy_ = false;
 }
 
 bool LatestRequestThreads::Accept(std::uint64_t request) {
-  JoinFinished();
+  JoinEnded();
   // A request abandoned after its work posted the result.
   if (request != latest_) return false;
   busy_ = false;
@@ -35,19 +37,14 @@ bool LatestRequestThreads::Accept(std::uint64_t request) {
 
 void LatestRequestThreads::StopAndJoin() {
   Cancel();
-  for (Worker& worker : workers_) worker.thread.join();
-  workers_.clear();
+  // Each std::jthread joins as it goes.
+  running_.clear();
 }
 
-void LatestRequestThreads::JoinFinished() {
-  for (auto it = workers_.begin(); it != workers_.end();) {
-    if (it->finished->load()) {
-      it->thread.join();
-      it = workers_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+void LatestRequestThreads::JoinEnded() {
+  std::erase_if(running_, [](const Running& r) {
+    return r.ended.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  });
 }
 
 }  // namespace tessellon

@@ -2,23 +2,24 @@
 // counts, for the window's helpers that work off the GUI thread
 // (PreviewDecoder, CutProfileWorker).
 //
-// Each Start runs its work on a thread of its own and abandons the request
-// before it: the abandoned work sees its stop flag set and should end early
-// where it can; its result must not be delivered. The owner posts a result
-// to the GUI thread with the request's number and delivers it only when
-// Accept says it is still the latest. Threads that have ended are joined at
-// the next Start or Accept, the rest by StopAndJoin or the destructor.
+// Each Start runs its work on a std::jthread of its own and abandons the
+// request before it: the abandoned work sees a stop requested on its
+// std::stop_token and should end early where it can; its result must not be
+// delivered. The owner posts a result to the GUI thread with the request's
+// number and delivers it only when Accept says it is still the latest. Threads
+// whose work has ended are joined at the next Start or Accept, the rest by
+// StopAndJoin or the destructor, so no thread outlives the object.
 //
 // Every member is called on the owner's thread (the GUI thread); the work
-// runs on its own thread and touches nothing of this object but its flag.
+// runs on its own thread and touches nothing of this object.
 
 #ifndef TESSELLON_WINDOW_LATEST_REQUEST_THREADS_H_
 #define TESSELLON_WINDOW_LATEST_REQUEST_THREADS_H_
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <future>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -26,9 +27,9 @@ namespace tessellon {
 
 class LatestRequestThreads {
  public:
-  // The work of one request: its number (to post the result with) and its
-  // stop flag, set once the request is abandoned.
-  using Work = std::function<void(std::uint64_t request, const std::atomic<bool>& stop)>;
+  // The work of one request: its number (to post the result with) and the
+  // token on which a stop is requested once the request is abandoned.
+  using Work = std::function<void(std::uint64_t request, std::stop_token stop)>;
 
   LatestRequestThreads() = default;
   ~LatestRequestThreads() { StopAndJoin(); }
@@ -51,14 +52,14 @@ class LatestRequestThreads {
   void StopAndJoin();
 
  private:
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> stop;
-    std::shared_ptr<std::atomic<bool>> finished;
+  struct Running {
+    std::jthread thread;
+    // Ready once the thread has ended, so joining it does not wait.
+    std::future<void> ended;
   };
-  void JoinFinished();
+  void JoinEnded();
 
-  std::vector<Worker> workers_;
+  std::vector<Running> running_;
   std::uint64_t latest_ = 0;
   bool busy_ = false;
 };

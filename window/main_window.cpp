@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -24,7 +25,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QResizeEvent>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <initializer_list>
 
 #include "app/config/account_fields.h"
 #include "app/config/settings_file.h"
@@ -46,21 +47,22 @@
 #include "app/workspace/resize_command.h"
 #include "app/workspace/working_folder.h"
 #include "codec/encoding.h"
+#include "window/client_area.h"
 #include "window/cut_preview_box.h"
 #include "window/cut_preview_dialog.h"
 #include "window/cut_profile_worker.h"
 #include "window/eye_icon.h"
-#include "window/picture_handover.h"
+#include "window/instance_guard.h"
 #include "window/preview_decoder.h"
 #include "window/qt_text.h"
 
 namespace tessellon {
 namespace {
 
-// The window's smallest client area below the menu bar, status bar included.
-// With the thin frame and title bar a window manager adds, the outer size comes
-// close to 308 x 616 plus the menu bar.
-constexpr int kClientWidth = 302;
+// The window's smallest height below the menu bar, status bar included; the
+// client area gives the smallest width. With the thin frame and title bar a
+// window manager adds, the outer size comes close to 308 x 616 plus the menu
+// bar.
 constexpr int kClientHeight = 592;
 constexpr int kStatusCaptionWidth = 50;
 // The upload button's caption, and what it reads while an upload runs.
@@ -110,13 +112,6 @@ QStringList AbsoluteNames(const QStringList& files) {
   return names;
 }
 
-template <typename Widget>
-Widget* Place(Widget* widget, const char* name, int x, int y, int width, int height) {
-  widget->setObjectName(QString::fromUtf8(name));
-  widget->setGeometry(x, y, width, height);
-  return widget;
-}
-
 }  // namespace
 
 MainWindow::MainWindow(QiniuClient& client, WindowEnvironment environment)
@@ -127,6 +122,7 @@ MainWindow::MainWindow(QiniuClient& client, WindowEnvironment environment)
   connect(publisher_, &PublishController::appended, this, &MainWindow::AppendOutput);
   connect(publisher_, &PublishController::jobProgressed, this, &MainWindow::ShowJobProgress);
   connect(publisher_, &PublishController::finished, this, &MainWindow::FinishUpload);
+  RefreshEnabledControls();
 }
 
 MainWindow::~MainWindow() = default;
@@ -142,39 +138,29 @@ void MainWindow::BuildControls() {
   font.setPixelSize(12);
   setFont(font);
 
-  auto* client = new QWidget(this);
-  client->setObjectName("clientArea");
-  setCentralWidget(client);
+  BuildStatusBar();
+  // The client area fills what the status bar leaves of the smallest size.
+  auto* area = new ClientArea(kClientHeight - statusBar()->sizeHint().height(),
+                              QString::fromUtf8(kUploadCaption), this);
+  setCentralWidget(area);
+  const ClientArea::Controls& c = area->controls();
+  idField_ = c.idField;
+  secretField_ = c.secretField;
+  bucketField_ = c.bucketField;
+  siteField_ = c.siteField;
+  pictureBox_ = c.pictureBox;
+  widthField_ = c.widthField;
+  heightField_ = c.heightField;
+  resizeButton_ = c.resizeButton;
+  uploadButton_ = c.uploadButton;
+  proportionalRadio_ = c.proportionalRadio;
+  freeRadio_ = c.freeRadio;
+  sliceCountField_ = c.sliceCountField;
+  outputBox_ = c.outputBox;
+  copyButton_ = c.copyButton;
+  clearButton_ = c.clearButton;
+  overwriteBox_ = c.overwriteBox;
 
-  auto label = [client](const char* name, const char* text, int x, int y, int w, int h) {
-    return Place(new QLabel(QString::fromUtf8(text), client), name, x, y, w, h);
-  };
-  auto field = [client](const char* name, int x, int y, int w, int h) {
-    return Place(new QLineEdit(client), name, x, y, w, h);
-  };
-  auto button = [client](const char* name, const char* text, int x, int y, int w, int h) {
-    return Place(new QPushButton(QString::fromUtf8(text), client), name, x, y, w, h);
-  };
-
-  // The account captions are 40 pixels wide; one pixel less of type keeps
-  // "Bucket:" whole.
-  auto caption = [&label](const char* name, const char* text, int x, int y, int w, int h) {
-    QLabel* l = label(name, text, x, y, w, h);
-    QFont smaller = l->font();
-    smaller.setPixelSize(11);
-    l->setFont(smaller);
-    return l;
-  };
-  caption("标签4", "ID:", 8, 8, 40, 24);
-  idField_ = field("编辑框_id", 54, 13, 240, 24);
-  caption("标签5", "Secret:", 8, 35, 40, 24);
-  secretField_ = field("编辑框_sec", 54, 39, 240, 24);
-  caption("Bucket", "Bucket:", 8, 63, 40, 24);
-  bucketField_ = field("编辑框_Bucket", 54, 65, 240, 24);
-  caption("标签7", "Site:", 8, 89, 40, 24);
-  siteField_ = field("编辑框_site", 54, 91, 240, 24);
-
-  pictureBox_ = Place(new CutPreviewBox(client), "图片框_原图", 3, 128, 285, 160);
   previewDecoder_ = new PreviewDecoder(this);
   connect(previewDecoder_, &PreviewDecoder::Decoded, pictureBox_, &CutPreviewBox::SetImage);
   connect(pictureBox_, &CutPreviewBox::Clicked, this, &MainWindow::OnPreviewTriggered);
@@ -190,34 +176,30 @@ void MainWindow::BuildControls() {
   });
   connect(pictureBox_, &CutPreviewBox::Resized, sharpenTimer_, qOverload<>(&QTimer::start));
 
-  label("标签1", "宽度", 8, 297, 32, 16);
-  widthField_ = field("编辑框_宽度", 45, 292, 72, 24);
-  label("标签2", "高度", 8, 321, 24, 16);
-  heightField_ = field("编辑框_高度", 45, 317, 72, 24);
-  resizeButton_ = button("按钮_改尺寸", "改尺寸", 123, 293, 64, 48);
-  uploadButton_ = button("按钮_上传", kUploadCaption, 221, 293, 64, 48);
+  connect(resizeButton_, &QPushButton::clicked, this, &MainWindow::OnResizeClicked);
+  connect(uploadButton_, &QPushButton::clicked, this, &MainWindow::OnUploadClicked);
+  connect(clearButton_, &QPushButton::clicked, this, &MainWindow::OnClearClicked);
+  connect(copyButton_, &QPushButton::clicked, this, &MainWindow::OnCopyClicked);
+  connect(overwriteBox_, &QCheckBox::toggled, this, &MainWindow::SaveWindowOptions);
+  // The cuts drawn follow what the plan reads as it is typed.
+  connect(sliceCountField_, &QLineEdit::textChanged, this, &MainWindow::UpdateCutPreview);
+  connect(siteField_, &QLineEdit::textChanged, this, &MainWindow::UpdateCutPreview);
 
-  // Both radio buttons share one parent, which makes them exclusive.
-  proportionalRadio_ =
-      Place(new QRadioButton(QString::fromUtf8("等比"), client), "单选框1", 11, 346, 69, 24);
-  freeRadio_ =
-      Place(new QRadioButton(QString::fromUtf8("自由"), client), "单选框2", 89, 346, 64, 24);
-  proportionalRadio_->setChecked(true);
+  BuildSecretToggle();
+  BuildMenus();
 
-  label("标签3", "分割数：", 168, 346, 51, 24);
-  sliceCountField_ = field("编辑框_切图数量", 230, 346, 48, 22);
+  setAcceptDrops(true);
+  // The client area's smallest size is the window's; the menu bar comes on top.
+  setMinimumSize(ClientArea::kSmallestWidth, kClientHeight + menuBar()->sizeHint().height());
+  resize(minimumSize());
+  move(50, 50);
+  // The controls get their places now rather than when the window is first
+  // shown, so that they are where they belong from the start.
+  layout()->activate();
+  area->layout()->activate();
+}
 
-  outputBox_ = Place(new QPlainTextEdit(client), "编辑框_输出框", 3, 376, 287, 144);
-  outputBox_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  outputBox_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-
-  copyButton_ = button("按钮_复制", "复制单图链接", 8, 529, 101, 35);
-  clearButton_ = button("按钮_清空", "清空", 184, 528, 101, 35);
-  // The one free place in the fixed layout wide enough for its caption: between
-  // the two buttons under the output box.
-  overwriteBox_ = Place(new QCheckBox(QString::fromUtf8("覆盖同名"), client), "选择框_覆盖同名",
-                        110, 534, 73, 24);
-
+void MainWindow::BuildStatusBar() {
   // The status bar lines up along the window's bottom edge: panel 0 holds the
   // fixed caption, panel 1 every status message.
   QStatusBar* bar = statusBar();
@@ -243,62 +225,10 @@ void MainWindow::BuildControls() {
   // No taller than the status texts, so the bar keeps its height when it shows.
   jobProgress_->setMaximumHeight(statusRegion_->sizeHint().height());
   jobProgress_->hide();
-
-  connect(resizeButton_, &QPushButton::clicked, this, &MainWindow::OnResizeClicked);
-  connect(uploadButton_, &QPushButton::clicked, this, &MainWindow::OnUploadClicked);
-  connect(clearButton_, &QPushButton::clicked, this, &MainWindow::OnClearClicked);
-  connect(copyButton_, &QPushButton::clicked, this, &MainWindow::OnCopyClicked);
-  connect(overwriteBox_, &QCheckBox::toggled, this, &MainWindow::SaveWindowOptions);
-  // The cuts drawn follow what the plan reads as it is typed.
-  connect(sliceCountField_, &QLineEdit::textChanged, this, &MainWindow::UpdateCutPreview);
-  connect(siteField_, &QLineEdit::textChanged, this, &MainWindow::UpdateCutPreview);
-
-  // How each control follows a growing window: the two boxes take the extra
-  // room, the controls between and under them keep to their edges.
-  using V = GrowingLayout::Vertical;
-  using H = GrowingLayout::Horizontal;
-  const struct {
-    const char* name;
-    V vertical;
-    H horizontal;
-  } growth[] = {
-      {"标签4", V::kTop, H::kLeft},
-      {"编辑框_id", V::kTop, H::kWiden},
-      {"标签5", V::kTop, H::kLeft},
-      {"编辑框_sec", V::kTop, H::kWiden},
-      {"Bucket", V::kTop, H::kLeft},
-      {"编辑框_Bucket", V::kTop, H::kWiden},
-      {"标签7", V::kTop, H::kLeft},
-      {"编辑框_site", V::kTop, H::kWiden},
-      {"图片框_原图", V::kUpperBox, H::kWiden},
-      {"标签1", V::kBelowUpperBox, H::kLeft},
-      {"编辑框_宽度", V::kBelowUpperBox, H::kLeft},
-      {"标签2", V::kBelowUpperBox, H::kLeft},
-      {"编辑框_高度", V::kBelowUpperBox, H::kLeft},
-      {"按钮_改尺寸", V::kBelowUpperBox, H::kLeft},
-      {"按钮_上传", V::kBelowUpperBox, H::kRight},
-      {"单选框1", V::kBelowUpperBox, H::kLeft},
-      {"单选框2", V::kBelowUpperBox, H::kLeft},
-      {"标签3", V::kBelowUpperBox, H::kRight},
-      {"编辑框_切图数量", V::kBelowUpperBox, H::kRight},
-      {"编辑框_输出框", V::kLowerBox, H::kWiden},
-      {"按钮_复制", V::kBottom, H::kLeft},
-      {"按钮_清空", V::kBottom, H::kRight},
-      {"选择框_覆盖同名", V::kBottom, H::kCentre},
-  };
-  for (const auto& g : growth) {
-    layout_.Add(client->findChild<QWidget*>(QString::fromUtf8(g.name)), g.vertical, g.horizontal);
-  }
-
-  BuildSecretToggle();
-  BuildMenus();
-
-  setAcceptDrops(true);
-  // The layout above is the smallest the window gets; the menu bar comes on top.
+  // Turning the grip on lays the bar out again with its panels as they are
+  // now, the progress bar hidden: its height is then the one it shows with,
+  // which the client area's smallest height depends on.
   bar->setSizeGripEnabled(true);
-  setMinimumSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
-  resize(minimumSize());
-  move(50, 50);
 }
 
 void MainWindow::BuildSecretToggle() {
@@ -331,7 +261,6 @@ void MainWindow::BuildMenus() {
       file->addAction(QString::fromUtf8("预览"), this, &MainWindow::OnPreviewTriggered);
   previewAction_->setObjectName("previewAction");
   previewAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_F5)});
-  previewAction_->setEnabled(false);
   file->addSeparator();
   QAction* quit = file->addAction(QString::fromUtf8("退出"), this, &QWidget::close);
   quit->setObjectName("quitAction");
@@ -364,6 +293,7 @@ void MainWindow::BuildMenus() {
   cutOptions_ = new CutOptionsMenu(options, this);
   cutOptions_->changed = [this] {
     ShowCutCount();
+    RefreshEnabledControls();
     UpdateCutPreview();
     SaveWindowOptions();
   };
@@ -376,11 +306,6 @@ void MainWindow::BuildMenus() {
 
 void MainWindow::ShowCutCount() {
   const std::int32_t maxHeight = cutOptions_->choice().maxHeight;
-  sliceCountField_->setReadOnly(maxHeight > 0);
-  sliceCountField_->setToolTip(maxHeight > 0 ? QString::fromUtf8("按最大高度 %1 像素算出的条数，"
-                                                                 "在“选项 - 最大高度”中改")
-                                                   .arg(maxHeight)
-                                             : QString());
   if (maxHeight > 0 && picture_.height > 0) {
     sliceCountField_->setText(QString::number(CountForMaxHeight(picture_, maxHeight)));
   }
@@ -396,33 +321,21 @@ void MainWindow::SetLinkFormat(LinkFormat format) {
   UpdateCutPreview();
 }
 
-void MainWindow::resizeEvent(QResizeEvent* event) {
-  QMainWindow::resizeEvent(event);
-  // The main window's own layout has placed the menu bar, the client area and
-  // the status bar by now.
-  const QWidget* client = centralWidget();
-  const int clientHeight = statusBar()->geometry().bottom() + 1 - client->y();
-  layout_.Apply(QSize(client->width() - kClientWidth, clientHeight - kClientHeight));
-}
-
 bool MainWindow::OnWindowCreated() {
   EnsureFolderPath(environment_.paths.workingFolder);
   LoadSettings();
   LoadWindowOptions();
 
-  instanceLock_ = std::make_unique<SingleInstanceLock>(environment_.instanceLockName,
-                                                       environment_.instanceLockFolder);
-  const QString handoverSocket =
-      PictureHandover::SocketPath(environment_.instanceLockName, environment_.instanceLockFolder);
-  if (!instanceLock_->IsFirstInstance()) {
+  instance_ = std::make_unique<InstanceGuard>(environment_.instanceLockName,
+                                              environment_.instanceLockFolder);
+  if (!instance_->IsFirstCopy()) {
     // A second copy ends here, leaving the first copy's settings and working
     // folder alone. A picture it was started with ("Open with") goes to the
     // running window when that takes it; a copy that cannot answer (still
     // starting, hung, or without hand-over) leaves the usual notice.
     shutDown_ = true;
     const QStringList pictures = AbsoluteNames(environment_.commandLinePictures);
-    if (!pictures.isEmpty() &&
-        PictureHandover::Offer(handoverSocket, pictures.front(), environment_.handoverWaitMs)) {
+    if (!pictures.isEmpty() && instance_->HandOver(pictures.front(), environment_.handoverWaitMs)) {
       return false;
     }
     if (environment_.inform) {
@@ -430,9 +343,7 @@ bool MainWindow::OnWindowCreated() {
     }
     return false;
   }
-  handover_ = std::make_unique<PictureHandover>(
-      [this](const QString& path) { return OnPictureHandedOver(path); });
-  handover_->Listen(handoverSocket);
+  instance_->Listen([this](const QString& path) { return OnPictureHandedOver(path); });
   if (!settingsRefusal_.empty() && environment_.warn) {
     environment_.warn(QString::fromUtf8("提示"),
                       QString::fromStdString(settingsRefusal_ + messages::kSettingsFileNotUsed));
@@ -468,6 +379,7 @@ void MainWindow::LoadWindowOptions() {
   stripFormatMenu_->Load(options);
   cutOptions_->Load(options);
   ShowCutCount();
+  RefreshEnabledControls();
   RestoreWindowPlace();
 }
 
@@ -644,7 +556,7 @@ void MainWindow::OnWindowDestroying() {
   if (shutDown_) return;
   shutDown_ = true;
   setAcceptDrops(false);
-  handover_.reset();
+  if (instance_) instance_->StopListening();
   SaveWindowPlace();
   ResetTempFolder();
   SaveSettings();
@@ -769,7 +681,7 @@ bool MainWindow::OnPictureHandedOver(const QString& path) {
 void MainWindow::ShowPicture() {
   const bool shown = !picture_.data.empty() && picture_.width > 0 && picture_.height > 0;
   pictureBox_->SetPicture(shown ? picture_.width : 0, shown ? picture_.height : 0);
-  previewAction_->setEnabled(shown);
+  RefreshEnabledControls();
   if (shown) {
     DecodePreview();
   } else {
@@ -851,21 +763,31 @@ void MainWindow::OnResizeClicked() {
   ShowCutCount();
 }
 
-void MainWindow::SetCommandsEnabled(bool enabled) {
-  resizeButton_->setEnabled(enabled);
-  uploadButton_->setEnabled(enabled);
-  widthField_->setEnabled(enabled);
-  heightField_->setEnabled(enabled);
-  sliceCountField_->setEnabled(enabled);
-  proportionalRadio_->setEnabled(enabled);
-  freeRadio_->setEnabled(enabled);
-  overwriteBox_->setEnabled(enabled);
-  openAction_->setEnabled(enabled);
-  pasteAction_->setEnabled(enabled);
-  // The options of a job are those it started with, as for the overwrite box:
-  // the output it ends with (the strips' size after a chosen format) follows
-  // them.
-  optionsMenu_->setEnabled(enabled);
+void MainWindow::RefreshEnabledControls() {
+  // While an upload runs, the controls that would change what it carries out,
+  // and the ways in of another picture, wait for it to end; so do the menu's
+  // options, as the output the job ends with (the strips' size after a chosen
+  // format) follows the options it started with.
+  const bool idle = !IsUploading();
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{resizeButton_, widthField_, heightField_, sliceCountField_,
+                                       proportionalRadio_, freeRadio_, overwriteBox_}) {
+    control->setEnabled(idle);
+  }
+  openAction_->setEnabled(idle);
+  pasteAction_->setEnabled(idle);
+  optionsMenu_->setEnabled(idle);
+  // The upload button stays live during an upload: it stops it.
+  uploadButton_->setEnabled(true);
+  previewAction_->setEnabled(pictureBox_->HasPicture());
+  // With a largest strip height chosen, the slice count follows from it and
+  // cannot be typed; without, it is the user's again.
+  const std::int32_t maxHeight = cutOptions_->choice().maxHeight;
+  sliceCountField_->setReadOnly(maxHeight > 0);
+  sliceCountField_->setToolTip(maxHeight > 0 ? QString::fromUtf8("按最大高度 %1 像素算出的条数，"
+                                                                 "在“选项 - 最大高度”中改")
+                                                   .arg(maxHeight)
+                                             : QString());
 }
 
 void MainWindow::OnUploadClicked() {
@@ -879,10 +801,8 @@ void MainWindow::OnUploadClicked() {
   UseAccount(client_, *account);
   siteAddress_ = account->site;
   uploadAccount_ = std::move(*account);
-  SetCommandsEnabled(false);
-  // The upload button stays live to stop the upload.
+  // The upload button stops the upload while it runs.
   uploadButton_->setText(QString::fromUtf8(kStopCaption));
-  uploadButton_->setEnabled(true);
   jobProgress_->setRange(0, 0);  // busy until the first strip's size is known
   jobProgress_->setFormat(QString());
   jobProgress_->show();
@@ -899,6 +819,7 @@ void MainWindow::OnUploadClicked() {
   job.jobs = environment_.publishJobs;
   UpdateCutPreview();  // the plan may have computed the profile the box waited for
   publisher_->Start(client_, std::move(job));
+  RefreshEnabledControls();
 }
 
 void MainWindow::FinishUpload(const PublishOutcome& outcome) {
@@ -927,7 +848,7 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
     AppendOutput(QString::fromStdString(StripSizeSummary(*outcome.sizes)));
   }
   uploadButton_->setText(QString::fromUtf8(kUploadCaption));
-  SetCommandsEnabled(true);
+  RefreshEnabledControls();
 }
 
 void MainWindow::ShowJobProgress(const PublishProgress& progress) {

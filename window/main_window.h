@@ -4,8 +4,9 @@
 // format of the uploaded pictures.
 //
 // The controls' layout is the window's smallest size; a larger window gives the
-// extra room to the picture box and the output box (GrowingLayout). The Secret
-// field shows dots until its eye toggle is pressed.
+// extra room to the picture box and the output box (ClientArea). The Secret
+// field shows dots until its eye toggle is pressed. Which controls can be used
+// follows from the window's state (RefreshEnabledControls).
 //
 // A picture comes in by a drop, by "打开…" (a file dialog), by a paste (a copied
 // file, taken like a drop of it, or a copied picture, kept as a PNG in the
@@ -54,12 +55,10 @@
 #include "app/workspace/drop_command.h"
 #include "app/workspace/working_picture.h"
 #include "codec/text.h"
-#include "platform/single_instance.h"
 #include "storage/cdn_refresh.h"
 #include "storage/qiniu_client.h"
 #include "window/cut_options_menu.h"
 #include "window/cut_preview_dialog.h"
-#include "window/growing_layout.h"
 #include "window/publish_controller.h"
 #include "window/strip_format_menu.h"
 
@@ -79,7 +78,7 @@ namespace tessellon {
 
 class CutPreviewBox;
 class CutProfileWorker;
-class PictureHandover;
+class InstanceGuard;
 class PreviewDecoder;
 
 // What the window needs from its surroundings; tests replace each part.
@@ -222,18 +221,18 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildControls();
+  void BuildStatusBar();
   void BuildMenus();
   void BuildSecretToggle();
   // Chooses the link format and checks its menu entry.
   void SetLinkFormat(LinkFormat format);
   // With a largest strip height chosen, the slice-count field shows the count
-  // it gives and cannot be typed in; without, it is the user's again.
+  // it gives.
   void ShowCutCount();
   void LoadSettings();
   // The window options of their own file: read at start-up, written when
@@ -267,15 +266,17 @@ class MainWindow : public QMainWindow {
   void TakeCutProfile(std::shared_ptr<const CutProfile> profile);
   // Shows what a drop (or another way in) gave and takes its picture.
   void TakeDroppedPicture(DropOutcome outcome);
-  void SetCommandsEnabled(bool enabled);
+  // Sets which controls can be used from the window's state alone: whether an
+  // upload runs, whether there is a picture, whether a largest strip height is
+  // chosen. Called wherever one of them changes.
+  void RefreshEnabledControls();
   void FinishUpload(const PublishOutcome& outcome);
 
   QiniuClient& client_;
   WindowEnvironment environment_;
-  std::unique_ptr<SingleInstanceLock> instanceLock_;
-  // Listens while this copy holds the lock; declared after it so that the
-  // socket file is gone before the lock is released.
-  std::unique_ptr<PictureHandover> handover_;
+  // The single-instance lock and, while the window runs, the hand-over of
+  // pictures from later starts.
+  std::unique_ptr<InstanceGuard> instance_;
   bool shutDown_ = false;
 
   // Application state shared by the commands.
@@ -332,7 +333,6 @@ class MainWindow : public QMainWindow {
   CutOptionsMenu* cutOptions_ = nullptr;  // owned by the 选项 menu
   LinkFormat linkFormat_ = LinkFormat::kHtml;
   StripFormatMenu* stripFormatMenu_ = nullptr;
-  GrowingLayout layout_;
 };
 
 }  // namespace tessellon

@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QTimer>
+#include <stop_token>
 #include <utility>
 
 #include "imaging/resize_pipeline.h"
@@ -10,24 +11,25 @@ namespace tessellon {
 namespace {
 
 // The resize's rows written straight into a QImage whose pixels are laid out as
-// the rows come (blue, green, red). Stops at the next row once `stop` is set.
+// the rows come (blue, green, red). Stops at the next row once a stop is
+// requested on `stop`.
 class QImageSink : public ResizeSink {
  public:
-  explicit QImageSink(const std::atomic<bool>& stop) : stop_(stop) {}
+  explicit QImageSink(std::stop_token stop) : stop_(std::move(stop)) {}
 
   bool Start(int width, int height) override {
     image_ = QImage(width, height, QImage::Format_BGR888);
     return !image_.isNull();
   }
   std::uint8_t* Row(int y) override { return image_.scanLine(y); }
-  bool RowDone(int) override { return !stop_.load(std::memory_order_relaxed); }
+  bool RowDone(int) override { return !stop_.stop_requested(); }
   bool Finish() override { return true; }
   ResizeFailure Failure() const override { return ResizeFailure::kNoMemory; }
 
   QImage Take() { return std::move(image_); }
 
  private:
-  const std::atomic<bool>& stop_;
+  std::stop_token stop_;
   QImage image_;
 };
 
@@ -40,12 +42,12 @@ PreviewDecoder::~PreviewDecoder() { threads_.StopAndJoin(); }
 void PreviewDecoder::Decode(Bytes picture, int width, int height) {
   // The work posts its result to this object, which joins every thread before
   // it goes, so the post never outlives it.
-  threads_.Start([this, picture = std::move(picture), width, height](
-                     std::uint64_t request, const std::atomic<bool>& stop) {
+  threads_.Start([this, picture = std::move(picture), width, height](std::uint64_t request,
+                                                                     std::stop_token stop) {
     QImageSink sink(stop);
     QImage image;
     if (ResizePictureToSink(picture, width, height, kResizeAverage, sink)) image = sink.Take();
-    if (!stop.load()) {
+    if (!stop.stop_requested()) {
       QMetaObject::invokeMethod(
           this, [this, request, image] { Deliver(request, image); }, Qt::QueuedConnection);
     }

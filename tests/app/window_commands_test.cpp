@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -110,6 +111,53 @@ TEST_F(WindowCommandsTest, DroppedPictureIsSlicedUploadedAndCopied) {
   EXPECT_EQ(QGuiApplication::clipboard()->text(), Output());
   EXPECT_TRUE(Find<QPushButton>("按钮_上传")->isEnabled());
   EXPECT_TRUE(fs::exists(dir_.path() / "temp" / "banner" / "banner_3.png"));
+}
+
+// Which controls can be used follows the window's state: the preview needs a
+// picture, and while an upload runs nothing that would change it or bring
+// another picture can be used, while the upload button (which stops it), the
+// account fields, the output's buttons and the preview stay live.
+TEST_F(WindowCommandsTest, WhatCanBeUsedFollowsThePictureAndTheUpload) {
+  QAction* options = nullptr;
+  for (QAction* menu : window_->menuBar()->actions()) {
+    if (menu->text() == U("选项")) options = menu;
+  }
+  ASSERT_NE(options, nullptr);
+  struct Control {
+    const char* name;
+    bool duringUpload;
+  } controls[] = {
+      {"按钮_上传", true},    {"编辑框_id", true},     {"按钮_复制", true},
+      {"按钮_清空", true},    {"previewAction", true}, {"按钮_改尺寸", false},
+      {"编辑框_宽度", false}, {"编辑框_高度", false},  {"编辑框_切图数量", false},
+      {"单选框1", false},     {"单选框2", false},      {"选择框_覆盖同名", false},
+      {"openAction", false},  {"pasteAction", false},
+  };
+  auto enabled = [&](const char* name) {
+    if (QWidget* widget = Find<QWidget>(name)) return widget->isEnabled();
+    QAction* action = Find<QAction>(name);
+    EXPECT_NE(action, nullptr) << name;
+    return action != nullptr && action->isEnabled();
+  };
+  auto expectAll = [&](const char* when, auto expected) {
+    for (const Control& c : controls) {
+      EXPECT_EQ(enabled(c.name), expected(c)) << when << ": " << c.name;
+    }
+  };
+
+  EXPECT_FALSE(enabled("previewAction"));
+  DropPicture("banner.png", 640, 1600);
+  expectAll("with a picture", [](const Control&) { return true; });
+  EXPECT_TRUE(options->isEnabled());
+
+  window_->OnUploadClicked();
+  ASSERT_TRUE(window_->IsUploading());
+  expectAll("during the upload", [](const Control& c) { return c.duringUpload; });
+  EXPECT_FALSE(options->isEnabled());
+
+  window_->WaitForUpload();
+  expectAll("after the upload", [](const Control&) { return true; });
+  EXPECT_TRUE(options->isEnabled());
 }
 
 // The progress bar follows the whole job: its value is the bytes sent, never
