@@ -3,6 +3,7 @@
 #include "app/config/app_paths.h"
 #include "app/config/service_environment.h"
 #include "app/config/trusted_certificates.h"
+#include "app/present/config_text.h"
 #include "codec/encoding.h"
 #include "storage/region_cache.h"
 #include "tessellon_version.h"
@@ -111,8 +112,8 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& pr
   // A file refused for what it is stops every command, as it warns in the
   // window: the account it was meant to hold is not there.
   const LoadedSettings loaded = ReadSettingsFile(context.settingsPath);
-  if (!loaded.refusal.empty()) {
-    err << kProgram << ": " << loaded.refusal << "\n";
+  if (!loaded.refusal.ok()) {
+    err << kProgram << ": " << SettingsRefusalText(loaded.refusal) << "\n";
     return kExitFailure;
   }
   context.settingsFileFound = loaded.found;

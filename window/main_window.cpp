@@ -38,6 +38,7 @@
 #include "app/config/settings_file.h"
 #include "app/config/trusted_certificates.h"
 #include "app/present/command_messages.h"
+#include "app/present/config_text.h"
 #include "app/present/publish_text.h"
 #include "app/present/strip_size_summary.h"
 #include "app/present/workspace_text.h"
@@ -354,7 +355,7 @@ bool MainWindow::OnWindowCreated() {
 
 void MainWindow::LoadSettings() {
   LoadedSettings loaded = ReadSettingsFile(environment_.paths.settingsFile);
-  settingsRefusal_ = std::move(loaded.refusal);
+  if (!loaded.refusal.ok()) settingsRefusal_ = SettingsRefusalText(loaded.refusal);
   savedSettings_ = loaded.settings;
   idField_->setText(TextToQString(savedSettings_.accessKey));
   secretField_->setText(TextToQString(savedSettings_.secretKey));
@@ -489,7 +490,8 @@ std::optional<Settings> MainWindow::AccountForCommand() {
     refusal = unusable + std::string(messages::kAccountFieldUnusable) + messages::kNothingUploaded;
   } else if (const char* caption = FieldWithLineBreak(account)) {
     refusal = LineBreakInFieldMessage(caption) + messages::kAccountLineBreakAdvice;
-  } else if (std::string missing = MissingAccountFieldsMessage(account); !missing.empty()) {
+  } else if (std::string missing = MissingAccountFieldsText(MissingAccountFields(account));
+             !missing.empty()) {
     refusal = missing + messages::kNothingUploaded;
   }
   if (!refusal.empty()) {
@@ -539,11 +541,12 @@ void MainWindow::SaveSettings() {
 
 void MainWindow::WriteSettings(const Settings& settings) {
   if (!settingsRefusal_.empty()) return;
-  std::string error;
-  if (SaveSettingsFile(environment_.paths.settingsFile, settings, &error)) {
+  Reason failure;
+  if (SaveSettingsFile(environment_.paths.settingsFile, settings, &failure)) {
     savedSettings_ = settings;
   } else if (environment_.warn) {
-    environment_.warn(QString::fromUtf8("提示"), QString::fromStdString(error));
+    environment_.warn(QString::fromUtf8("提示"),
+                      QString::fromStdString(SettingsWriteFailureText(failure)));
   }
 }
 

@@ -10,20 +10,22 @@
 #ifndef TESSELLON_APP_CONFIG_ACCOUNT_FIELDS_H_
 #define TESSELLON_APP_CONFIG_ACCOUNT_FIELDS_H_
 
-#include <string>
+#include <vector>
 
 #include "app/config/settings_file.h"
 #include "storage/qiniu_client.h"
 
 namespace tessellon {
 
-// The notice (UTF-8, no final punctuation) naming the fields a request cannot
-// go without that `account` leaves empty, in the fields' order: "请先填写 ID、
-// Secret 和 Bucket" when all three are, "请先填写 ID 和 Bucket" for two, "请先填写
-// Secret" for one. Bucket counts only when `needBucket` (a management token
-// needs no bucket). The site is never required. Empty when nothing is missing.
-// A field of blanks counts as filled: the service judges it.
-std::string MissingAccountFieldsMessage(const Settings& account, bool needBucket = true);
+// The account's fields a request needs.
+enum class AccountField { kId, kSecret, kBucket };
+
+// The fields a request cannot go without that `account` leaves empty, in the
+// fields' order (app/present/config_text.h words them). Bucket counts only
+// when `needBucket` (a management token needs no bucket). The site is never
+// required. Empty when nothing is missing. A field of blanks counts as filled:
+// the service judges it.
+std::vector<AccountField> MissingAccountFields(const Settings& account, bool needBucket = true);
 
 // Hands `account`'s access key, secret key and bucket to `client`, keeping its
 // hosts and connection options as they are.

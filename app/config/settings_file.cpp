@@ -50,31 +50,23 @@ std::string FormatSettings(const Settings& s) {
 
 namespace {
 
-// "设置文件 PATH WHAT，不能使用" and the advice, if any.
-std::string Refusal(const fs::path& path, const std::string& what, const char* advice = "") {
-  return "设置文件 " + path.string() + " " + what + "，不能使用" + advice;
+// The reason for a file at `path` that cannot be read or written: the
+// system's `error`.
+Reason FileFailure(const fs::path& path, int error) {
+  Reason reason;
+  reason.code = ReasonCode::kDisk;
+  reason.subject = path.string();
+  reason.systemError = error;
+  return reason;
 }
 
-std::string Unreadable(const fs::path& path, int error) {
-  return "无法读取设置文件 " + path.string() + "：" + std::strerror(error);
-}
-
-// What a file that is not a regular one is, as a refusal names it.
-const char* KindOf(fs::file_type type) {
-  switch (type) {
-    case fs::file_type::directory:
-      return "是一个文件夹";
-    case fs::file_type::fifo:
-      return "是一个命名管道（FIFO）";
-    case fs::file_type::socket:
-      return "是一个套接字";
-    case fs::file_type::block:
-    case fs::file_type::character:
-      return "是一个设备文件";
-    default:
-      break;
-  }
-  return "不是普通文件";
+// The reason for `path` naming something other than a regular file.
+Reason NotAFile(const fs::path& path, fs::file_type type) {
+  Reason reason;
+  reason.code = ReasonCode::kNotAFile;
+  reason.subject = path.string();
+  reason.fileType = type;
+  return reason;
 }
 
 fs::file_type TypeOf(mode_t mode) {
@@ -87,9 +79,13 @@ fs::file_type TypeOf(mode_t mode) {
   return fs::file_type::unknown;
 }
 
-std::string TooLarge(const fs::path& path, std::uintmax_t size) {
-  return Refusal(path, "太大（" + std::to_string(size) + " 字节，最多 " +
-                           std::to_string(kSettingsFileLimit) + " 字节）");
+Reason TooLarge(const fs::path& path, std::uintmax_t size) {
+  Reason reason;
+  reason.code = ReasonCode::kTooLarge;
+  reason.subject = path.string();
+  reason.size = static_cast<std::int64_t>(size);
+  reason.limit = static_cast<std::int64_t>(kSettingsFileLimit);
+  return reason;
 }
 
 // The Unicode encoding whose byte-order mark starts `content`, or null. Code
@@ -137,39 +133,40 @@ LoadedSettings ReadSettingsFile(const fs::path& path) {
   const fs::file_status status = fs::status(path, ec);
   if (status.type() == fs::file_type::not_found) return loaded;
   if (status.type() == fs::file_type::none) {
-    loaded.refusal = Unreadable(path, ec.value());
+    loaded.refusal = FileFailure(path, ec.value());
     return loaded;
   }
   if (status.type() != fs::file_type::regular) {
-    loaded.refusal = Refusal(path, KindOf(status.type()));
+    loaded.refusal = NotAFile(path, status.type());
     return loaded;
   }
   // Opened without waiting, in case something else was put there meanwhile;
   // what was opened is looked at again before anything is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    loaded.refusal = Unreadable(path, errno);
+    loaded.refusal = FileFailure(path, errno);
     return loaded;
   }
   struct stat opened {};
   std::string content;
   if (::fstat(fd, &opened) != 0) {
-    loaded.refusal = Unreadable(path, errno);
+    loaded.refusal = FileFailure(path, errno);
   } else if (TypeOf(opened.st_mode) != fs::file_type::regular) {
-    loaded.refusal = Refusal(path, KindOf(TypeOf(opened.st_mode)));
+    loaded.refusal = NotAFile(path, TypeOf(opened.st_mode));
   } else if (static_cast<std::uintmax_t>(opened.st_size) > kSettingsFileLimit) {
     loaded.refusal = TooLarge(path, static_cast<std::uintmax_t>(opened.st_size));
   } else if (!ReadBounded(fd, content)) {
-    loaded.refusal = Unreadable(path, errno);
+    loaded.refusal = FileFailure(path, errno);
   } else if (content.size() > kSettingsFileLimit) {
     // It grew while it was read.
     loaded.refusal = TooLarge(path, content.size());
   } else if (const char* encoding = UnicodeEncodingOf(content)) {
-    loaded.refusal =
-        Refusal(path, std::string("是 ") + encoding + " 编码的", "（请另存为 GBK 编码）");
+    loaded.refusal.code = ReasonCode::kEncoding;
+    loaded.refusal.subject = path.string();
+    loaded.refusal.detail = encoding;
   }
   ::close(fd);
-  if (!loaded.refusal.empty()) return loaded;
+  if (!loaded.refusal.ok()) return loaded;
   loaded.found = true;
   loaded.settings = ParseSettings(content);
   return loaded;
@@ -226,16 +223,12 @@ const char* FieldWithLineBreak(const Settings& settings) {
   return nullptr;
 }
 
-std::string LineBreakInFieldMessage(const char* caption) {
-  return std::string("设置中的 ") + caption + " 含有换行符，不能使用";
-}
-
-bool SaveSettingsFile(const fs::path& path, const Settings& settings, std::string* error) {
+bool SaveSettingsFile(const fs::path& path, const Settings& settings, Reason* error) {
   const std::string content = FormatSettings(settings);
   // A settings file that is a symbolic link stays one: its target is replaced.
   const std::optional<fs::path> linkTarget = LinkTarget(path);
   if (!linkTarget) {
-    if (error) *error = "无法写入设置文件 " + path.string() + "：" + std::strerror(errno);
+    if (error) *error = FileFailure(path, errno);
     return false;
   }
   const fs::path& target = *linkTarget;
@@ -244,7 +237,7 @@ bool SaveSettingsFile(const fs::path& path, const Settings& settings, std::strin
 
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
-    if (error) *error = "无法写入设置文件 " + path.string() + "：" + std::strerror(errno);
+    if (error) *error = FileFailure(path, errno);
     return false;
   }
   bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
@@ -256,7 +249,7 @@ bool SaveSettingsFile(const fs::path& path, const Settings& settings, std::strin
   }
   if (!ok) {
     ::unlink(temp.c_str());
-    if (error) *error = "无法写入设置文件 " + path.string() + "：" + std::strerror(savedErrno);
+    if (error) *error = FileFailure(path, savedErrno);
   }
   return ok;
 }

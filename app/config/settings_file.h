@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/outcome/reason.h"
 #include "codec/text.h"
 
 namespace tessellon {
@@ -40,10 +41,6 @@ std::string FormatSettings(const Settings& settings);
 // account's fields go into request headers and the site into every link.
 const char* FieldWithLineBreak(const Settings& settings);
 
-// The message (UTF-8, no final punctuation) refusing the field captioned
-// `caption` for its line break; callers add where to mend it.
-std::string LineBreakInFieldMessage(const char* caption);
-
 // The largest settings file that is read. Four fields take a few hundred bytes;
 // anything bigger is some other file in its place.
 inline constexpr std::uintmax_t kSettingsFileLimit = 64 * 1024;
@@ -54,13 +51,13 @@ struct LoadedSettings {
   Settings settings;
   // True when a regular file was read.
   bool found = false;
-  // Why the file at the path is not used (UTF-8, naming it and ending without
-  // punctuation, e.g. "设置文件 /x/qnconfig.ini 是一个文件夹，不能使用"): a
-  // file larger than kSettingsFileLimit, a UTF-16 or UTF-32 text (by its
-  // byte-order mark), anything but a regular file, or one that cannot be read.
-  // Empty when the file was read or is missing. The window does not write
-  // over a file it refused, so that nothing in it is lost.
-  std::string refusal;
+  // Why the file at the path is not used (its subject is the path): kTooLarge
+  // for a file larger than kSettingsFileLimit, kEncoding for a UTF-16 or
+  // UTF-32 text (by its byte-order mark), kNotAFile for anything but a
+  // regular file, kDisk for one that cannot be read. kNone when the file was
+  // read or is missing. The window does not write over a file it refused, so
+  // that nothing in it is lost. app/present/config_text.h words it.
+  Reason refusal;
 };
 
 // Reads `path` as the window and tessellon-cli do at start. The file's type
@@ -73,10 +70,10 @@ LoadedSettings ReadSettingsFile(const std::filesystem::path& path);
 // in the same folder, which is then renamed over the old file, so a crash leaves
 // either the old file or the new one. When `path` is a symbolic link, the link
 // stays and its target is replaced the same way (the temporary file goes beside
-// the target). Returns false, with a reason in Chinese (UTF-8) in
-// `*error` when given, if the file could not be written.
+// the target). Returns false, with the reason (kDisk, the path and the
+// system's error) in `*error` when given, if the file could not be written.
 bool SaveSettingsFile(const std::filesystem::path& path, const Settings& settings,
-                      std::string* error = nullptr);
+                      Reason* error = nullptr);
 
 }  // namespace tessellon
 

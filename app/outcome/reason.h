@@ -10,6 +10,7 @@
 #define TESSELLON_APP_OUTCOME_REASON_H_
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "imaging/decode_failure.h"
@@ -32,6 +33,8 @@ enum class ReasonCode {
   kStopped,       // a stop ended the work
   kUsage,         // what was typed cannot be used (a size, a count, a field)
   kEncodeFailed,  // a picture decoded but could not be encoded in the format chosen
+  kNotAFile,      // a path names a folder, a pipe, a device: `fileType` says which
+  kEncoding,      // a text in an encoding the program does not read: `detail` names it
 };
 
 // The field of the window (or option of tessellon-cli) a kUsage reason is
@@ -49,8 +52,16 @@ struct Reason {
   // kUsage: the field that cannot be used, where a field is to blame.
   ReasonField field = ReasonField::kNone;
   // kTooLarge: the bound that was passed, where its words name it (the
-  // longest side the format chosen takes); 0 otherwise.
+  // longest side the format chosen takes, a file's largest size); 0 otherwise.
   std::int64_t limit = 0;
+  // kTooLarge: the size found, where its words name it (a file's bytes).
+  std::int64_t size = 0;
+  // kDisk: the system's error number (errno), where there is one; 0 otherwise.
+  int systemError = 0;
+  // kNotAFile: what the path names instead.
+  std::filesystem::file_type fileType = std::filesystem::file_type::none;
+  // kEncoding: the encoding's name.
+  std::string detail;
 
   bool ok() const { return code == ReasonCode::kNone; }
 };

@@ -1,14 +1,15 @@
 #include "cli/commands/command_support.h"
 
 #include "app/config/account_fields.h"
+#include "app/present/config_text.h"
 #include "app/present/service_failure.h"
 
 namespace tessellon {
 
 bool CheckAccount(CliContext& context, const char* commandName, bool needBucket) {
   const QiniuClient& client = context.client;
-  const std::string missing = MissingAccountFieldsMessage(
-      {client.accessKey(), client.secretKey(), client.bucket(), ""}, needBucket);
+  const std::string missing = MissingAccountFieldsText(MissingAccountFields(
+      {client.accessKey(), client.secretKey(), client.bucket(), ""}, needBucket));
   if (missing.empty()) return true;
   context.err << "tessellon-cli " << commandName << ": 账号设置不完整，" << missing << "（"
               << context.settingsPath.string() << "）\n";

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/config/service_environment.h"
+#include "app/present/config_text.h"
 
 namespace tessellon {
 namespace {
@@ -31,7 +32,7 @@ TEST(AccountFieldsTest, TheNoticeNamesEveryEmptyFieldARequestNeeds) {
       {{"", "", "", ""}, false, "请先填写 ID 和 Secret"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MissingAccountFieldsMessage(c.account, c.needBucket), c.notice)
+    EXPECT_EQ(MissingAccountFieldsText(MissingAccountFields(c.account, c.needBucket)), c.notice)
         << c.account.accessKey << "|" << c.account.secretKey << "|" << c.account.bucket;
   }
 }

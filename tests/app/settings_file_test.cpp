@@ -11,6 +11,7 @@
 #include <future>
 #include <iterator>
 
+#include "app/present/config_text.h"
 #include "platform/temporary_folder.h"
 #include "tests/support/file_text.h"
 
@@ -133,8 +134,9 @@ TEST(SettingsFileTest, ASymbolicLinkStaysALinkAndItsTargetIsReplaced) {
   // A loop of links is reported, and left as it was.
   fs::create_symlink("loop-b.ini", dir.path() / "loop-a.ini");
   fs::create_symlink("loop-a.ini", dir.path() / "loop-b.ini");
-  std::string error;
-  EXPECT_FALSE(SaveSettingsFile(dir.path() / "loop-a.ini", {"a", "b", "c", "d"}, &error));
+  Reason failure;
+  EXPECT_FALSE(SaveSettingsFile(dir.path() / "loop-a.ini", {"a", "b", "c", "d"}, &failure));
+  const std::string error = SettingsWriteFailureText(failure);
   EXPECT_NE(error.find("loop-a.ini"), std::string::npos) << error;
   EXPECT_TRUE(fs::is_symlink(dir.path() / "loop-a.ini"));
 }
@@ -237,9 +239,11 @@ TEST(SettingsFileTest, WhatIsNotASettingsFileIsRefusedAndNamed) {
     EXPECT_EQ(loaded.settings, c.settings) << c.label;
     EXPECT_EQ(ReadSettingsFile(path).settings, c.settings) << c.label;
     if (c.refusal.empty()) {
-      EXPECT_EQ(loaded.refusal, "") << c.label;
+      EXPECT_TRUE(loaded.refusal.ok()) << c.label;
     } else {
-      EXPECT_EQ(loaded.refusal, "设置文件 " + path.string() + " " + c.refusal) << c.label;
+      ASSERT_FALSE(loaded.refusal.ok()) << c.label;
+      EXPECT_EQ(SettingsRefusalText(loaded.refusal), "设置文件 " + path.string() + " " + c.refusal)
+          << c.label;
     }
   }
 }
@@ -253,8 +257,10 @@ TEST(SettingsFileTest, AFileThatCannotBeReadIsRefused) {
   const LoadedSettings loaded = ReadSettingsFile(path);
   EXPECT_FALSE(loaded.found);
   EXPECT_EQ(loaded.settings, Settings{});
-  EXPECT_EQ(loaded.refusal.rfind("无法读取设置文件 " + path.string() + "：", 0), 0u)
-      << loaded.refusal;
+  ASSERT_EQ(loaded.refusal.code, ReasonCode::kDisk);
+  EXPECT_EQ(
+      SettingsRefusalText(loaded.refusal).rfind("无法读取设置文件 " + path.string() + "：", 0), 0u)
+      << SettingsRefusalText(loaded.refusal);
 }
 
 TEST(SettingsFileTest, FailedWriteKeepsTheOldFileAndSaysWhy) {
@@ -264,9 +270,11 @@ TEST(SettingsFileTest, FailedWriteKeepsTheOldFileAndSaysWhy) {
 
   // A folder in the way of the temporary file makes the write fail.
   fs::create_directory(path.string() + ".tmp-" + std::to_string(getpid()));
-  std::string error;
-  EXPECT_FALSE(SaveSettingsFile(path, {"new", "s", "b", "x"}, &error));
-  EXPECT_NE(error.find(path.string()), std::string::npos);
+  Reason failure;
+  EXPECT_FALSE(SaveSettingsFile(path, {"new", "s", "b", "x"}, &failure));
+  EXPECT_EQ(failure.code, ReasonCode::kDisk);
+  EXPECT_EQ(SettingsWriteFailureText(failure).rfind("无法写入设置文件 " + path.string() + "：", 0),
+            0u);
   EXPECT_EQ(FileText(path), "old|s|b|x");
 }
 

@@ -1,0 +1,39 @@
+// The words of the settings and the account: why the settings file is not
+// used or could not be written, which account fields a request still needs,
+// a field refused for its line break. The window shows them in its boxes and
+// output box; tessellon-cli prints them after its name. Plain functions; any
+// thread.
+
+#ifndef TESSELLON_APP_PRESENT_CONFIG_TEXT_H_
+#define TESSELLON_APP_PRESENT_CONFIG_TEXT_H_
+
+#include <string>
+#include <vector>
+
+#include "app/config/account_fields.h"
+#include "app/outcome/reason.h"
+
+namespace tessellon {
+
+// Why the settings file is not used (LoadedSettings::refusal), naming it and
+// ending without punctuation: "设置文件 /x/qnconfig.ini 是一个文件夹，不能使用",
+// "无法读取设置文件 /x/qnconfig.ini：Permission denied". Requires a refusal
+// that is not kNone.
+std::string SettingsRefusalText(const Reason& refusal);
+
+// Why the settings file could not be written (SaveSettingsFile's reason):
+// "无法写入设置文件 PATH：" and the system's words.
+std::string SettingsWriteFailureText(const Reason& failure);
+
+// The notice (no final punctuation) naming the fields `missing`, in order:
+// "请先填写 ID、Secret 和 Bucket" for three, "请先填写 ID 和 Bucket" for two,
+// "请先填写 Secret" for one. Empty when nothing is missing.
+std::string MissingAccountFieldsText(const std::vector<AccountField>& missing);
+
+// The message (no final punctuation) refusing the field captioned `caption`
+// for its line break; callers add where to mend it.
+std::string LineBreakInFieldMessage(const char* caption);
+
+}  // namespace tessellon
+
+#endif  // TESSELLON_APP_PRESENT_CONFIG_TEXT_H_
