@@ -154,9 +154,9 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& pr
   }
   const bool caOption = global.Has("--ca-file");
   if (caOption || !environment.caFile.empty()) {
-    std::string problem;
-    if (!TrustCertificateFile(context.client, chosen("--ca-file", environment.caFile), &problem)) {
-      err << kProgram << ": " << problem
+    Reason refusal;
+    if (!TrustCertificateFile(context.client, chosen("--ca-file", environment.caFile), &refusal)) {
+      err << kProgram << ": " << CertificateFileText(refusal)
           << (caOption ? "" : std::string("（环境变量 ") + kCaFileVariable + "）") << "\n";
       return kExitFailure;
     }

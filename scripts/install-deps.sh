@@ -8,6 +8,8 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake ninja-build pkg-config python3 git
+  # the compiler cache a second build (another clone, CI's) takes its objects from
+  ccache
   # window
   qt6-base-dev libgl-dev
   # image files

@@ -452,10 +452,11 @@ void MainWindow::ApplyServiceEnvironment() {
     connection.retryPauseScale = *service.retryPauseScale;
     client_.SetConnectionOptions(connection);
   }
-  std::string problem;
+  Reason refusal;
   if (!service.caFile.empty() &&
-      !TrustCertificateFile(client_, std::filesystem::path(service.caFile), &problem)) {
-    warn(QString::fromStdString(problem) + QString::fromUtf8(messages::kCaFileVariableIgnored));
+      !TrustCertificateFile(client_, std::filesystem::path(service.caFile), &refusal)) {
+    warn(QString::fromStdString(CertificateFileText(refusal)) +
+         QString::fromUtf8(messages::kCaFileVariableIgnored));
   }
 }
 
@@ -552,7 +553,7 @@ void MainWindow::WriteSettings(const Settings& settings) {
 
 void MainWindow::ResetTempFolder() {
   EmptyFolder(environment_.paths.workingFolder);
-  AppendOutput(QString::fromUtf8(kResetNotice));
+  AppendOutput(QString::fromUtf8(messages::kResetNotice));
 }
 
 void MainWindow::OnWindowDestroying() {

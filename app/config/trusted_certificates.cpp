@@ -1,38 +1,43 @@
 #include "app/config/trusted_certificates.h"
 
 #include <memory>
-#include <string>
 
 #include "http/certificate_bundle.h"
 
 namespace tessellon {
 namespace {
 
-// Why `file` cannot be used, naming it.
-std::string CertificateFileProblem(const std::filesystem::path& file, const BundleFault& fault) {
+// Why `file` cannot be used, as a reason naming it.
+Reason CertificateFileReason(const std::filesystem::path& file, const BundleFault& fault) {
+  Reason reason;
+  reason.subject = file.string();
   switch (fault.problem) {
     case BundleProblem::kMissing:
-      return "找不到证书文件 " + file.string();
+      reason.code = ReasonCode::kNotAFile;
+      reason.fileType = std::filesystem::file_type::not_found;
+      return reason;
     case BundleProblem::kUnreadable:
-      return "无法读取证书文件 " + file.string();
+      reason.code = ReasonCode::kDisk;
+      return reason;
     case BundleProblem::kDamagedBlock:
-      return "证书文件 " + file.string() + " 中第 " + std::to_string(fault.block) +
-             " 段 PEM 内容不完整或已损坏";
+      reason.code = ReasonCode::kDamaged;
+      reason.part = fault.block;
+      return reason;
     case BundleProblem::kNoCertificate:
     case BundleProblem::kNone:
       break;
   }
-  return "文件中没有 PEM 格式的证书：" + file.string();
+  reason.code = ReasonCode::kNoCertificate;
+  return reason;
 }
 
 }  // namespace
 
-bool TrustCertificateFile(QiniuClient& client, const std::filesystem::path& file,
-                          std::string* error) {
+bool TrustCertificateFile(QiniuClient& client, const std::filesystem::path& file, Reason* refusal) {
   BundleFault fault;
   std::optional<Bytes> bundle = BundleWithSystemCertificates(file, &fault);
   if (!bundle) {
-    if (error) *error = CertificateFileProblem(file, fault);
+    if (refusal) *refusal = CertificateFileReason(file, fault);
     return false;
   }
   ConnectionOptions options = client.connection();

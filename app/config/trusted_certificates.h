@@ -1,7 +1,8 @@
 // Trusting a user's certificate file (a private or test certificate authority)
 // besides the system's certificates, for every https request of a client. The
 // window takes the file from TESSELLON_CA_FILE, tessellon-cli from --ca-file or
-// that variable; both report an unusable file with the same words.
+// that variable; both report an unusable file with the same words
+// (app/present/config_text.h).
 //
 // A plain function; call it on the thread that owns the client.
 
@@ -9,8 +10,8 @@
 #define TESSELLON_APP_CONFIG_TRUSTED_CERTIFICATES_H_
 
 #include <filesystem>
-#include <string>
 
+#include "app/outcome/reason.h"
 #include "storage/qiniu_client.h"
 
 namespace tessellon {
@@ -19,11 +20,11 @@ namespace tessellon {
 // as the system's (its other connection options stay). Returns false, leaving
 // the client as it was, when the file is missing, cannot be read, holds no
 // PEM certificate or holds a PEM block that is cut short or damaged; then
-// `*error`, when given, says which, naming the file and the damaged block
-// (UTF-8, e.g. "找不到证书文件 /etc/ca.pem",
-// "证书文件 /etc/ca.pem 中第 2 段 PEM 内容不完整或已损坏").
+// `*refusal`, when given, says which, with the file as its subject: kNotAFile
+// (file_type::not_found) for a missing file, kDisk for one that cannot be
+// read, kNoCertificate, or kDamaged with the damaged block's number as `part`.
 bool TrustCertificateFile(QiniuClient& client, const std::filesystem::path& file,
-                          std::string* error = nullptr);
+                          Reason* refusal = nullptr);
 
 }  // namespace tessellon
 

@@ -19,22 +19,23 @@
 namespace tessellon {
 
 enum class ReasonCode {
-  kNone,          // nothing went wrong
-  kNotAPicture,   // the bytes are no picture the program reads
-  kDamaged,       // a picture whose data is cut short or corrupt
-  kTooLarge,      // past the program's bounds: a file over 1 GB, more than 2^27 pixels
-  kNoMemory,      // memory ran out
-  kDisk,          // a file or folder could not be written or read
-  kNameTooLong,   // a file name longer than the file system allows
-  kUnusableName,  // a name code page 936 cannot hold
-  kTransport,     // no answer from the service (service.transportError says which)
-  kService,       // the service answered that it did not do it (service.status, .error)
-  kAccount,       // the service refused the account: nothing more is sent with it
-  kStopped,       // a stop ended the work
-  kUsage,         // what was typed cannot be used (a size, a count, a field)
-  kEncodeFailed,  // a picture decoded but could not be encoded in the format chosen
-  kNotAFile,      // a path names a folder, a pipe, a device: `fileType` says which
-  kEncoding,      // a text in an encoding the program does not read: `detail` names it
+  kNone,           // nothing went wrong
+  kNotAPicture,    // the bytes are no picture the program reads
+  kDamaged,        // a picture (or other file) whose data is cut short or corrupt
+  kTooLarge,       // past the program's bounds: a file over 1 GB, more than 2^27 pixels
+  kNoMemory,       // memory ran out
+  kDisk,           // a file or folder could not be written or read
+  kNameTooLong,    // a file name longer than the file system allows
+  kUnusableName,   // a name code page 936 cannot hold
+  kTransport,      // no answer from the service (service.transportError says which)
+  kService,        // the service answered that it did not do it (service.status, .error)
+  kAccount,        // the service refused the account: nothing more is sent with it
+  kStopped,        // a stop ended the work
+  kUsage,          // what was typed cannot be used (a size, a count, a field)
+  kEncodeFailed,   // a picture decoded but could not be encoded in the format chosen
+  kNotAFile,       // a path names a folder, a pipe, a device: `fileType` says which
+  kEncoding,       // a text in an encoding the program does not read: `detail` names it
+  kNoCertificate,  // a certificate file that holds no PEM certificate
 };
 
 // The field of the window (or option of tessellon-cli) a kUsage reason is
@@ -62,6 +63,9 @@ struct Reason {
   std::filesystem::file_type fileType = std::filesystem::file_type::none;
   // kEncoding: the encoding's name.
   std::string detail;
+  // kDamaged: the numbered part of the file that is damaged, counting from 1
+  // (a certificate file's PEM block); 0 when the words need none.
+  int part = 0;
 
   bool ok() const { return code == ReasonCode::kNone; }
 };

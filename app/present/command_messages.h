@@ -3,7 +3,17 @@
 #ifndef TESSELLON_APP_PRESENT_COMMAND_MESSAGES_H_
 #define TESSELLON_APP_PRESENT_COMMAND_MESSAGES_H_
 
+// The heading of an operation notice in the output box. A macro, so that each
+// notice below is one literal joined at compile time and stays a char array.
+#define TESSELLON_NOTICE_HEADING "\r\n========= 操作信息 ===========\r\n*"
+
 namespace tessellon::messages {
+
+inline constexpr char kNoticeHeading[] = TESSELLON_NOTICE_HEADING;
+
+// Emptying the working folder: the notice appended to the output box.
+inline constexpr char kResetNotice[] =
+    TESSELLON_NOTICE_HEADING "清空临时文件夹,如需修改图片尺寸,请重新加载。。。\r\n";
 
 inline constexpr char kPictureInfo[] = "\r\n========= 图片信息 ===========\r\n图片宽度:";
 // The size lines after a drop (the width's caption ends kPictureInfo) and a resize.
@@ -11,22 +21,21 @@ inline constexpr char kWidthCaption[] = "\r\n图片宽度:";
 inline constexpr char kHeightCaption[] = "\r\n图片高度：";
 inline constexpr char kNoSlicingNeeded[] = "图片高度小于500，无需切片";
 inline constexpr char kOnlyOnePicture[] =
-    "\r\n========= 操作信息 ===========\r\n*一次只能加载一张图片，已加载第一张：";
+    TESSELLON_NOTICE_HEADING "一次只能加载一张图片，已加载第一张：";
 inline constexpr char kUnusableFileName[] =
-    "\r\n========= 操作信息 "
-    "===========\r\n*文件路径中含有无法处理的字符，请改名或换个文件夹后再拖入：";
+    TESSELLON_NOTICE_HEADING "文件路径中含有无法处理的字符，请改名或换个文件夹后再拖入：";
 // A picture whose data is cut short or corrupt, or too small for the size its
 // header declares: alone (the command line), and in the drop's, the resize's
 // and the upload's notices.
 inline constexpr char kPictureDamaged[] = "图片文件不完整或已损坏";
 inline constexpr char kDamagedOnDrop[] =
-    "\r\n========= 操作信息 ===========\r\n*图片文件不完整或已损坏，不能使用：";
+    TESSELLON_NOTICE_HEADING "图片文件不完整或已损坏，不能使用：";
 inline constexpr char kFileTooLarge[] =
-    "\r\n========= 操作信息 ===========\r\n*文件太大（超过1GB），不能作为图片加载：";
+    TESSELLON_NOTICE_HEADING "文件太大（超过1GB），不能作为图片加载：";
 // Pasting: a copied picture that could not be kept as a file, and a clipboard
 // holding neither a picture nor a file.
 inline constexpr char kPasteWriteFailed[] =
-    "\r\n========= 操作信息 ===========\r\n*无法把粘贴的图片写入临时文件夹，图片没有加载：";
+    TESSELLON_NOTICE_HEADING "无法把粘贴的图片写入临时文件夹，图片没有加载：";
 inline constexpr char kNothingToPaste[] = "剪贴板里没有图片或图片文件";
 
 inline constexpr char kPictureMissingCaption[] = "提示";
@@ -102,12 +111,8 @@ inline constexpr char kRefreshCode[] = "刷新服务返回 ";
 inline constexpr char kRefreshNotRefreshedBefore[] = "，";
 inline constexpr char kRefreshNotRefreshedAfter[] =
     " 个替换过的链接没有刷新，CDN 可能在缓存过期前仍显示旧图片";
-inline constexpr char kBadSliceCount[] =
-    "\r\n========= 操作信息 "
-    "===========\r\n*"
+inline constexpr char kBadSliceCount[] = TESSELLON_NOTICE_HEADING
     "分割数无效：请填1（整张上传），或填不大于图片高度的2以上的整数。没有上传任何图片。\r\n";
-// The heading of an operation notice in the output box, before its "*" line.
-inline constexpr char kNoticeHeading[] = "\r\n========= 操作信息 ===========\r\n*";
 // After LineBreakInFieldMessage in the window: the fields are read afresh by
 // every upload.
 inline constexpr char kAccountLineBreakAdvice[] = "。请删掉换行符后再上传。没有上传任何图片。\r\n";
@@ -136,36 +141,33 @@ inline constexpr char kSettingsNotSaved[] = "设置未保存：";
 inline constexpr char kSettingsFileKept[] = "，原来的文件保持不变。";
 // Ends a notice that stopped an upload before anything was sent.
 inline constexpr char kNothingUploaded[] = "。没有上传任何图片。\r\n";
-inline constexpr char kBadSiteAddress[] =
-    "\r\n========= 操作信息 "
-    "===========\r\n*"
+inline constexpr char kBadSiteAddress[] = TESSELLON_NOTICE_HEADING
     "Site 网址无效：请填以 http:// 或 https:// 开头的网址，例如 "
     "https://cdn.example.com。没有上传任何图片。\r\n";
 inline constexpr char kSliceFailed[] =
-    "\r\n========= 操作信息 ===========\r\n*图片无法切割（图片无法识别）。没有上传任何图片。\r\n";
+    TESSELLON_NOTICE_HEADING "图片无法切割（图片无法识别）。没有上传任何图片。\r\n";
 // A picture or strip longer than the chosen format holds: the longest side
 // it takes follows, then kTooLongForFormatAfter.
-inline constexpr char kTooLongForFormat[] =
-    "\r\n========= 操作信息 ===========\r\n*所选格式的图片宽和高最多 ";
+inline constexpr char kTooLongForFormat[] = TESSELLON_NOTICE_HEADING "所选格式的图片宽和高最多 ";
 inline constexpr char kTooLongForFormatAfter[] =
     " 像素，请切成更多张或换一种格式。没有上传任何图片。\r\n";
 inline constexpr char kEncodeFailed[] =
-    "\r\n========= 操作信息 ===========\r\n*图片无法编码为所选格式。没有上传任何图片。\r\n";
+    TESSELLON_NOTICE_HEADING "图片无法编码为所选格式。没有上传任何图片。\r\n";
 inline constexpr char kDamagedNotUploaded[] =
-    "\r\n========= 操作信息 ===========\r\n*图片文件不完整或已损坏。没有上传任何图片。\r\n";
+    TESSELLON_NOTICE_HEADING "图片文件不完整或已损坏。没有上传任何图片。\r\n";
 // A picture that could not be decoded for want of memory, or larger than the
 // program decodes.
 inline constexpr char kNoMemoryNotUploaded[] =
-    "\r\n========= 操作信息 ===========\r\n*内存不足，图片无法切割。没有上传任何图片。\r\n";
-inline constexpr char kTooLargeNotUploaded[] =
-    "\r\n========= 操作信息 ===========\r\n*图片太大（宽×高超过134217728像素），无法切割。"
+    TESSELLON_NOTICE_HEADING "内存不足，图片无法切割。没有上传任何图片。\r\n";
+inline constexpr char kTooLargeNotUploaded[] = TESSELLON_NOTICE_HEADING
+    "图片太大（宽×高超过134217728像素），无法切割。"
     "没有上传任何图片。\r\n";
 // A picture found damaged, or not to be cut, after some strips were sent: the
 // keys of the strips it left unsent follow, joined by kKeySeparator.
 inline constexpr char kDamagedPartlyUploaded[] =
-    "\r\n========= 操作信息 ===========\r\n*图片文件不完整或已损坏，以下图片没有上传：";
+    TESSELLON_NOTICE_HEADING "图片文件不完整或已损坏，以下图片没有上传：";
 inline constexpr char kSliceFailedPartly[] =
-    "\r\n========= 操作信息 ===========\r\n*图片无法切割，以下图片没有上传：";
+    TESSELLON_NOTICE_HEADING "图片无法切割，以下图片没有上传：";
 // The status once every picture was stored: kDoneIn, the seconds, kSeconds.
 inline constexpr char kDoneIn[] = "完成，用时 ";
 inline constexpr char kSeconds[] = " 秒";

@@ -53,6 +53,21 @@ std::string SettingsWriteFailureText(const Reason& failure) {
   return "无法写入设置文件 " + failure.subject + "：" + std::strerror(failure.systemError);
 }
 
+std::string CertificateFileText(const Reason& refusal) {
+  const std::string& file = refusal.subject;
+  switch (refusal.code) {
+    case ReasonCode::kNotAFile:
+      return "找不到证书文件 " + file;
+    case ReasonCode::kDisk:
+      return "无法读取证书文件 " + file;
+    case ReasonCode::kDamaged:
+      return "证书文件 " + file + " 中第 " + std::to_string(refusal.part) +
+             " 段 PEM 内容不完整或已损坏";
+    default:
+      return "文件中没有 PEM 格式的证书：" + file;
+  }
+}
+
 std::string MissingAccountFieldsText(const std::vector<AccountField>& missing) {
   if (missing.empty()) return "";
   std::string message = messages::kFillInFirst;

@@ -1,5 +1,5 @@
 // The words of the settings and the account: why the settings file is not
-// used or could not be written, which account fields a request still needs,
+// used or could not be written, why a certificate file is not trusted, which account fields a request still needs,
 // a field refused for its line break. The window shows them in its boxes and
 // output box; tessellon-cli prints them after its name. Plain functions; any
 // thread.
@@ -24,6 +24,12 @@ std::string SettingsRefusalText(const Reason& refusal);
 // Why the settings file could not be written (SaveSettingsFile's reason):
 // "无法写入设置文件 PATH：" and the system's words.
 std::string SettingsWriteFailureText(const Reason& failure);
+
+// Why a user's certificate file cannot be used (TrustCertificateFile's
+// refusal), naming it, without final punctuation: "找不到证书文件 /etc/ca.pem",
+// "无法读取证书文件 /etc/ca.pem", "文件中没有 PEM 格式的证书：/etc/ca.pem",
+// "证书文件 /etc/ca.pem 中第 2 段 PEM 内容不完整或已损坏".
+std::string CertificateFileText(const Reason& refusal);
 
 // The notice (no final punctuation) naming the fields `missing`, in order:
 // "请先填写 ID、Secret 和 Bucket" for three, "请先填写 ID 和 Bucket" for two,

@@ -1,7 +1,6 @@
 #include "app/present/workspace_text.h"
 
 #include "app/present/command_messages.h"
-#include "app/workspace/working_folder.h"
 
 namespace tessellon {
 
@@ -50,8 +49,8 @@ std::string ResizeRefusalText(const Reason& refusal) {
 }
 
 std::string ResizeText(const ResizeOutcome& outcome) {
-  if (outcome.pictureMissing) return kResetNotice;
-  std::string text = kResetNotice;
+  if (outcome.pictureMissing) return messages::kResetNotice;
+  std::string text = messages::kResetNotice;
   if (!outcome.refusal.ok()) {
     return text + messages::kResizeRefused + ResizeRefusalText(outcome.refusal);
   }

@@ -17,10 +17,6 @@ namespace tessellon {
 
 inline constexpr char kWorkingFolderName[] = "temp";
 
-// The notice that emptying the working folder appends to the output box.
-inline constexpr char kResetNotice[] =
-    "\r\n========= 操作信息 ===========\r\n*清空临时文件夹,如需修改图片尺寸,请重新加载。。。\r\n";
-
 // True for an absolute folder path. Doubled separators ("\\\\", "//") are
 // collapsed first. A POSIX path is absolute when it begins with "/"; a Windows
 // path when it begins with a drive letter followed by ":\" or ":/". With

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "app/present/command_messages.h"
 #include "app/present/workspace_text.h"
 #include "app/workspace/drop_command.h"
 #include "app/workspace/resize_command.h"
@@ -143,7 +144,7 @@ TEST_F(DropResizeTest, ProportionalResizesKeepTheDroppedProportions) {
     EXPECT_EQ(SizeOf(picture.data), s.size);
     EXPECT_EQ(std::to_string(picture.width) + "x" + std::to_string(picture.height), s.size);
     EXPECT_EQ(std::to_string(outcome.sliceCount), s.count);
-    EXPECT_EQ(Words(outcome), std::string(kResetNotice) +
+    EXPECT_EQ(Words(outcome), std::string(messages::kResetNotice) +
                                   "\r\n========= 修改图片成功 ===========\r\n修改图片尺寸=真\r\n"
                                   "图片宽度:" +
                                   s.width + "\r\n图片高度：" + s.height + "\r\n");
@@ -263,7 +264,7 @@ TEST_F(DropResizeTest, ACopyThatCannotBeWrittenLeavesThePictureAsItWas) {
   picture.pictureName += "n";  // one character too long
   outcome = ResizeWorkingPicture(picture, ResizeMode::kFree, "20", "30", Temp());
   EXPECT_FALSE(outcome.resized);
-  EXPECT_EQ(Words(outcome), std::string(kResetNotice) +
+  EXPECT_EQ(Words(outcome), std::string(messages::kResetNotice) +
                                 "\r\n========= 修改图片失败 ===========\r\n*" +
                                 "无法写入临时文件夹，图片没有修改。\r\n");
   EXPECT_EQ(outcome.sliceCount, 0);
@@ -314,7 +315,7 @@ TEST_F(DropResizeTest, EmptyPictureBoxAsksForThePictureAfterEmptyingTheFolder) {
       ResizeWorkingPicture(nothing, ResizeMode::kProportional, "400", "", Temp());
   EXPECT_TRUE(outcome.pictureMissing);
   EXPECT_FALSE(outcome.resized);
-  EXPECT_EQ(Words(outcome), kResetNotice);
+  EXPECT_EQ(Words(outcome), messages::kResetNotice);
   EXPECT_TRUE(fs::is_empty(Temp()));
 }
 
