@@ -10,19 +10,23 @@ void LatestRequestThreads::Start(Work work) {
   JoinEnded();
   const std::uint64_t request = ++latest_;
   busy_ = true;
-  std::promise<void> ended;
+  auto ended = std::make_shared<std::promise<void>>();
   Running running;
-  running.ended = ended.get_future();
-  running.thread = std::jthread(
-      [work = std::move(work), request, ended = std::move(ended)](std::stop_token stop) mutable {
+  running.ended = ended->get_future();
+  running.pool = std::make_unique<WorkerPool>();
+  const int started =
+      running.pool->Start(1, [work = std::move(work), request, ended](int, std::stop_token stop) {
         work(request, std::move(stop));
-        ended.set_value_at_thread_exit();
+        ended->set_value();
       });
+  // Without a thread the request cannot run: it stays the latest and busy, as
+  // work that never ends would, and a later Start replaces it.
+  if (started == 0) return;
   running_.push_back(std::move(running));
 }
 
 void LatestRequestThreads::Cancel() {
-  for (Running& r : running_) r.thread.request_stop();
+  for (Running& r : running_) r.pool->RequestStop();
   ++latest_;
   busy_ = false;
 }
@@ -37,7 +41,7 @@ bool LatestRequestThreads::Accept(std::uint64_t request) {
 
 void LatestRequestThreads::StopAndJoin() {
   Cancel();
-  // Each std::jthread joins as it goes.
+  // Each pool joins its worker as it goes.
   running_.clear();
 }
 

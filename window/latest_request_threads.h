@@ -2,13 +2,13 @@
 // counts, for the window's helpers that work off the GUI thread
 // (PreviewDecoder, CutProfileWorker).
 //
-// Each Start runs its work on a std::jthread of its own and abandons the
-// request before it: the abandoned work sees a stop requested on its
-// std::stop_token and should end early where it can; its result must not be
-// delivered. The owner posts a result to the GUI thread with the request's
-// number and delivers it only when Accept says it is still the latest. Threads
+// Each Start runs its work on a one-worker WorkerPool (engine/) of its own and
+// abandons the request before it: the abandoned work sees a stop requested on
+// its std::stop_token and should end early where it can; its result must not
+// be delivered. The owner posts a result to the GUI thread with the request's
+// number and delivers it only when Accept says it is still the latest. Pools
 // whose work has ended are joined at the next Start or Accept, the rest by
-// StopAndJoin or the destructor, so no thread outlives the object.
+// StopAndJoin or the destructor, so no worker outlives the object.
 //
 // Every member is called on the owner's thread (the GUI thread); the work
 // runs on its own thread and touches nothing of this object.
@@ -19,9 +19,11 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <memory>
 #include <stop_token>
-#include <thread>
 #include <vector>
+
+#include "engine/worker_pool.h"
 
 namespace tessellon {
 
@@ -46,15 +48,15 @@ class LatestRequestThreads {
   bool Accept(std::uint64_t request);
   // True from a Start until its result was accepted or it was abandoned.
   bool IsBusy() const { return busy_; }
-  // Abandons every request and waits for every thread to end. The owner's
-  // destructor calls it first, so that no thread outlives the object it
+  // Abandons every request and waits for every worker to end. The owner's
+  // destructor calls it first, so that no worker outlives the object it
   // posts to.
   void StopAndJoin();
 
  private:
   struct Running {
-    std::jthread thread;
-    // Ready once the thread has ended, so joining it does not wait.
+    std::unique_ptr<WorkerPool> pool;
+    // Ready once the work has ended, so joining its worker hardly waits.
     std::future<void> ended;
   };
   void JoinEnded();

@@ -11,6 +11,7 @@
 #include "cli/cli.h"
 #include "platform/temporary_folder.h"
 #include "tests/support/cli_runner.h"
+#include "tests/support/test_folders.h"
 
 namespace tessellon {
 namespace {
@@ -45,8 +46,8 @@ std::string PythonCheck(const std::filesystem::path& folder,
     std::ofstream lines(input, std::ios::binary);
     for (const std::string& token : tokens) lines << "SK-secret/456\t" << token << "\n";
   }
-  const std::string command =
-      "python3 '" TESSELLON_SOURCE_DIR "/tests/storage/check_token.py' < '" + input.string() + "'";
+  const std::string command = "python3 '" + testing::SourceFolder() +
+                              "/tests/storage/check_token.py' < '" + input.string() + "'";
   std::string output;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[512];

@@ -19,6 +19,7 @@
 #include "tests/support/scoped_variable.h"
 #include "tests/support/server_process.h"
 #include "tests/support/test_certificate.h"
+#include "tests/support/test_folders.h"
 
 namespace tessellon {
 namespace {
@@ -65,7 +66,7 @@ const char kUserAgent[] = "User-Agent: Mozilla/4.0 (compatible; MSIE 9.0; Window
 class WebRequestTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new ServerProcess(TESSELLON_SOURCE_DIR "/tests/http/echo_server.py", {});
+    server_ = new ServerProcess(testing::SourceFolder() + "/tests/http/echo_server.py", {});
   }
   static void TearDownTestSuite() {
     delete server_;
@@ -374,7 +375,7 @@ TEST_F(WebRequestTest, UntrustedCertificateIsClassified) {
     GTEST_SKIP() << "openssl could not make a certificate";
   }
   {
-    ServerProcess tls(TESSELLON_SOURCE_DIR "/tests/http/echo_server.py", {"--tls", cert, key});
+    ServerProcess tls(testing::SourceFolder() + "/tests/http/echo_server.py", {"--tls", cert, key});
     ASSERT_TRUE(tls.running());
     WebRequestParams p;
     p.url = "https://" + tls.hostPort() + "/echo";
@@ -394,7 +395,7 @@ TEST_F(WebRequestTest, AMissingSystemBundleIsNamedAsSuch) {
   testing::TestCertificate served;
   testing::TestCertificate stranger;
   if (!served.made() || !stranger.made()) GTEST_SKIP() << "openssl could not make a certificate";
-  ServerProcess tls(TESSELLON_SOURCE_DIR "/tests/http/echo_server.py",
+  ServerProcess tls(testing::SourceFolder() + "/tests/http/echo_server.py",
                     {"--tls", served.certFile(), served.keyFile()});
   ASSERT_TRUE(tls.running());
   const std::filesystem::path folder = std::filesystem::path(served.certFile()).parent_path();

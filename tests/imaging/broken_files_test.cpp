@@ -17,6 +17,7 @@
 #include "imaging/resize_pipeline.h"
 #include "platform/file_io.h"
 #include "test_pictures.h"
+#include "tests/support/test_folders.h"
 
 namespace tessellon {
 namespace {
@@ -118,7 +119,7 @@ TEST(BrokenFiles, DecompressionBombsAreRefused) {
 // decode whole, and measuring agrees with them.
 TEST(BrokenFiles, FuzzCorpusDecodesWhole) {
   const std::filesystem::path folder =
-      std::filesystem::path(TESSELLON_SOURCE_DIR) / "fuzz" / "corpus";
+      std::filesystem::path(testing::SourceFolder()) / "fuzz" / "corpus";
   int pictures = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     SCOPED_TRACE(entry.path().filename().string());
@@ -130,7 +131,7 @@ TEST(BrokenFiles, FuzzCorpusDecodesWhole) {
 
 TEST(BrokenFiles, FuzzRegressionsReplay) {
   std::filesystem::path folder =
-      std::filesystem::path(TESSELLON_SOURCE_DIR) / "tests" / "imaging" / "fuzz-regressions";
+      std::filesystem::path(testing::SourceFolder()) / "tests" / "imaging" / "fuzz-regressions";
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no regression inputs";
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;

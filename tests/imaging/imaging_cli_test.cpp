@@ -12,6 +12,7 @@
 #include "imaging/picture_slicing.h"
 #include "test_pictures.h"
 #include "tests/support/cli_runner.h"
+#include "tests/support/test_folders.h"
 
 namespace tessellon {
 namespace {
@@ -22,7 +23,7 @@ class ImagingCli : public ::testing::Test {
  protected:
   void SetUp() override {
     // One folder per test: CTest runs the tests of this file side by side.
-    folder_ = fs::path(TESSELLON_BINARY_DIR) /
+    folder_ = fs::path(testing::BuildFolder()) /
               (std::string("imaging-cli-") +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);

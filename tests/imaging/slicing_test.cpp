@@ -9,6 +9,7 @@
 #include "imaging/picture_slicing.h"
 #include "imaging/resize_pipeline.h"
 #include "test_pictures.h"
+#include "tests/support/test_folders.h"
 
 namespace tessellon {
 namespace {
@@ -192,7 +193,7 @@ TEST(Measuring, BytesAndNamedFiles) {
   EXPECT_EQ(MeasurePictureHeight(Bytes()), 0);
   EXPECT_EQ(MeasurePictureHeight(Bytes{'n', 'o', 'p', 'e'}), 0);
 
-  std::string path = std::string(TESSELLON_BINARY_DIR) + "/measure-fixture.gif";
+  std::string path = testing::BuildFolder() + "/measure-fixture.gif";
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fwrite(picture.data(), 1, picture.size(), f);

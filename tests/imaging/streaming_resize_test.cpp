@@ -18,6 +18,7 @@
 #include "imaging/resize_pipeline.h"
 #include "imaging/row_scaler.h"
 #include "test_pictures.h"
+#include "tests/support/test_folders.h"
 
 namespace tessellon {
 namespace {
@@ -113,7 +114,7 @@ Bytes ReadAll(const fs::path& path) {
 class StreamingResize : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::path(TESSELLON_BINARY_DIR) /
+    folder_ = fs::path(testing::BuildFolder()) /
               (std::string("streaming-resize-") +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);

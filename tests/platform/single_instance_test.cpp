@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/test_folders.h"
+
 namespace tessellon {
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* kProbe = TESSELLON_BINARY_DIR "/tests/platform/lock_probe";
+const std::string kProbe = testing::BuildFolder() + "/tests/platform/lock_probe";
 
 // A lock probe running in its own process; its first line says what it got.
 class Probe {
@@ -30,7 +32,7 @@ class Probe {
       dup2(fromChild[1], STDOUT_FILENO);
       close(toChild[1]);
       close(fromChild[0]);
-      execl(kProbe, kProbe, name.c_str(), folder.c_str(), hold ? "hold" : "once",
+      execl(kProbe.c_str(), kProbe.c_str(), name.c_str(), folder.c_str(), hold ? "hold" : "once",
             static_cast<char*>(nullptr));
       _exit(127);
     }

@@ -9,6 +9,7 @@
 
 #include "storage/qiniu_client.h"
 #include "tests/support/server_process.h"
+#include "tests/support/test_folders.h"
 
 namespace tessellon {
 namespace {
@@ -21,7 +22,7 @@ std::string PeerOf(const QiniuClient& client) {
 }
 
 TEST(KeptConnectionTest, RequestsOfAClientShareOneConnectionAndCopiesOpenTheirOwn) {
-  testing::ServerProcess server(TESSELLON_SOURCE_DIR "/tests/http/echo_server.py", {});
+  testing::ServerProcess server(testing::SourceFolder() + "/tests/http/echo_server.py", {});
   ASSERT_TRUE(server.running());
   QiniuClient client;
   client.SetAccount("ak", "sk", "bucket", server.baseUrl() + "/peer");

@@ -12,6 +12,7 @@
 
 #include "codec/text_ops.h"
 #include "storage/qiniu_client.h"
+#include "tests/support/test_folders.h"
 
 namespace tessellon {
 namespace {
@@ -38,7 +39,7 @@ std::vector<Checked> CheckWithPython(const Text& secretKey, const std::vector<Te
   close(fd);
   std::string output;
   const std::string command =
-      "python3 '" TESSELLON_SOURCE_DIR "/tests/storage/check_token.py' < '" + input + "'";
+      "python3 '" + testing::SourceFolder() + "/tests/storage/check_token.py' < '" + input + "'";
   if (FILE* pipe = written ? popen(command.c_str(), "r") : nullptr) {
     char buffer[512];
     size_t n;

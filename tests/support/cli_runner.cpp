@@ -14,6 +14,7 @@
 
 #include "app/config/service_environment.h"
 #include "cli/cli.h"
+#include "tests/support/test_folders.h"
 
 extern char** environ;
 
@@ -137,7 +138,7 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
 }
 
 std::filesystem::path BuiltProgram(const std::string& name) {
-  return std::filesystem::path(TESSELLON_BINARY_DIR) / name;
+  return std::filesystem::path(BuildFolder()) / name;
 }
 
 }  // namespace tessellon::testing

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string>
 
+#include "tests/support/test_folders.h"
+
 namespace tessellon::testing {
 namespace {
 
@@ -37,9 +39,7 @@ std::vector<std::string> EmulatorArguments(const EmulatorAccount& account, const
 
 }  // namespace
 
-std::string EmulatorScriptPath() {
-  return std::string(TESSELLON_SOURCE_DIR) + "/tools/storage_emulator.py";
-}
+std::string EmulatorScriptPath() { return SourceFolder() + "/tools/storage_emulator.py"; }
 
 EmulatorProcess::EmulatorProcess(const EmulatorAccount& account, const EmulatorTls* tls,
                                  const std::vector<std::string>& extraArguments)
