@@ -30,6 +30,13 @@ inline constexpr char kUnusableFileName[] =
 inline constexpr char kPictureDamaged[] = "图片文件不完整或已损坏";
 inline constexpr char kDamagedOnDrop[] =
     TESSELLON_NOTICE_HEADING "图片文件不完整或已损坏，不能使用：";
+// A file refused by a drop, an open, a paste or a hand-over, the picture before
+// it kept: its name follows.
+inline constexpr char kNotAPictureOnDrop[] =
+    TESSELLON_NOTICE_HEADING "不是可以识别的图片，没有加载：";
+inline constexpr char kUnreadableOnDrop[] = TESSELLON_NOTICE_HEADING "无法读取文件，没有加载：";
+inline constexpr char kMissingOnDrop[] = TESSELLON_NOTICE_HEADING "文件不存在，没有加载：";
+inline constexpr char kNotAFileOnDrop[] = TESSELLON_NOTICE_HEADING "不是文件，没有加载：";
 inline constexpr char kFileTooLarge[] =
     TESSELLON_NOTICE_HEADING "文件太大（超过1GB），不能作为图片加载：";
 // Pasting: a copied picture that could not be kept as a file, and a clipboard

@@ -1,8 +1,8 @@
-// The words of the settings and the account: why the settings file is not
-// used or could not be written, why a certificate file is not trusted, which account fields a
-// request still needs, a field refused for its line break. The window shows them in its boxes and
-// output box; tessellon-cli prints them after its name. Plain functions; any
-// thread.
+// The words of the settings and the account: why the settings file is not used
+// or could not be written, why a certificate file is not trusted, which account
+// fields a request still needs, a field refused for its line break. The window
+// shows them in its boxes and output box; tessellon-cli prints them after its
+// name. Plain functions; any thread.
 
 #ifndef TESSELLON_APP_PRESENT_CONFIG_TEXT_H_
 #define TESSELLON_APP_PRESENT_CONFIG_TEXT_H_

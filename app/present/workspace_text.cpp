@@ -11,13 +11,32 @@ std::string DropText(const DropOutcome& outcome) {
     case ReasonCode::kUnusableName:
       return messages::kUnusableFileName + outcome.file.string() + "\r\n";
     case ReasonCode::kDisk:
-      return messages::kPasteWriteFailed + outcome.notice.subject + "\r\n";
+      if (outcome.pasted) return messages::kPasteWriteFailed + outcome.notice.subject + "\r\n";
+      break;
     default:
       break;
   }
   std::string text;
   if (outcome.severalDropped) text += messages::kOnlyOnePicture + name + "\r\n";
-  if (outcome.notice.code == ReasonCode::kTooLarge) text += messages::kFileTooLarge + name + "\r\n";
+  switch (outcome.notice.code) {
+    case ReasonCode::kTooLarge:
+      text += messages::kFileTooLarge + name + "\r\n";
+      break;
+    case ReasonCode::kNotAPicture:
+      text += messages::kNotAPictureOnDrop + name + "\r\n";
+      break;
+    case ReasonCode::kDisk:
+      text += messages::kUnreadableOnDrop + name + "\r\n";
+      break;
+    case ReasonCode::kNotAFile:
+      text += (outcome.notice.fileType == std::filesystem::file_type::not_found
+                   ? messages::kMissingOnDrop
+                   : messages::kNotAFileOnDrop) +
+              name + "\r\n";
+      break;
+    default:
+      break;
+  }
   if (outcome.damaged()) text += messages::kDamagedOnDrop + name + "\r\n";
   if (outcome.picture) {
     text += messages::kPictureInfo + std::to_string(outcome.picture->sourceWidth) +

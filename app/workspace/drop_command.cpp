@@ -24,14 +24,33 @@ DropOutcome DropPicture(const std::vector<fs::path>& dropped, const fs::path& wo
   }
   picture.pictureName = SplitFileName(sourcePath, false);
   picture.pictureExtension = PictureExtension(sourcePath);
+  outcome.notice.subject = file.filename().string();
   std::error_code ec;
-  if (fs::is_regular_file(file, ec) && fs::file_size(file, ec) > kMaxPictureFileBytes && !ec) {
-    // Read as a file that cannot be read: no picture, nothing held in memory.
-    outcome.notice.code = ReasonCode::kTooLarge;
-  } else {
-    picture.data = ReadWholeFile(file);
+  const fs::file_status status = fs::status(file, ec);
+  if (!fs::is_regular_file(status)) {
+    outcome.notice.code = ReasonCode::kNotAFile;
+    outcome.notice.fileType =
+        status.type() == fs::file_type::none ? fs::file_type::not_found : status.type();
+    return outcome;
   }
+  const std::uintmax_t bytes = fs::file_size(file, ec);
+  if (!ec && bytes > kMaxPictureFileBytes) {
+    // Refused before reading: nothing of it is held in memory.
+    outcome.notice.code = ReasonCode::kTooLarge;
+    return outcome;
+  }
+  std::optional<Bytes> data = ReadFile(file);
+  if (!data) {
+    outcome.notice.code = ReasonCode::kDisk;
+    return outcome;
+  }
+  picture.data = std::move(*data);
   const PictureSize size = MeasurePicture(picture.data);
+  if (size.failure == DecodeFailure::kNotAPicture ||
+      (size.failure == DecodeFailure::kNone && (size.width <= 0 || size.height <= 0))) {
+    outcome.notice.code = ReasonCode::kNotAPicture;
+    return outcome;
+  }
   picture.sourceWidth = size.width;
   picture.sourceHeight = size.height;
   picture.width = size.width;

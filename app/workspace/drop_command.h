@@ -27,12 +27,20 @@ struct DropOutcome {
   std::filesystem::path file;
   // More than one file was dropped: only `file` was taken.
   bool severalDropped = false;
+  // The file is a pasted picture the program wrote (app/workspace/pasted_picture.h):
+  // a kDisk notice means it could not be written, not read.
+  bool pasted = false;
   // Why the picture is not what the file promised, or was not taken:
   //   kUnusableName  the file's path holds characters code page 936 cannot
   //                  (nothing taken);
-  //   kDisk          a pasted picture could not be written to its file
-  //                  (nothing taken; subject: the file's name);
-  //   kTooLarge      the file is over kMaxPictureFileBytes (taken, 0 x 0);
+  //   kDisk          the file could not be read, or a pasted picture could not
+  //                  be written to its file (nothing taken; subject: the
+  //                  file's name);
+  //   kNotAFile      the path names no file, or a folder, a pipe, a device
+  //                  (nothing taken; fileType says which);
+  //   kNotAPicture   the bytes are no picture the program reads, an empty file
+  //                  among them (nothing taken);
+  //   kTooLarge      the file is over kMaxPictureFileBytes (nothing taken);
   //   kDamaged       its header declares more than the file holds (taken).
   Reason notice;
   // The proposed strip count, when a picture was taken; 0 otherwise.
@@ -42,10 +50,12 @@ struct DropOutcome {
 };
 
 // Takes the first of `dropped` (several files get a notice that only one picture
-// is taken at a time). A file that is no picture, or cannot be read, is still
-// taken: it measures 0 x 0. So is a damaged one (found from its header and
-// size alone, nothing decoded), with a notice. `workingFolder` is emptied
-// whenever a picture is taken.
+// is taken at a time). A file that is no picture, cannot be read or is too
+// large is refused with its reason, and the caller keeps the picture it had: a
+// page must never be published from a text file or a missing one. A damaged
+// picture (found from its header and size alone, nothing decoded) is taken,
+// with a notice, so that it can be seen and refused at publishing.
+// `workingFolder` is emptied whenever a picture is taken, and only then.
 DropOutcome DropPicture(const std::vector<std::filesystem::path>& dropped,
                         const std::filesystem::path& workingFolder);
 

@@ -12,6 +12,7 @@ DropOutcome DropPastedPicture(const Bytes& png, const fs::path& fileName,
   if (!EnsureFolderPath(workingFolder) || !WriteWholeFile(file, png)) {
     DropOutcome refused;
     refused.file = file;
+    refused.pasted = true;
     refused.notice.code = ReasonCode::kDisk;
     refused.notice.subject = fileName.string();
     return refused;

@@ -109,6 +109,10 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
   const fs::path workingFolder = scratch.path() / "temp";
 
   DropOutcome dropped = DropPicture({fs::path(picturePath)}, workingFolder);
+  if (dropped.notice.code == ReasonCode::kNotAPicture) {
+    context.err << "tessellon-cli publish: " << picturePath << " 不是能识别的图片\n";
+    return kExitFailure;
+  }
   if (!dropped.picture) {
     context.err << "tessellon-cli publish: " << ConsoleText(DropText(dropped)) << "\n";
     return kExitFailure;

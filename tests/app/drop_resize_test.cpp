@@ -1,6 +1,7 @@
 // Taking a dropped picture and resizing it, without the window.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -74,21 +75,36 @@ TEST_F(DropResizeTest, ProposedCountsAndTheShortPictureNotice) {
   }
 }
 
-TEST_F(DropResizeTest, FilesThatAreNoPictureMeasureZero) {
-  fs::path text = dir_.path() / "notes.txt";
-  std::ofstream(text) << "not a picture";
-  DropOutcome outcome = DropPicture({text}, Temp());
-  ASSERT_TRUE(outcome.picture);
-  EXPECT_EQ(outcome.picture->sourceWidth, 0);
-  EXPECT_FALSE(outcome.picture->data.empty());
-  EXPECT_EQ(Words(outcome), "\r\n========= 图片信息 ===========\r\n图片宽度:0\r\n图片高度：0");
-  EXPECT_EQ(outcome.sliceCount, 1);
-  EXPECT_EQ(DropStatus(outcome), "图片高度小于500，无需切片");
-
-  outcome = DropPicture({dir_.path() / "missing.png"}, Temp());
-  ASSERT_TRUE(outcome.picture);
-  EXPECT_TRUE(outcome.picture->data.empty());
-  EXPECT_EQ(outcome.picture->sourceHeight, 0);
+// A file that is no picture is refused with its reason and touches nothing: the
+// caller keeps its picture, the working folder keeps its files, and no page
+// can be published from a text file or a missing one.
+TEST_F(DropResizeTest, FilesThatAreNoPictureAreRefused) {
+  std::ofstream(dir_.path() / "notes.txt") << "not a picture";
+  std::ofstream(dir_.path() / "empty.png").flush();
+  fs::create_directories(dir_.path() / "folder.png");
+  ASSERT_EQ(mkfifo((dir_.path() / "pipe.png").c_str(), 0600), 0);
+  struct Case {
+    const char* name;
+    ReasonCode code;
+    const char* words;
+  } cases[] = {
+      {"notes.txt", ReasonCode::kNotAPicture, "*不是可以识别的图片，没有加载：notes.txt\r\n"},
+      {"empty.png", ReasonCode::kNotAPicture, "*不是可以识别的图片，没有加载：empty.png\r\n"},
+      {"missing.png", ReasonCode::kNotAFile, "*文件不存在，没有加载：missing.png\r\n"},
+      {"folder.png", ReasonCode::kNotAFile, "*不是文件，没有加载：folder.png\r\n"},
+      {"pipe.png", ReasonCode::kNotAFile, "*不是文件，没有加载：pipe.png\r\n"},
+  };
+  fs::create_directories(Temp());
+  std::ofstream(Temp() / "keep.png") << "x";
+  for (const Case& c : cases) {
+    DropOutcome outcome = DropPicture({dir_.path() / c.name}, Temp());
+    EXPECT_FALSE(outcome.picture) << c.name;
+    EXPECT_EQ(outcome.notice.code, c.code) << c.name;
+    EXPECT_EQ(Words(outcome), std::string("\r\n========= 操作信息 ===========\r\n") + c.words);
+    EXPECT_EQ(DropStatus(outcome), "") << c.name;
+    EXPECT_EQ(outcome.sliceCount, 0) << c.name;
+  }
+  EXPECT_TRUE(fs::exists(Temp() / "keep.png"));
 }
 
 TEST_F(DropResizeTest, SeveralFilesTakeTheFirstWithANotice) {
@@ -118,9 +134,8 @@ TEST_F(DropResizeTest, HugeFilesAreNotReadIntoMemory) {
   { std::ofstream(file) << "BM"; }
   fs::resize_file(file, kMaxPictureFileBytes + 1);  // sparse: takes no disk space
   DropOutcome outcome = DropPicture({file}, Temp());
-  ASSERT_TRUE(outcome.picture);
-  EXPECT_TRUE(outcome.picture->data.empty());
-  EXPECT_EQ(outcome.picture->sourceWidth, 0);
+  EXPECT_FALSE(outcome.picture);
+  EXPECT_EQ(outcome.notice.code, ReasonCode::kTooLarge);
   EXPECT_NE(Words(outcome).find("文件太大"), std::string::npos);
 }
 
@@ -198,10 +213,10 @@ TEST_F(DropResizeTest, ResizesThatCannotWorkLeaveThePictureAsItWas) {
     EXPECT_FALSE(picture.resized);
   }
 
-  // A dropped file that is no picture is not "resized" into a black pixel.
-  fs::path text = dir_.path() / "notes.txt";
-  std::ofstream(text) << "not a picture";
-  WorkingPicture notPicture = Drop(text);
+  // Bytes that are no picture are not "resized" into a black pixel.
+  WorkingPicture notPicture = picture;
+  const std::string words = "not a picture";
+  notPicture.data.assign(words.begin(), words.end());
   for (const char* size : {"10", "1"}) {
     ResizeOutcome outcome = ResizeWorkingPicture(notPicture, ResizeMode::kFree, size, size, Temp());
     EXPECT_FALSE(outcome.resized) << size;
@@ -210,9 +225,9 @@ TEST_F(DropResizeTest, ResizesThatCannotWorkLeaveThePictureAsItWas) {
 
   // Bytes that merely name a picture file are no picture either.
   fs::path other = WritePicture(dir_.path() / "other.png", MakePng(30, 30));
-  fs::path named = dir_.path() / "named.txt";
-  std::ofstream(named) << other.string();
-  WorkingPicture namesAFile = Drop(named);
+  WorkingPicture namesAFile = picture;
+  const std::string otherPath = other.string();
+  namesAFile.data.assign(otherPath.begin(), otherPath.end());
   ResizeOutcome outcome = ResizeWorkingPicture(namesAFile, ResizeMode::kFree, "10", "10", Temp());
   EXPECT_FALSE(outcome.resized);
 

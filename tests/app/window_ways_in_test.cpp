@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
+#include <fstream>
 
 #include "platform/file_io.h"
 #include "tests/app/picture_files.h"
@@ -91,6 +92,34 @@ TEST_F(WindowWaysInTest, OpenTakesTheChosenFileAsADropDoes) {
   ASSERT_TRUE(window_->WaitForPreview());
   EXPECT_FALSE(window_->findChild<CutPreviewBox*>(U("图片框_原图"))->image().isNull());
   EXPECT_TRUE(WorkingFiles().empty());  // emptied, as by a drop
+}
+
+// A file that is no picture, or no file at all, is refused however it comes in,
+// and the picture before it stays with its count, its preview and the working
+// folder's files: nothing could be published from it.
+TEST_F(WindowWaysInTest, AFileThatIsNoPictureKeepsThePictureBefore) {
+  Start(true);
+  chosen_ = Picture("banner.png", 640, 1600);
+  window_->findChild<QAction*>("openAction")->trigger();
+  ASSERT_EQ(SliceCount(), "4");
+  ASSERT_TRUE(window_->WaitForPreview());
+  WritePicture(dir_.path() / "temp" / "kept.png", MakePng(4, 4));
+
+  std::ofstream(dir_.path() / "notes.txt") << "not a picture";
+  chosen_ = QString::fromStdString((dir_.path() / "notes.txt").string());
+  window_->findChild<QAction*>("openAction")->trigger();
+  clipboard_ = std::make_unique<QMimeData>();
+  clipboard_->setUrls(
+      {QUrl::fromLocalFile(QString::fromStdString(dir_.path()) + U("/不存在.png"))});
+  window_->OnPasteTriggered();
+
+  EXPECT_EQ(Output(),
+            SizeShown(640, 1600) +
+                U("\n========= 操作信息 ===========\n*不是可以识别的图片，没有加载：notes.txt\n"
+                  "\n========= 操作信息 ===========\n*文件不存在，没有加载：不存在.png\n"));
+  EXPECT_EQ(SliceCount(), "4");
+  EXPECT_FALSE(window_->findChild<CutPreviewBox*>(U("图片框_原图"))->image().isNull());
+  EXPECT_EQ(WorkingFiles().size(), 1u);
 }
 
 TEST_F(WindowWaysInTest, PasteOfACopiedFileIsItsDrop) {
