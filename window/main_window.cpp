@@ -614,6 +614,11 @@ void MainWindow::TakeDroppedPicture(DropOutcome outcome) {
     ShowPicture();
     sliceCountField_->setText(QString::number(outcome.sliceCount));
     ShowCutCount();
+    // Nothing said or typed of the picture before belongs to this one: the
+    // last job's status and the sizes typed for the old picture go.
+    widthField_->clear();
+    heightField_->clear();
+    ShowStatus(QString());
   }
   AppendOutput(QString::fromStdString(text));
   if (!status.empty()) ShowStatus(QString::fromStdString(status));
@@ -784,6 +789,9 @@ void MainWindow::RefreshEnabledControls() {
   // The upload button stays live during an upload: it stops it.
   uploadButton_->setEnabled(true);
   previewAction_->setEnabled(pictureBox_->HasPicture());
+  copyButton_->setEnabled(!copyLinks_.empty());
+  copyButton_->setToolTip(
+      copyLinks_.empty() ? QString::fromUtf8("还没有上传成功的图片，没有可复制的链接") : QString());
   // With a largest strip height chosen, the slice count follows from it and
   // cannot be typed; without, it is the user's again.
   const std::int32_t maxHeight = cutOptions_->choice().maxHeight;
@@ -830,7 +838,14 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
   // Fields that have just worked are kept at once, not only at close, so that
   // freshly typed keys outlive a crash.
   if (outcome.uploaded > 0 && uploadAccount_ != savedSettings_) WriteSettings(uploadAccount_);
-  if (outcome.lastLink) lastLink_ = *outcome.lastLink;
+  // A job that stored nothing leaves the links before it, which still work.
+  if (!outcome.storedLinks.empty()) {
+    copyLinks_.clear();
+    for (const Text& link : outcome.storedLinks) {
+      if (!copyLinks_.empty()) copyLinks_ += "\n";
+      copyLinks_ += link;
+    }
+  }
   jobProgress_->hide();
   ShowStatus(QString::fromStdString(PublishStatusText(outcome.end, outcome.seconds)));
   if (!outcome.region.empty()) {
@@ -879,7 +894,9 @@ void MainWindow::OnClearClicked() {
 }
 
 void MainWindow::OnCopyClicked() {
-  QGuiApplication::clipboard()->setText(TextToQString(lastLink_));
+  // The button is disabled without links; never an empty clipboard called a copy.
+  if (copyLinks_.empty()) return;
+  QGuiApplication::clipboard()->setText(TextToQString(copyLinks_));
   ShowStatus(QString::fromUtf8(messages::kCopied));
 }
 

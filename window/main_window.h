@@ -289,7 +289,9 @@ class MainWindow : public QMainWindow {
   std::string settingsRefusal_;
   // The fields the running (or last) upload took.
   Settings uploadAccount_;
-  Text lastLink_;
+  // What 复制单图链接 copies: the link of the last job's whole picture, or the
+  // links of its stored strips one per line; empty until a job stored one.
+  Text copyLinks_;
   // Where the links of replaced pictures are refreshed (the environment's
   // choice, or the service's own host).
   Text refreshHost_ = kDefaultRefreshHost;

@@ -81,6 +81,7 @@ class Publisher {
     if (attempt.stored) {
       ++outcome.uploaded;
       outcome.stored.push_back(shownKey);
+      outcome.storedLinks.push_back(item.link);
       const std::string line = AnsiToUtf8(item.line);
       outcome.storedLines += line;
       PublishNote note;

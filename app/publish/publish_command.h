@@ -105,6 +105,7 @@ struct PublishOutcome {
   std::vector<std::string> stored;     // stored by the service
   std::vector<std::string> notStored;  // failed, cut short by a stop, or never sent
   std::vector<std::string> replaced;   // of `stored`: those that replaced other content
+  std::vector<Text> storedLinks;       // the links of `stored`, in plan order
   std::string storedLines;             // the lines of `stored`, as noted ("\r\n" ends)
   // A stop left pictures unsent; the clipboard then gets `storedLines` alone.
   bool cancelled = false;

@@ -127,11 +127,11 @@ TEST_F(WindowCommandsTest, WhatCanBeUsedFollowsThePictureAndTheUpload) {
     const char* name;
     bool duringUpload;
   } controls[] = {
-      {"按钮_上传", true},    {"编辑框_id", true},     {"按钮_复制", true},
-      {"按钮_清空", true},    {"previewAction", true}, {"按钮_改尺寸", false},
-      {"编辑框_宽度", false}, {"编辑框_高度", false},  {"编辑框_切图数量", false},
-      {"单选框1", false},     {"单选框2", false},      {"选择框_覆盖同名", false},
-      {"openAction", false},  {"pasteAction", false},
+      {"按钮_上传", true},     {"编辑框_id", true},        {"按钮_清空", true},
+      {"previewAction", true}, {"按钮_改尺寸", false},     {"编辑框_宽度", false},
+      {"编辑框_高度", false},  {"编辑框_切图数量", false}, {"单选框1", false},
+      {"单选框2", false},      {"选择框_覆盖同名", false}, {"openAction", false},
+      {"pasteAction", false},
   };
   auto enabled = [&](const char* name) {
     if (QWidget* widget = Find<QWidget>(name)) return widget->isEnabled();
@@ -158,6 +158,57 @@ TEST_F(WindowCommandsTest, WhatCanBeUsedFollowsThePictureAndTheUpload) {
   window_->WaitForUpload();
   expectAll("after the upload", [](const Control&) { return true; });
   EXPECT_TRUE(options->isEnabled());
+}
+
+// 复制单图链接 copies what the last job stored: a whole picture's link, or its
+// strips' links one per line. Without any it is disabled and says why, never
+// emptying the clipboard as a "copy"; a job that stored nothing keeps the
+// links before it.
+TEST_F(WindowCommandsTest, CopyCopiesTheLinksTheLastJobStored) {
+  auto* copy = Find<QPushButton>("按钮_复制");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_FALSE(copy->isEnabled());
+  EXPECT_EQ(copy->toolTip(), U("还没有上传成功的图片，没有可复制的链接"));
+  QGuiApplication::clipboard()->setText("before");
+  window_->OnCopyClicked();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
+  EXPECT_NE(Status(), U("复制成功！请直接去粘贴！"));
+
+  DropPicture("banner.png", 640, 1200);
+  Field("编辑框_切图数量")->setText("2");
+  Upload();
+  ASSERT_TRUE(copy->isEnabled());
+  EXPECT_EQ(copy->toolTip(), "");
+  QGuiApplication::clipboard()->setText("before");
+  window_->OnCopyClicked();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            U(site_ + "/banner_1.png\n" + site_ + "/banner_2.png"));
+  EXPECT_EQ(Status(), U("复制成功！请直接去粘贴！"));
+
+  ASSERT_TRUE(emulator_->PlanFailure(
+      R"({"kind":"mkfile","action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
+  DropPicture("small.png", 300, 400);
+  Upload();
+  EXPECT_TRUE(copy->isEnabled());
+  window_->OnCopyClicked();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            U(site_ + "/banner_1.png\n" + site_ + "/banner_2.png"));
+}
+
+// A new picture starts without the words of the one before: the last job's
+// status and the sizes typed for the old picture go.
+TEST_F(WindowCommandsTest, ANewPictureClearsTheLastJobsStatusAndTheTypedSizes) {
+  DropPicture("banner.png", 640, 1200);
+  Upload();
+  ASSERT_TRUE(IsDone(Status())) << Status().toStdString();
+  Field("编辑框_宽度")->setText("320");
+  Field("编辑框_高度")->setText("600");
+  DropPicture("shoe.png", 800, 1600);
+  EXPECT_EQ(Status(), "");
+  EXPECT_EQ(Field("编辑框_宽度")->text(), "");
+  EXPECT_EQ(Field("编辑框_高度")->text(), "");
+  DropPicture("small.png", 300, 400);  // its own status still shows
+  EXPECT_EQ(Status(), U("图片高度小于500，无需切片"));
 }
 
 // The progress bar follows the whole job: its value is the bytes sent, never
@@ -211,10 +262,6 @@ TEST_F(WindowCommandsTest, TheBucketsRegionShowsAfterTheFirstQuery) {
 }
 
 TEST_F(WindowCommandsTest, WholePictureSetsTheLinkThatCopyCopies) {
-  window_->OnCopyClicked();  // nothing uploaded yet: the empty text
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "");
-  EXPECT_EQ(Status(), U("复制成功！请直接去粘贴！"));
-
   DropPicture("small.png", 300, 400);
   EXPECT_EQ(Field("编辑框_切图数量")->text(), "1");
   EXPECT_EQ(Status(), U("图片高度小于500，无需切片"));
@@ -322,8 +369,7 @@ TEST_F(WindowCommandsTest, FailedUploadShowsItsReasonAndNoLine) {
   Upload();
   EXPECT_EQ(Output(), U("*上传失败：banner.png，boom\n"));
   EXPECT_EQ(Status(), U("上传失败，请看输出框"));
-  window_->OnCopyClicked();
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), "");  // no link was made
+  EXPECT_FALSE(Find<QPushButton>("按钮_复制")->isEnabled());  // no link was made
 }
 
 TEST_F(WindowCommandsTest, AChangedPictureIsReplacedOnlyWithTheBoxChecked) {
