@@ -408,9 +408,11 @@ class WindowStopTest : public WindowCommandsTest {
   // line shows and the second one's first request has had time to reach the
   // held answer. (On a machine too slow for that the stop comes before the
   // request goes out, with the same outcome.)
-  void StartStalledUpload(const std::string& stem) {
-    ASSERT_TRUE(
-        emulator_->PlanFailure(R"({"kind":"mkblk","nth":2,"action":"delay","seconds":120})"));
+  // `held`: the emulator's plan for the held request.
+  void StartStalledUpload(
+      const std::string& stem,
+      const char* held = R"({"kind":"mkblk","nth":2,"action":"delay","seconds":120})") {
+    ASSERT_TRUE(emulator_->PlanFailure(held));
     DropPicture(stem + ".png", 640, 1600);
     Field("编辑框_切图数量")->setText("4");
     window_->OnUploadClicked();
@@ -461,6 +463,21 @@ TEST_F(WindowStopTest, StopButtonEndsAStalledUploadAndListsWhatWasStored) {
   Upload();
   EXPECT_TRUE(IsDone(Status())) << Output().toStdString();
   EXPECT_TRUE(Stored("banner_4.png"));
+}
+
+// A stop that comes while the second strip's mkfile is on the wire, after the
+// service stored it (its answer held back), lists that strip stored, as
+// tessellon-cli does: one short stat settles it before anything is listed.
+TEST_F(WindowStopTest, AStripStoredWhileTheStopCameIsListedStored) {
+  StartStalledUpload("banner", R"({"kind":"mkfile","nth":2,"action":"late","seconds":120})");
+  QElapsedTimer stopping;
+  stopping.start();
+  Find<QPushButton>("按钮_上传")->click();
+  window_->WaitForUpload();
+  EXPECT_LT(stopping.elapsed(), 5000);
+  EXPECT_TRUE(Stored("banner_2.png"));
+  EXPECT_EQ(Output(), FirstLine("banner") + Line("banner_2.png", "width=\"700\"") +
+                          U("*已取消，以下图片没有上传：banner_3.png、banner_4.png\n"));
 }
 
 TEST_F(WindowStopTest, ClosingDuringAStalledUploadStopsItAndShutsDown) {
