@@ -27,11 +27,14 @@ PictureHandover::~PictureHandover() { Close(); }
 QString PictureHandover::SocketPath(const std::string& lockName,
                                     const std::filesystem::path& folder) {
   const std::filesystem::path dir = folder.empty() ? SingleInstanceLock::RuntimeFolder() : folder;
+  // Without a folder of the user's own there is no hand-over.
+  if (dir.empty()) return QString();
   return QString::fromStdString((dir / (lockName + ".socket")).string());
 }
 
 bool PictureHandover::Listen(const QString& socketPath) {
   Close();
+  if (socketPath.isEmpty()) return false;
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   // The lock holder is the only copy that may listen here, so a file in the
@@ -57,7 +60,8 @@ bool PictureHandover::IsListening() const { return server_ != nullptr && server_
 
 void PictureHandover::AcceptPeers() {
   while (QLocalSocket* peer = server_->nextPendingConnection()) {
-    if (peers_ >= kMaxPeers) {
+    // A program of another user is not heard, whatever it sends.
+    if (peers_ >= kMaxPeers || !SocketPeerIsThisUser(peer->socketDescriptor())) {
       peer->abort();
       peer->deleteLater();
       continue;
@@ -117,7 +121,7 @@ void PictureHandover::Drop(QLocalSocket* peer) {
 
 bool PictureHandover::Offer(const QString& socketPath, const QString& path, int timeoutMs) {
   const QByteArray utf8 = path.toUtf8();
-  if (utf8.isEmpty() || utf8.size() > kMaxPathBytes) return false;
+  if (socketPath.isEmpty() || utf8.isEmpty() || utf8.size() > kMaxPathBytes) return false;
   QByteArray message(kHeaderBytes, '\0');
   qToBigEndian<quint32>(static_cast<quint32>(utf8.size()), message.data());
   message += utf8;
@@ -131,9 +135,16 @@ bool PictureHandover::Offer(const QString& socketPath, const QString& path, int 
   QObject::connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
   QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
   bool sent = false;
+  // The path goes only to a program of this user's: a socket another user
+  // put in the way hears nothing.
   const auto send = [&socket, &message, &sent] {
-    if (!sent) socket.write(message);
+    if (sent) return;
     sent = true;
+    if (SocketPeerIsThisUser(socket.socketDescriptor())) {
+      socket.write(message);
+    } else {
+      socket.abort();
+    }
   };
   QObject::connect(&socket, &QLocalSocket::connected, &socket, send);
   socket.connectToServer(socketPath);

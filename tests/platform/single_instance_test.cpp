@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/scoped_variable.h"
 #include "tests/support/test_folders.h"
 
 namespace tessellon {
@@ -114,6 +118,94 @@ TEST_F(SingleInstanceTest, KilledFirstCopyLeavesNoStaleLock) {
 TEST_F(SingleInstanceTest, UnusableFolderCountsAsFirst) {
   SingleInstanceLock lock("tessellon2.0", folder_ / "missing" / "deeper");
   EXPECT_TRUE(lock.IsFirstInstance());
+}
+
+// The runtime folder is one nobody else can write into: $XDG_RUNTIME_DIR only
+// when it is private, else "tessellon-UID" in the temporary folder, made 0700,
+// and never one another user made first, opened up or put as a link.
+TEST_F(SingleInstanceTest, TheRuntimeFolderIsTheUsersAlone) {
+  testing::ScopedVariable temp("TMPDIR", folder_.string());
+  const fs::path own = folder_ / ("tessellon-" + std::to_string(geteuid()));
+  const fs::path runtime = folder_ / "runtime";
+  fs::create_directory(runtime);
+  chmod(runtime.c_str(), 0700);
+  {
+    testing::ScopedVariable xdg("XDG_RUNTIME_DIR", runtime.string());
+    EXPECT_EQ(SingleInstanceLock::RuntimeFolder(), runtime);
+    chmod(runtime.c_str(), 0755);  // others may look in: not private
+    EXPECT_EQ(SingleInstanceLock::RuntimeFolder(), own);
+  }
+  testing::ScopedVariable xdg("XDG_RUNTIME_DIR", std::nullopt);
+  EXPECT_EQ(SingleInstanceLock::RuntimeFolder(), own);
+  struct stat made {};
+  ASSERT_EQ(lstat(own.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 0777, 0700u);
+
+  chmod(own.c_str(), 0777);
+  EXPECT_EQ(SingleInstanceLock::RuntimeFolder(), fs::path());
+  fs::remove(own);
+  fs::create_directory_symlink(runtime, own);
+  EXPECT_EQ(SingleInstanceLock::RuntimeFolder(), fs::path());
+  fs::remove(own);
+  if (geteuid() == 0) {  // only root can give a folder to another user
+    fs::create_directory(own);
+    chmod(own.c_str(), 0700);
+    ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(SingleInstanceLock::RuntimeFolder(), fs::path());
+  }
+}
+
+// A lock held through a link, or in a file of another user's, does not keep
+// this user's copy out.
+TEST_F(SingleInstanceTest, ALockThatIsALinkOrAnotherUsersCountsAsFirst) {
+  const fs::path elsewhere = folder_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  Probe held("target", elsewhere, true);
+  ASSERT_EQ(held.Answer(), "first");
+  fs::create_symlink(elsewhere / "target.lock", folder_ / "tessellon2.0.lock");
+  EXPECT_TRUE(SingleInstanceLock("tessellon2.0", folder_).IsFirstInstance());
+
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  ASSERT_EQ(chown((elsewhere / "target.lock").c_str(), 65534, 65534), 0);
+  EXPECT_TRUE(SingleInstanceLock("target", elsewhere).IsFirstInstance());
+}
+
+// The hand-over's check of the program at the other end of its socket.
+TEST_F(SingleInstanceTest, SocketPeersOfThisUserAreKnownFromOthers) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  EXPECT_TRUE(SocketPeerIsThisUser(pair[0]));
+  close(pair[0]);
+  close(pair[1]);
+  EXPECT_FALSE(SocketPeerIsThisUser(-1));
+
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run a peer as another user";
+  // An abstract socket, which a process of any user can reach.
+  const int server = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string name = "tessellon-peer-test-" + std::to_string(getpid());
+  std::copy(name.begin(), name.end(), address.sun_path + 1);
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(listen(server, 1), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int peer = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (setuid(65534) != 0) _exit(2);
+    if (connect(peer, reinterpret_cast<sockaddr*>(&address), length) != 0) _exit(3);
+    char byte;
+    (void)read(peer, &byte, 1);  // until the test has looked
+    _exit(0);
+  }
+  const int accepted = accept(server, nullptr, nullptr);
+  ASSERT_GE(accepted, 0);
+  EXPECT_FALSE(SocketPeerIsThisUser(accepted));
+  close(accepted);
+  close(server);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace
