@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -188,6 +189,7 @@ void MainWindow::BuildControls() {
 
   BuildSecretToggle();
   BuildMenus();
+  for (QLineEdit* field : findChildren<QLineEdit*>()) field->installEventFilter(this);
 
   setAcceptDrops(true);
   // The client area's smallest size is the window's; the menu bar comes on top.
@@ -631,10 +633,30 @@ void MainWindow::OnOpenTriggered() {
   if (!file.isEmpty()) OnFileDropped({std::filesystem::path(file.toStdString())});
 }
 
+const QMimeData* MainWindow::ClipboardData() const {
+  return environment_.clipboardContents ? environment_.clipboardContents()
+                                        : QGuiApplication::clipboard()->mimeData();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // A text field claims the paste key before the window's shortcut sees it.
+  // With copied files or a copied picture it is left unclaimed, so the key
+  // reaches 粘贴 as anywhere else: a file manager's copy also offers the
+  // files' links as text, which must never land in an account field.
+  if (event->type() == QEvent::ShortcutOverride &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+    const QMimeData* data = ClipboardData();
+    if (data != nullptr && (!LocalFiles(data).empty() || data->hasImage())) {
+      event->ignore();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::OnPasteTriggered() {
   if (IsUploading()) return;
-  const QMimeData* data = environment_.clipboardContents ? environment_.clipboardContents()
-                                                         : QGuiApplication::clipboard()->mimeData();
+  const QMimeData* data = ClipboardData();
   // A copied file is taken as its drop; links to other places are no picture.
   const std::vector<std::filesystem::path> files = LocalFiles(data);
   if (!files.empty()) {

@@ -220,11 +220,16 @@ class MainWindow : public QMainWindow {
   void ShowJobProgress(const PublishProgress& progress);
 
  protected:
+  // The paste key in a text field takes a copied picture or file as 粘贴
+  // does, instead of writing its name or link into the field.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // What the clipboard holds now (the tests may give their own).
+  const QMimeData* ClipboardData() const;
   void BuildControls();
   void BuildStatusBar();
   void BuildMenus();

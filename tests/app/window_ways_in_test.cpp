@@ -177,18 +177,16 @@ TEST_F(WindowWaysInTest, PasteOfAPictureKeepsItAsAPngInTheWorkingFolder) {
   EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), image);  // PNG keeps every pixel
 }
 
-// The paste key belongs to a text field that has the focus; elsewhere in the
-// window it pastes a picture.
-TEST_F(WindowWaysInTest, CtrlVPastesTextIntoAFocusedFieldAndAPictureElsewhere) {
+// The paste key pastes copied text into the text field that has the focus.
+// With copied files or a copied picture it takes the picture wherever the
+// focus is, as 粘贴 does: a file manager's copy also offers the files' links as
+// text, which must never land in an account field (and be saved with it).
+TEST_F(WindowWaysInTest, CtrlVPastesTextIntoAFieldAndAPictureAnywhere) {
   Start(false);
   window_->show();
   QApplication::setActiveWindow(window_.get());
   ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-  auto* mime = new QMimeData;
-  mime->setText("copied-key");
-  mime->setUrls({QUrl::fromLocalFile(Picture("banner.png", 640, 1200))});
-  QGuiApplication::clipboard()->setMimeData(mime);
-
+  QGuiApplication::clipboard()->setText("copied-key");
   for (const char* name : {"编辑框_id", "编辑框_sec", "编辑框_切图数量"}) {
     auto* field = window_->findChild<QLineEdit*>(U(name));
     field->clear();
@@ -198,11 +196,32 @@ TEST_F(WindowWaysInTest, CtrlVPastesTextIntoAFocusedFieldAndAPictureElsewhere) {
     EXPECT_EQ(Output(), "") << name;  // no picture taken
   }
 
-  auto* button = window_->findChild<QPushButton*>(U("按钮_清空"));
-  button->setFocus();
-  QTest::keyClick(button, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(Output(), SizeShown(640, 1200));
-  EXPECT_EQ(SliceCount(), "3");
+  const QString picture = Picture("banner.png", 640, 1200);
+  QImage copied(30, 20, QImage::Format_RGB32);
+  copied.fill(Qt::red);
+  struct Case {
+    const char* focus;
+    bool file;  // a copied file, else copied picture data
+  } cases[] = {{"编辑框_id", true}, {"编辑框_sec", false}, {"按钮_清空", true}};
+  for (const Case& c : cases) {
+    auto* mime = new QMimeData;
+    if (c.file) {
+      mime->setText(QUrl::fromLocalFile(picture).toString());
+      mime->setUrls({QUrl::fromLocalFile(picture)});
+    } else {
+      mime->setImageData(copied);
+    }
+    QGuiApplication::clipboard()->setMimeData(mime);
+    window_->OnClearClicked();
+    auto* focus = window_->findChild<QWidget*>(U(c.focus));
+    if (auto* field = qobject_cast<QLineEdit*>(focus)) field->clear();
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Output(), c.file ? SizeShown(640, 1200) : SizeShown(30, 20)) << c.focus;
+    if (auto* field = qobject_cast<QLineEdit*>(focus)) {
+      EXPECT_EQ(field->text(), "") << c.focus;
+    }
+  }
 }
 
 TEST_F(WindowWaysInTest, ThePictureNamedOnTheCommandLineIsTakenOnceTheWindowRuns) {
