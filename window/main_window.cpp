@@ -493,6 +493,8 @@ std::optional<Settings> MainWindow::AccountForCommand() {
     refusal = unusable + std::string(messages::kAccountFieldUnusable) + messages::kNothingUploaded;
   } else if (const char* caption = FieldWithLineBreak(account)) {
     refusal = LineBreakInFieldMessage(caption) + messages::kAccountLineBreakAdvice;
+  } else if (const std::optional<AccountField> field = FieldAKeyCannotHold(account)) {
+    refusal = KeyCharactersText(*field) + "，不能使用" + messages::kNothingUploaded;
   } else if (std::string missing = MissingAccountFieldsText(MissingAccountFields(account));
              !missing.empty()) {
     refusal = missing + messages::kNothingUploaded;
@@ -536,6 +538,16 @@ void MainWindow::SaveSettings() {
           QString::fromUtf8("设置未保存：%1 中含有无法保存的字符（只能保存简体中文编码"
                             "GBK 中的字符），原来的设置文件保持不变。")
               .arg(QString::fromUtf8(unusable)));
+    }
+    return;
+  }
+  // A field no account can hold (a pasted link, say) is never saved.
+  if (const std::optional<AccountField> field = FieldAKeyCannotHold(settings)) {
+    if (environment_.warn) {
+      environment_.warn(
+          QString::fromUtf8("提示"),
+          QString::fromStdString(messages::kSettingsNotSaved + KeyCharactersText(*field) +
+                                 messages::kSettingsFileKept));
     }
     return;
   }

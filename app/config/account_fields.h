@@ -10,6 +10,7 @@
 #ifndef TESSELLON_APP_CONFIG_ACCOUNT_FIELDS_H_
 #define TESSELLON_APP_CONFIG_ACCOUNT_FIELDS_H_
 
+#include <optional>
 #include <vector>
 
 #include "app/config/settings_file.h"
@@ -26,6 +27,14 @@ enum class AccountField { kId, kSecret, kBucket };
 // required. Empty when nothing is missing. A field of blanks counts as filled:
 // the service judges it.
 std::vector<AccountField> MissingAccountFields(const Settings& account, bool needBucket = true);
+
+// The first of the account's keys (ID, then Secret) holding a character no key
+// holds, or nothing. The service's keys are letters, digits, "-" and "_" only,
+// so a file's path or link that a paste put into a key's field is caught
+// before it is used or saved. Empty fields pass (MissingAccountFields names
+// them). The bucket is left to the service, as the settings file may name one
+// in code page 936.
+std::optional<AccountField> FieldAKeyCannotHold(const Settings& account);
 
 // Hands `account`'s access key, secret key and bucket to `client`, keeping its
 // hosts and connection options as they are.

@@ -68,6 +68,11 @@ std::string CertificateFileText(const Reason& refusal) {
   }
 }
 
+std::string KeyCharactersText(AccountField field) {
+  const char* caption = field == AccountField::kId ? "ID" : "Secret";
+  return std::string(caption) + " 中含有账号不会有的字符（只能是字母、数字、- 和 _）";
+}
+
 std::string MissingAccountFieldsText(const std::vector<AccountField>& missing) {
   if (missing.empty()) return "";
   std::string message = messages::kFillInFirst;

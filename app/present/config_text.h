@@ -36,6 +36,11 @@ std::string CertificateFileText(const Reason& refusal);
 // "请先填写 Secret" for one. Empty when nothing is missing.
 std::string MissingAccountFieldsText(const std::vector<AccountField>& missing);
 
+// The message (no final punctuation) refusing `field` for a character no key
+// holds (FieldAKeyCannotHold):
+// "ID 中含有账号不会有的字符（只能是字母、数字、- 和 _）".
+std::string KeyCharactersText(AccountField field);
+
 // The message (no final punctuation) refusing the field captioned `caption`
 // for its line break; callers add where to mend it.
 std::string LineBreakInFieldMessage(const char* caption);

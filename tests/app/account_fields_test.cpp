@@ -37,6 +37,27 @@ TEST(AccountFieldsTest, TheNoticeNamesEveryEmptyFieldARequestNeeds) {
   }
 }
 
+// Keys are letters, digits, "-" and "_": anything else (a pasted link, a
+// blank) is named, the first such field first.
+TEST(AccountFieldsTest, FieldsHoldingWhatNoKeyHoldsAreNamed) {
+  struct Case {
+    Settings account;
+    const char* words;
+  } cases[] = {
+      {{"AK-09_x", "SK", "shop-1", "http://cdn.example.com/a b"}, ""},  // the site is free
+      {{"", "", "", ""}, ""},
+      {{"file:///home/me/a.png", "SK", "b", ""},
+       "ID 中含有账号不会有的字符（只能是字母、数字、- 和 _）"},
+      {{"AK", "SK ", "b", ""}, "Secret 中含有账号不会有的字符（只能是字母、数字、- 和 _）"},
+      {{"AK", "SK", "\xd6\xd0\xce\xc4", ""}, ""},  // the bucket is the service's to judge
+      {{"A K", "S/K", "b", ""}, "ID 中含有账号不会有的字符（只能是字母、数字、- 和 _）"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<AccountField> field = FieldAKeyCannotHold(c.account);
+    EXPECT_EQ(field ? KeyCharactersText(*field) : "", c.words) << c.account.accessKey;
+  }
+}
+
 TEST(AccountFieldsTest, UsingAnAccountKeepsTheClientsHostsAndConnection) {
   QiniuClient client;
   client.SetAccount("old", "old", "old", "http://127.0.0.1:9000");

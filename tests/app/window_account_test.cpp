@@ -140,6 +140,29 @@ TEST_F(WindowAccountTest, ARefusedSettingsFileOutlivesAnUploadAndTheClose) {
   EXPECT_TRUE(warned_[1].startsWith(U("提示|设置未保存："))) << warned_[1].toStdString();
 }
 
+// A file's link pasted into a field is named before anything is sent, and
+// never saved: the file keeps the account before it.
+TEST_F(WindowAccountTest, AFieldHoldingALinkIsNamedAndNeverSaved) {
+  StartWindow();
+  const testing::EmulatorAccount& a = emulator_->account();
+  TypeAccount(a.accessKey, a.secretKey, a.bucket, site_);
+  DropAndUpload("first.png");
+  ASSERT_TRUE(Stored("first.png"));
+  const std::string saved = FileText(settingsFile_);
+
+  TypeAccount("file:///home/me/shoe.png", a.secretKey, a.bucket, site_);
+  DropAndUpload("banner.png");
+  EXPECT_FALSE(window_->IsUploading());
+  EXPECT_EQ(Output(), U("\n========= 操作信息 ===========\n*ID 中含有账号不会有的字符（只能是字母、"
+                        "数字、- 和 _），不能使用。没有上传任何图片。\n"));
+  EXPECT_FALSE(Stored("banner.png"));
+  window_->close();
+  EXPECT_EQ(FileText(settingsFile_), saved);
+  ASSERT_FALSE(warned_.empty());
+  EXPECT_EQ(warned_.back(), U("提示|设置未保存：ID 中含有账号不会有的字符（只能是字母、数字、- 和 "
+                              "_），原来的文件保持不变。"));
+}
+
 TEST_F(WindowAccountTest, EmptyFieldsAreNamedAndNothingIsSent) {
   StartWindow();
   const testing::EmulatorAccount& a = emulator_->account();
