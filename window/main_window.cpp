@@ -165,6 +165,7 @@ void MainWindow::BuildControls() {
 
   previewDecoder_ = new PreviewDecoder(this);
   connect(previewDecoder_, &PreviewDecoder::Decoded, pictureBox_, &CutPreviewBox::SetImage);
+  connect(previewDecoder_, &PreviewDecoder::FoundDamage, this, &MainWindow::TakePreviewDamage);
   connect(pictureBox_, &CutPreviewBox::Clicked, this, &MainWindow::OnPreviewTriggered);
   profileWorker_ = new CutProfileWorker(this);
   connect(profileWorker_, &CutProfileWorker::Computed, this, &MainWindow::TakeCutProfile);
@@ -625,6 +626,7 @@ void MainWindow::TakeDroppedPicture(DropOutcome outcome) {
   const std::string status = DropStatus(outcome);
   if (outcome.picture) {
     picture_ = std::move(*outcome.picture);
+    pictureDamaged_ = outcome.damaged();
     ShowPicture();
     sliceCountField_->setText(QString::number(outcome.sliceCount));
     ShowCutCount();
@@ -719,6 +721,16 @@ bool MainWindow::OnPictureHandedOver(const QString& path) {
   QTimer::singleShot(
       0, this, [this, file = std::filesystem::path(path.toStdString())] { OnFileDropped({file}); });
   return true;
+}
+
+void MainWindow::TakePreviewDamage() {
+  // Said once per picture: a drop that saw the damage in the header said it.
+  if (pictureDamaged_) return;
+  pictureDamaged_ = true;
+  const std::string name = picture_.sourceFile.filename().string();
+  AppendOutput(QString::fromUtf8(messages::kDamagedOnDrop) + QString::fromStdString(name) +
+               QStringLiteral("\r\n"));
+  ShowStatus(QString::fromUtf8(messages::kPictureDamaged));
 }
 
 void MainWindow::ShowPicture() {
@@ -842,6 +854,12 @@ void MainWindow::OnUploadClicked() {
     return;
   }
   outputBox_->clear();
+  // A picture found damaged is never sent, not even its first strips.
+  if (pictureDamaged_) {
+    AppendOutput(QString::fromUtf8(messages::kDamagedNotUploaded));
+    ShowStatus(QString::fromUtf8(messages::kPictureDamaged));
+    return;
+  }
   std::optional<Settings> account = AccountForCommand();
   if (!account) return;
   UseAccount(client_, *account);

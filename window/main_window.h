@@ -228,6 +228,8 @@ class MainWindow : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // The preview's decode found the picture damaged: says so and refuses 上传.
+  void TakePreviewDamage();
   // What the clipboard holds now (the tests may give their own).
   const QMimeData* ClipboardData() const;
   void BuildControls();
@@ -297,6 +299,9 @@ class MainWindow : public QMainWindow {
   // What 复制单图链接 copies: the link of the last job's whole picture, or the
   // links of its stored strips one per line; empty until a job stored one.
   Text copyLinks_;
+  // The picture's data was found cut short or corrupt, by the drop or by the
+  // preview's full decode: 上传 refuses it.
+  bool pictureDamaged_ = false;
   // Where the links of replaced pictures are refreshed (the environment's
   // choice, or the service's own host).
   Text refreshHost_ = kDefaultRefreshHost;

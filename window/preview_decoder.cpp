@@ -46,10 +46,14 @@ void PreviewDecoder::Decode(Bytes picture, int width, int height) {
                                                                      std::stop_token stop) {
     QImageSink sink(stop);
     QImage image;
-    if (ResizePictureToSink(picture, width, height, kResizeAverage, sink)) image = sink.Take();
+    ResizeFailure failure = ResizeFailure::kNotAPicture;
+    const bool made = ResizePictureToSink(picture, width, height, kResizeAverage, sink, &failure);
+    if (made) image = sink.Take();
+    const bool damaged = !made && failure == ResizeFailure::kDamaged;
     if (!stop.stop_requested()) {
       QMetaObject::invokeMethod(
-          this, [this, request, image] { Deliver(request, image); }, Qt::QueuedConnection);
+          this, [this, request, image, damaged] { Deliver(request, image, damaged); },
+          Qt::QueuedConnection);
     }
   });
 }
@@ -65,8 +69,10 @@ bool PreviewDecoder::WaitUntilDone(int timeoutMs) {
   return !IsBusy();
 }
 
-void PreviewDecoder::Deliver(std::uint64_t request, const QImage& image) {
-  if (threads_.Accept(request)) emit Decoded(image);
+void PreviewDecoder::Deliver(std::uint64_t request, const QImage& image, bool damaged) {
+  if (!threads_.Accept(request)) return;
+  emit Decoded(image);
+  if (damaged) emit FoundDamage();
 }
 
 }  // namespace tessellon

@@ -48,9 +48,12 @@ class PreviewDecoder : public QObject {
   // The copy of the latest request: width x height pixels, or a null image when
   // the picture could not be decoded.
   void Decoded(const QImage& image);
+  // The latest request found the picture's data cut short or corrupt, which a
+  // drop cannot see from the header alone. Follows its Decoded.
+  void FoundDamage();
 
  private:
-  void Deliver(std::uint64_t request, const QImage& image);
+  void Deliver(std::uint64_t request, const QImage& image, bool damaged);
 
   LatestRequestThreads threads_;
 };

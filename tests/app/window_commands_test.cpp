@@ -160,6 +160,32 @@ TEST_F(WindowCommandsTest, WhatCanBeUsedFollowsThePictureAndTheUpload) {
   EXPECT_TRUE(options->isEnabled());
 }
 
+// A picture cut short inside its compressed data looks whole to the drop,
+// which reads its header only; the preview's full decode finds the damage at
+// once, the window says so, and 上传 sends nothing, not even the first strips.
+TEST_F(WindowCommandsTest, DamageFoundByThePreviewIsToldAtOnceAndNothingIsSent) {
+  const Bytes whole = MakePng(640, 1600);
+  const fs::path file = WritePicture(dir_.path() / "cut.png",
+                                     Bytes(whole.begin(), whole.begin() + whole.size() * 6 / 10));
+  emulator_->ClearLog();
+  window_->OnFileDropped({file});
+  EXPECT_EQ(Field("编辑框_切图数量")->text(), "4");  // the header measured
+  ASSERT_TRUE(window_->WaitForPreview());
+  EXPECT_TRUE(Output().endsWith(U("*图片文件不完整或已损坏，不能使用：cut.png\n")))
+      << Output().toStdString();
+  EXPECT_EQ(Status(), U("图片文件不完整或已损坏"));
+
+  Upload();
+  EXPECT_EQ(Output(),
+            U("\n========= 操作信息 ===========\n*图片文件不完整或已损坏。没有上传任何图片。\n"));
+  EXPECT_EQ(emulator_->Log(), "[]");
+
+  DropPicture("whole.png", 300, 400);  // the next picture is judged afresh
+  ASSERT_TRUE(window_->WaitForPreview());
+  Upload();
+  EXPECT_EQ(Output(), Line("whole.png", "width=\"300\" height=\"400\""));
+}
+
 // 复制单图链接 copies what the last job stored: a whole picture's link, or its
 // strips' links one per line. Without any it is disabled and says why, never
 // emptying the clipboard as a "copy"; a job that stored nothing keeps the
