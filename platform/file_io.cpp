@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 
@@ -16,9 +15,20 @@ std::optional<std::vector<std::uint8_t>> ReadFile(const fs::path& path, std::uin
   if (ec || size > maxBytes) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad() || bytes.size() > maxBytes) return std::nullopt;
+  // The size the file has now in one read, into memory of that size: a picture
+  // of a gigabyte is read in about the time the disk takes, holding it once.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));  // it shrank meanwhile
+  // It grew meanwhile, or tells no size (a file of the kernel's): the rest in
+  // pieces, within the bound.
+  char piece[64 * 1024];
+  while (in && !in.eof()) {
+    in.read(piece, sizeof piece);
+    bytes.insert(bytes.end(), piece, piece + in.gcount());
+    if (bytes.size() > maxBytes) return std::nullopt;
+  }
+  if (in.bad()) return std::nullopt;
   return bytes;
 }
 

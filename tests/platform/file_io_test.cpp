@@ -34,6 +34,17 @@ TEST(FileIo, RoundTripLimitAndUnreadablePaths) {
   EXPECT_FALSE(ReadFile(folder).has_value());  // a folder is no file
   EXPECT_TRUE(ReadWholeFile(folder).empty());
   EXPECT_FALSE(WriteWholeFile(folder / "no" / "such" / "folder", bytes));
+
+  // Larger than one piece of the read, and a file that tells no size (the
+  // kernel's files say 0 and still hold text): every byte, once.
+  std::vector<std::uint8_t> large(300 * 1024 + 7);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 31);
+  ASSERT_TRUE(WriteWholeFile(file, large));
+  EXPECT_EQ(ReadFile(file), large);
+  const std::optional<std::vector<std::uint8_t>> status = ReadFile("/proc/self/status");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(std::string(status->begin(), status->begin() + 5), "Name:");
+  EXPECT_FALSE(ReadFile("/proc/self/status", 10).has_value());
 }
 
 // A refused write says why, as the system gave it: a name longer than the file
