@@ -18,22 +18,12 @@ namespace tessellon {
 namespace {
 
 using testing::MakePicture;
+using testing::Noise;
 
 Bytes Encode(ArgbPixels picture, int format) {
   ImageObject image;
   image.Adopt(std::move(picture));
   return image.EncodeToBytes(format);
-}
-
-// Varied colours in every channel; `alpha` keeps the hash's top byte as alpha, so
-// that transparent, translucent and opaque pixels are all there.
-std::uint32_t Noise(int x, int y, bool alpha) {
-  std::uint32_t v =
-      static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
-  v ^= v >> 13;
-  v *= 0x5bd1e995u;
-  v ^= v >> 15;
-  return alpha ? v : (v | 0xFF000000u);
 }
 
 // The copy as it was made through the BMP.

@@ -24,17 +24,7 @@ namespace tessellon {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Varied colours, with transparency where `alpha` asks for it, so that every
-// sample's weight shows in the averages.
-std::uint32_t Noise(int x, int y, bool alpha) {
-  std::uint32_t v =
-      static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
-  v ^= v >> 13;
-  v *= 0x5bd1e995u;
-  v ^= v >> 15;
-  return alpha ? v : (v | 0xFF000000u);
-}
+using testing::Noise;
 
 Bytes Encode(int width, int height, int format, bool alpha = false) {
   ImageObject image;

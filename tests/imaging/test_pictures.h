@@ -28,6 +28,18 @@ inline std::uint32_t Distinct(int x, int y) {
          (static_cast<std::uint32_t>(x + y * 11) & 0xFF);
 }
 
+// Varied colours in every channel, like noise; with `alpha` the hash's top byte
+// is the alpha, so transparent, translucent and opaque pixels are all there and
+// every sample's weight shows in an average.
+inline std::uint32_t Noise(int x, int y, bool alpha) {
+  std::uint32_t v =
+      static_cast<std::uint32_t>(x) * 2654435761u ^ static_cast<std::uint32_t>(y) * 40503u;
+  v ^= v >> 13;
+  v *= 0x5bd1e995u;
+  v ^= v >> 15;
+  return alpha ? v : (v | 0xFF000000u);
+}
+
 inline std::uint32_t Le32(const Bytes& b, std::size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
          (static_cast<std::uint32_t>(b[at + 3]) << 24);
