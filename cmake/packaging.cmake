@@ -24,11 +24,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Besides the libraries the programs link: the system's certificates, against which every
 # HTTPS connection is checked, and, for the window, Qt's display plugins (only recommended
-# by Qt's own packages) and a font with the Chinese characters of its texts.
+# by Qt's own packages), a font with the Chinese characters of its texts and Qt's own
+# words in Chinese (without them Qt's buttons and dialogs speak English).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates")
 if(TESSELLON_BUILD_WINDOW)
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-qpa-plugins")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, qt6-translations-l10n")
 endif()
 
 include(CPack)

@@ -12,6 +12,8 @@ packages=(
   ccache
   # window
   qt6-base-dev libgl-dev
+  # Qt's own dialogs and buttons in Chinese, as the window's texts are
+  qt6-translations-l10n
   # image files
   libpng-dev libjpeg-dev libgif-dev libtiff-dev zlib1g-dev libdeflate-dev libwebp-dev
   # scripts and HTTP; the system's certificates that HTTPS hosts are checked against (only

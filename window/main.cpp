@@ -18,6 +18,7 @@
 #include "storage/qiniu_client.h"
 #include "tessellon_version.h"
 #include "window/main_window.h"
+#include "window/qt_translations.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     ProcessCommandLine(information);  // prints and ends the program
   }
   QApplication application(argc, argv);
+  tessellon::InstallQtChineseTranslations(application);
   const QStringList pictures = ProcessCommandLine(application);
   tessellon::QiniuClient client;
 

@@ -22,6 +22,7 @@
 #include "tests/app/picture_files.h"
 #include "tests/app/window_test_support.h"
 #include "tests/support/file_text.h"
+#include "window/qt_translations.h"
 
 namespace tessellon {
 namespace {
@@ -52,6 +53,18 @@ class MainWindowTest : public testing::WindowTest {
   std::vector<QString> informed_;
   std::vector<QString> warned_;
 };
+
+// Qt's own buttons and dialogs speak Chinese, as the window's texts do,
+// whatever the system's language.
+TEST(QtTranslationsTest, QtsOwnWordsAreChinese) {
+  QTranslator* translator = InstallQtChineseTranslations(*QCoreApplication::instance());
+  ASSERT_NE(translator, nullptr) << "Debian's qt6-translations-l10n is not installed";
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("取消"));
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"),
+            QString::fromUtf8("文件名称(&N)："));
+  QCoreApplication::removeTranslator(translator);
+  delete translator;
+}
 
 TEST_F(MainWindowTest, ControlsHaveTheirTextsPlacesAndSizes) {
   MainWindow window(client_, Environment());
