@@ -67,9 +67,25 @@ bool CutPreviewBox::ImageTooSmall() const {
   return shown.width * ratio > image_.width() + 1 || shown.height * ratio > image_.height() + 1;
 }
 
+void CutPreviewBox::SetDragHighlight(bool on) {
+  if (on == dragHighlighted_) return;
+  dragHighlighted_ = on;
+  update();
+}
+
 void CutPreviewBox::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
-  if (!HasPicture()) return;
+  if (dragHighlighted_) {
+    QPainter frame(this);
+    frame.setPen(QPen(palette().color(QPalette::Highlight), 3));
+    frame.drawRect(rect().adjusted(1, 1, -2, -2));
+  }
+  if (!HasPicture()) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    painter.drawText(contentsRect(), Qt::AlignCenter, QString::fromUtf8(kInvitation));
+    return;
+  }
   std::vector<QString> texts;
   texts.reserve(plan_.items.size());
   for (const PublishItem& item : plan_.items) texts.push_back(QString::number(item.index));

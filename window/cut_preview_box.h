@@ -6,7 +6,8 @@
 // working picture's own size gives, so its lines sit where the plan cuts,
 // whatever the copy's resolution. It keeps no plan of its own making: the window
 // hands it the plan an upload would carry out now. A click on a picture asks
-// for the scrollable view. GUI thread only.
+// for the scrollable view. Without a picture it says how to bring one; while a
+// file is dragged over the window its frame is highlighted. GUI thread only.
 
 #ifndef TESSELLON_WINDOW_CUT_PREVIEW_BOX_H_
 #define TESSELLON_WINDOW_CUT_PREVIEW_BOX_H_
@@ -35,6 +36,11 @@ class CutPreviewBox : public QFrame {
   void SetPlan(PublishPlan plan);
 
   bool HasPicture() const { return pictureWidth_ > 0 && pictureHeight_ > 0; }
+  // Highlights the frame while a file is dragged over the window (or stops).
+  void SetDragHighlight(bool on);
+  bool dragHighlighted() const { return dragHighlighted_; }
+  // What the empty box says.
+  static constexpr char kInvitation[] = "把长图拖到这里\n或按 Ctrl+O 打开";
   const QImage& image() const { return image_; }
   // Where the picture is drawn, in the box's own pixels.
   PreviewRect PictureRect() const;
@@ -63,6 +69,7 @@ class CutPreviewBox : public QFrame {
   int pictureHeight_ = 0;
   QImage image_;
   PublishPlan plan_;
+  bool dragHighlighted_ = false;
 };
 
 }  // namespace tessellon

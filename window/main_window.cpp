@@ -603,10 +603,19 @@ void MainWindow::AppendOutput(const QString& text) {
 void MainWindow::ShowStatus(const QString& text) { statusMessage_->setText(text); }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls() && !IsUploading()) event->acceptProposedAction();
+  if (event->mimeData()->hasUrls() && !IsUploading()) {
+    event->acceptProposedAction();
+    pictureBox_->SetDragHighlight(true);
+  }
+}
+
+void MainWindow::dragLeaveEvent(QDragLeaveEvent* event) {
+  pictureBox_->SetDragHighlight(false);
+  QMainWindow::dragLeaveEvent(event);
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
+  pictureBox_->SetDragHighlight(false);
   std::vector<std::filesystem::path> files = LocalFiles(event->mimeData());
   if (files.empty() || IsUploading()) {
     event->ignore();

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDropEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -120,6 +121,47 @@ TEST_F(WindowWaysInTest, AFileThatIsNoPictureKeepsThePictureBefore) {
   EXPECT_EQ(SliceCount(), "4");
   EXPECT_FALSE(window_->findChild<CutPreviewBox*>(U("图片框_原图"))->image().isNull());
   EXPECT_EQ(WorkingFiles().size(), 1u);
+}
+
+// An empty window says what to do in its picture box, and the box's frame
+// lights up while a file is dragged over the window.
+TEST_F(WindowWaysInTest, AnEmptyBoxInvitesADropAndADragLightsItUp) {
+  Start(false);
+  auto* box = window_->findChild<CutPreviewBox*>(U("图片框_原图"));
+  ASSERT_NE(box, nullptr);
+  // Something is drawn across the middle of the empty box, where the words go.
+  const auto drawnInTheMiddle = [box] {
+    const QImage image = box->grab().toImage();
+    const int middle = image.height() / 2;
+    const QRgb background = image.pixel(image.width() / 10, middle);
+    int drawn = 0;
+    for (int y = middle - 25; y < middle + 25; ++y) {
+      for (int x = image.width() / 4; x < image.width() * 3 / 4; ++x) {
+        if (image.pixel(x, y) != background) ++drawn;
+      }
+    }
+    return drawn;
+  };
+  EXPECT_GT(drawnInTheMiddle(), 50);
+  EXPECT_EQ(QString::fromUtf8(CutPreviewBox::kInvitation), U("把长图拖到这里\n或按 Ctrl+O 打开"));
+
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(Picture("banner.png", 640, 1600))});
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window_.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  EXPECT_TRUE(box->dragHighlighted());
+  const QImage lit = box->grab().toImage();
+  EXPECT_EQ(lit.pixelColor(2, lit.height() / 2), box->palette().color(QPalette::Highlight));
+  QDragLeaveEvent leave;
+  QCoreApplication::sendEvent(window_.get(), &leave);
+  EXPECT_FALSE(box->dragHighlighted());
+
+  QCoreApplication::sendEvent(window_.get(), &enter);
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window_.get(), &drop);
+  EXPECT_FALSE(box->dragHighlighted());
+  EXPECT_EQ(Output(), SizeShown(640, 1600));
 }
 
 TEST_F(WindowWaysInTest, PasteOfACopiedFileIsItsDrop) {
