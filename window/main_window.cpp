@@ -736,9 +736,7 @@ void MainWindow::TakePreviewDamage() {
   // Said once per picture: a drop that saw the damage in the header said it.
   if (pictureDamaged_) return;
   pictureDamaged_ = true;
-  const std::string name = picture_.sourceFile.filename().string();
-  AppendOutput(QString::fromUtf8(messages::kDamagedOnDrop) + QString::fromStdString(name) +
-               QStringLiteral("\r\n"));
+  AppendOutput(QString::fromStdString(DamagedOnDropText(picture_.sourceFile)));
   ShowStatus(QString::fromUtf8(messages::kPictureDamaged));
 }
 
@@ -851,6 +849,10 @@ void MainWindow::RefreshEnabledControls() {
   // cannot be typed; without, it is the user's again.
   const std::int32_t maxHeight = cutOptions_->choice().maxHeight;
   sliceCountField_->setReadOnly(maxHeight > 0);
+  // Read-only, it looks it: the window's own background instead of a field's.
+  QPalette look = sliceCountField_->parentWidget()->palette();
+  if (maxHeight > 0) look.setColor(QPalette::Base, look.color(QPalette::Window));
+  sliceCountField_->setPalette(look);
   sliceCountField_->setToolTip(maxHeight > 0 ? QString::fromUtf8("按最大高度 %1 像素算出的条数，"
                                                                  "在“选项 - 最大高度”中改")
                                                    .arg(maxHeight)

@@ -37,12 +37,16 @@ std::string DropText(const DropOutcome& outcome) {
     default:
       break;
   }
-  if (outcome.damaged()) text += messages::kDamagedOnDrop + name + "\r\n";
+  if (outcome.damaged()) text += DamagedOnDropText(outcome.file);
   if (outcome.picture) {
     text += messages::kPictureInfo + std::to_string(outcome.picture->sourceWidth) +
             messages::kHeightCaption + std::to_string(outcome.picture->sourceHeight);
   }
   return text;
+}
+
+std::string DamagedOnDropText(const std::filesystem::path& file) {
+  return messages::kDamagedOnDrop + file.filename().string() + "\r\n";
 }
 
 std::string DropStatus(const DropOutcome& outcome) {

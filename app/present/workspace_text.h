@@ -6,6 +6,7 @@
 #ifndef TESSELLON_APP_PRESENT_WORKSPACE_TEXT_H_
 #define TESSELLON_APP_PRESENT_WORKSPACE_TEXT_H_
 
+#include <filesystem>
 #include <string>
 
 #include "app/outcome/reason.h"
@@ -19,6 +20,10 @@ namespace tessellon {
 // that only the first of several files was taken) and, when a picture was
 // taken, its size. Empty when nothing was dropped.
 std::string DropText(const DropOutcome& outcome);
+
+// The notice of a picture found damaged after it was taken (by a full decode):
+// the same line a drop that saw it gives.
+std::string DamagedOnDropText(const std::filesystem::path& file);
 
 // The status bar's text after taking a picture: that a damaged picture was
 // taken, that a short one needs no cutting; empty: leave the status as it is.

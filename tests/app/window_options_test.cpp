@@ -268,6 +268,9 @@ TEST_F(WindowOptionsTest, TheCutsChosenAreKeptAndAHeightDecidesTheCount) {
     EXPECT_EQ(window->cutChoice(), (CutChoice{CutMode::kSmart, 1000}));
     EXPECT_EQ(count->text(), "3");  // 2500 rows, at most 1000 a strip
     EXPECT_TRUE(count->isReadOnly());
+    // and looks it: the window's background, not a field's
+    EXPECT_EQ(count->palette().color(QPalette::Base),
+              count->parentWidget()->palette().color(QPalette::Window));
     EXPECT_TRUE(Options().value("publish/smartCuts").toBool());
     EXPECT_EQ(Options().value("publish/maxHeight").toInt(), 1000);
     window->findChild<QAction*>("maxHeight_800")->trigger();
@@ -284,6 +287,8 @@ TEST_F(WindowOptionsTest, TheCutsChosenAreKeptAndAHeightDecidesTheCount) {
     EXPECT_EQ(count->text(), "4");  // the height wins over the count a drop proposes
     window->findChild<QAction*>("maxHeight_0")->trigger();
     EXPECT_FALSE(count->isReadOnly());  // the user's again, starting from the count shown
+    EXPECT_EQ(count->palette().color(QPalette::Base),
+              count->parentWidget()->palette().color(QPalette::Base));
     EXPECT_EQ(count->text(), "4");
     window->close();
   }
