@@ -10,6 +10,14 @@
 namespace tessellon {
 namespace {
 
+// The host (and port) of `url`: what lies between "://" and the path.
+Text HostOfUrl(const Text& url) {
+  const std::size_t scheme = url.find("://");
+  const std::size_t start = scheme == Text::npos ? 0 : scheme + 3;
+  const std::size_t end = url.find_first_of("/?#", start);
+  return url.substr(start, end == Text::npos ? Text::npos : end - start);
+}
+
 // One exchange of the request, read back into a result and its members.
 ServiceResult SendOnce(int method, const ConnectionOptions& connection, const Text& url,
                        const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
@@ -32,6 +40,7 @@ ServiceResult SendOnce(int method, const ConnectionOptions& connection, const Te
   result.transportCode = params.transportCode;
   result.transportText = params.transportText;
   result.transportError = params.transportError;
+  result.host = HostOfUrl(url);
   result.reply = form == ReplyForm::kFromUtf8 ? Utf8BytesToAnsi(reply) : BytesAsText(reply);
 
   ReplyMembers read;

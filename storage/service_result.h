@@ -33,6 +33,9 @@ struct ServiceResult {
   int transportCode = 0;
   Text transportText;
   TransportError transportError = TransportError::kNone;
+  // The host (and port) the request was sent to, as its URL names it: a
+  // failure with no answer names the host that could not be reached.
+  Text host;
   // The reply's JSON "error" member in code page 936; empty when the reply has
   // none (or is not JSON).
   Text error;

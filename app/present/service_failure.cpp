@@ -7,15 +7,22 @@
 namespace tessellon {
 namespace {
 
+// After a reason that the host could not be reached: which host, so that a
+// wrong address or port is seen at once.
+std::string NamingTheHost(const char* reason, const ServiceResult& result) {
+  if (result.host.empty()) return reason;
+  return reason + std::string("（") + AnsiToUtf8(result.host) + "）";
+}
+
 // What the transport reported, when no answer came.
 std::string TransportReason(const ServiceResult& result) {
   switch (result.transportError) {
     case TransportError::kRefused:
-      return messages::kConnectionRefused;
+      return NamingTheHost(messages::kConnectionRefused, result);
     case TransportError::kTimedOut:
-      return messages::kConnectionTimedOut;
+      return NamingTheHost(messages::kConnectionTimedOut, result);
     case TransportError::kNameNotResolved:
-      return messages::kHostNotFound;
+      return NamingTheHost(messages::kHostNotFound, result);
     case TransportError::kCertificate:
       return messages::kCertificateInvalid;
     case TransportError::kNoCaBundle:

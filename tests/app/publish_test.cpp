@@ -475,14 +475,14 @@ TEST_F(PublishTest, AnAccountFailureEndsThePublishWithOneNotice) {
 }
 
 TEST_F(PublishTest, UnreachableServiceStoresNothingAndSaysSo) {
-  client_.SetAccount("ak", "sk", "bucket",
-                     "http://127.0.0.1:" + std::to_string(testing::UnusedPort()));
+  const std::string host = "127.0.0.1:" + std::to_string(testing::UnusedPort());
+  client_.SetAccount("ak", "sk", "bucket", "http://" + host);
   WorkingPicture picture = Drop("banner.png", 60, 100);
   PublishOutcome outcome = Publish(picture, "1");
   EXPECT_EQ(outcome.uploaded, 0);
   EXPECT_EQ(outcome.failed, 1);
   EXPECT_FALSE(outcome.lastLink);
-  EXPECT_EQ(output_, "*上传失败：banner.png，连接被拒绝\r\n");
+  EXPECT_EQ(output_, "*上传失败：banner.png，连接被拒绝（" + host + "）\r\n");
   EXPECT_EQ(outcome.end, PublishEnd::kSomeFailed);
 }
 

@@ -18,11 +18,12 @@ ServiceResult Answer(int status, const Text& reply, bool json, const Text& error
   return r;
 }
 
-ServiceResult NoAnswer(TransportError kind, const Text& text = "") {
+ServiceResult NoAnswer(TransportError kind, const Text& text = "", const Text& host = "") {
   ServiceResult r;
   r.transportCode = kind == TransportError::kNone ? 0 : 1;
   r.transportText = text;
   r.transportError = kind;
+  r.host = host;
   return r;
 }
 
@@ -62,6 +63,16 @@ TEST(ServiceFailureReason, NamesTheRealCause) {
       {"refused", NoAnswer(TransportError::kRefused), "连接被拒绝"},
       {"timed out", NoAnswer(TransportError::kTimedOut), "连接超时"},
       {"name not resolved", NoAnswer(TransportError::kNameNotResolved), "找不到主机"},
+      // A host that could not be reached is named; one that answered badly is not.
+      {"refused, the host known", NoAnswer(TransportError::kRefused, "", "up.example.com:8443"),
+       "连接被拒绝（up.example.com:8443）"},
+      {"timed out, the host known", NoAnswer(TransportError::kTimedOut, "", "up.example.com"),
+       "连接超时（up.example.com）"},
+      {"not resolved, the host known",
+       NoAnswer(TransportError::kNameNotResolved, "", "up.exampel.com"),
+       "找不到主机（up.exampel.com）"},
+      {"aborted, the host known", NoAnswer(TransportError::kAborted, "", "up.example.com"),
+       "连接中断"},
       {"certificate", NoAnswer(TransportError::kCertificate), "证书无效"},
       // Not the server's fault: the fix is on this computer.
       {"no system certificates", NoAnswer(TransportError::kNoCaBundle),
