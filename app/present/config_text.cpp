@@ -32,6 +32,19 @@ std::string Refusal(const std::string& path, const std::string& what, const char
   return "设置文件 " + path + " " + what + "，不能使用" + advice;
 }
 
+// The field's caption in the window, which the texts name it by.
+const char* AccountFieldCaption(AccountField field) {
+  switch (field) {
+    case AccountField::kId:
+      return "ID";
+    case AccountField::kSecret:
+      return "Secret";
+    case AccountField::kBucket:
+      break;
+  }
+  return "Bucket";
+}
+
 }  // namespace
 
 std::string SettingsRefusalText(const Reason& refusal) {
@@ -69,8 +82,8 @@ std::string CertificateFileText(const Reason& refusal) {
 }
 
 std::string KeyCharactersText(AccountField field) {
-  const char* caption = field == AccountField::kId ? "ID" : "Secret";
-  return std::string(caption) + " 中含有账号不会有的字符（只能是字母、数字、- 和 _）";
+  return std::string(AccountFieldCaption(field)) +
+         " 中含有账号不会有的字符（只能是字母、数字、- 和 _）";
 }
 
 std::string MissingAccountFieldsText(const std::vector<AccountField>& missing) {
@@ -81,17 +94,7 @@ std::string MissingAccountFieldsText(const std::vector<AccountField>& missing) {
       message +=
           i + 1 == missing.size() ? messages::kLastFieldSeparator : messages::kFieldSeparator;
     }
-    switch (missing[i]) {
-      case AccountField::kId:
-        message += "ID";
-        break;
-      case AccountField::kSecret:
-        message += "Secret";
-        break;
-      case AccountField::kBucket:
-        message += "Bucket";
-        break;
-    }
+    message += AccountFieldCaption(missing[i]);
   }
   return message;
 }

@@ -24,7 +24,6 @@ DropOutcome DropPicture(const std::vector<fs::path>& dropped, const fs::path& wo
   }
   picture.pictureName = SplitFileName(sourcePath, false);
   picture.pictureExtension = PictureExtension(sourcePath);
-  outcome.notice.subject = file.filename().string();
   std::error_code ec;
   const fs::file_status status = fs::status(file, ec);
   if (!fs::is_regular_file(status)) {
