@@ -1,5 +1,6 @@
 #include "platform/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <random>
@@ -8,22 +9,33 @@
 namespace tessellon {
 namespace fs = std::filesystem;
 
-std::optional<std::vector<std::uint8_t>> ReadFile(const fs::path& path, std::uintmax_t maxBytes) {
+std::optional<std::vector<std::uint8_t>> ReadFile(const fs::path& path, std::uintmax_t maxBytes,
+                                                  std::stop_token stop) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
   const std::uintmax_t size = fs::file_size(path, ec);
   if (ec || size > maxBytes) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  // The size the file has now in one read, into memory of that size: a picture
-  // of a gigabyte is read in about the time the disk takes, holding it once.
+  // The size the file has now, into memory of that size, in large pieces: a
+  // picture of a gigabyte is read in about the time the disk takes, held once,
+  // and a stop is seen between pieces.
+  constexpr std::size_t kPiece = std::size_t{16} << 20;
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));  // it shrank meanwhile
+  std::size_t read = 0;
+  while (read < bytes.size()) {
+    if (stop.stop_requested()) return std::nullopt;
+    const std::size_t want = std::min(kPiece, bytes.size() - read);
+    in.read(reinterpret_cast<char*>(bytes.data() + read), static_cast<std::streamsize>(want));
+    read += static_cast<std::size_t>(in.gcount());
+    if (!in) break;
+  }
+  bytes.resize(read);  // it shrank meanwhile
   // It grew meanwhile, or tells no size (a file of the kernel's): the rest in
   // pieces, within the bound.
   char piece[64 * 1024];
   while (in && !in.eof()) {
+    if (stop.stop_requested()) return std::nullopt;
     in.read(piece, sizeof piece);
     bytes.insert(bytes.end(), piece, piece + in.gcount());
     if (bytes.size() > maxBytes) return std::nullopt;

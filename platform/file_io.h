@@ -14,16 +14,21 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <stop_token>
 #include <system_error>
 #include <vector>
 
 namespace tessellon {
 
 // The whole file, or nothing when it is not a regular file, cannot be read, or
-// holds more than `maxBytes` bytes (then nothing is read).
+// holds more than `maxBytes` bytes (then nothing is read). A stop requested on
+// `stop` ends the read at its next piece (a few milliseconds of disk) and
+// gives nothing, so a read abandoned for another ends soon and frees its
+// memory.
 std::optional<std::vector<std::uint8_t>> ReadFile(
     const std::filesystem::path& path,
-    std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max());
+    std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max(),
+    std::stop_token stop = {});
 
 // The whole file, or empty bytes when it cannot be read.
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path);

@@ -59,7 +59,8 @@ double CutPreviewDialog::ViewScale(std::int64_t width, std::int64_t height) {
   return bytes > kMaxViewBytes ? std::sqrt(kMaxViewBytes / bytes) : 1.0;
 }
 
-CutPreviewDialog::CutPreviewDialog(const Bytes& picture, PublishPlan plan, QWidget* parent)
+CutPreviewDialog::CutPreviewDialog(std::shared_ptr<const Bytes> picture, PublishPlan plan,
+                                   QWidget* parent)
     : QDialog(parent) {
   setObjectName("cutPreviewDialog");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -92,7 +93,7 @@ CutPreviewDialog::CutPreviewDialog(const Bytes& picture, PublishPlan plan, QWidg
 
   decoder_ = new PreviewDecoder(this);
   connect(decoder_, &PreviewDecoder::Decoded, view_, &CutPreviewView::SetImage);
-  decoder_->Decode(picture, size.width(), size.height());
+  decoder_->Decode(std::move(picture), size.width(), size.height());
 }
 
 }  // namespace tessellon

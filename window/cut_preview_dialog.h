@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QSize>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "app/publish/cut_preview_geometry.h"
@@ -62,7 +63,8 @@ class CutPreviewDialog : public QDialog {
 
  public:
   // Views `picture` (the working picture's encoded bytes) cut by `plan`.
-  CutPreviewDialog(const Bytes& picture, PublishPlan plan, QWidget* parent = nullptr);
+  CutPreviewDialog(std::shared_ptr<const Bytes> picture, PublishPlan plan,
+                   QWidget* parent = nullptr);
 
   // The scale the picture is shown at: 1, or less for a picture whose copy
   // would pass kMaxViewBytes.

@@ -11,12 +11,12 @@ CutProfileWorker::CutProfileWorker(QObject* parent) : QObject(parent) {}
 
 CutProfileWorker::~CutProfileWorker() { threads_.StopAndJoin(); }
 
-void CutProfileWorker::Compute(Bytes picture) {
+void CutProfileWorker::Compute(std::shared_ptr<const Bytes> picture) {
   // The work posts its result to this object, which joins every thread before
   // it goes, so the post never outlives it.
   threads_.Start([this, picture = std::move(picture)](std::uint64_t request, std::stop_token stop) {
     auto profile = std::make_shared<CutProfile>();
-    ComputeCutProfile(picture, *profile);
+    ComputeCutProfile(*picture, *profile);
     if (stop.stop_requested()) return;
     QMetaObject::invokeMethod(
         this,

@@ -31,9 +31,10 @@ class CutProfileWorker : public QObject {
   CutProfileWorker(const CutProfileWorker&) = delete;
   CutProfileWorker& operator=(const CutProfileWorker&) = delete;
 
-  // Starts computing the profile of `picture` (an encoded file's bytes);
-  // Computed follows once it is ready. A request still running is abandoned.
-  void Compute(Bytes picture);
+  // Starts computing the profile of `picture` (an encoded file's bytes, shared
+  // with the caller, never copied); Computed follows once it is ready. A
+  // request still running is abandoned.
+  void Compute(std::shared_ptr<const Bytes> picture);
   // Abandons the request running, if any: nothing more is delivered.
   void Cancel();
 

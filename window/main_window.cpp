@@ -53,6 +53,7 @@
 #include "window/cut_preview_box.h"
 #include "window/cut_preview_dialog.h"
 #include "window/cut_profile_worker.h"
+#include "window/drop_reader.h"
 #include "window/eye_icon.h"
 #include "window/instance_guard.h"
 #include "window/preview_decoder.h"
@@ -124,6 +125,11 @@ MainWindow::MainWindow(QiniuClient& client, WindowEnvironment environment)
   connect(publisher_, &PublishController::appended, this, &MainWindow::AppendOutput);
   connect(publisher_, &PublishController::jobProgressed, this, &MainWindow::ShowJobProgress);
   connect(publisher_, &PublishController::finished, this, &MainWindow::FinishUpload);
+  dropReader_ = new DropReader(this);
+  connect(dropReader_, &DropReader::Read, this, [this](std::shared_ptr<DropOutcome> outcome) {
+    SettleDroppedPicture(*outcome, environment_.paths.workingFolder);
+    TakeDroppedPicture(std::move(*outcome));
+  });
   RefreshEnabledControls();
 }
 
@@ -575,6 +581,8 @@ void MainWindow::OnWindowDestroying() {
   if (shutDown_) return;
   shutDown_ = true;
   setAcceptDrops(false);
+  // A picture still being read is not taken: its worker stops at its next piece.
+  dropReader_->Cancel();
   if (instance_) instance_->StopListening();
   SaveWindowPlace();
   ResetTempFolder();
@@ -626,13 +634,28 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::OnFileDropped(const std::vector<std::filesystem::path>& files) {
-  if (IsUploading()) return;
-  TakeDroppedPicture(DropPicture(files, environment_.paths.workingFolder));
+  if (IsUploading() || files.empty()) return;
+  ReadDrop(files.front(),
+           [files](std::stop_token stop) { return ReadDroppedPicture(files, std::move(stop)); });
 }
+
+void MainWindow::ReadDrop(const std::filesystem::path& file, DropReader::Reading reading) {
+  // A read still running is abandoned: the later drop is the one wanted.
+  dropReader_->Start(file, std::move(reading));
+  ShowStatus(QString::fromStdString(ReadingPictureStatus(file)));
+  RefreshEnabledControls();
+}
+
+bool MainWindow::WaitForDrop(int timeoutMs) { return dropReader_->WaitUntilDone(timeoutMs); }
+
+bool MainWindow::IsReadingDrop() const { return dropReader_->IsBusy(); }
 
 void MainWindow::TakeDroppedPicture(DropOutcome outcome) {
   const std::string text = DropText(outcome);
   const std::string status = DropStatus(outcome);
+  // The read's own status goes whatever it gave.
+  ShowStatus(QString());
+  RefreshEnabledControls();
   if (outcome.picture) {
     picture_ = std::move(*outcome.picture);
     pictureDamaged_ = outcome.damaged();
@@ -643,7 +666,6 @@ void MainWindow::TakeDroppedPicture(DropOutcome outcome) {
     // last job's status and the sizes typed for the old picture go.
     widthField_->clear();
     heightField_->clear();
-    ShowStatus(QString());
   }
   AppendOutput(QString::fromStdString(text));
   if (!status.empty()) ShowStatus(QString::fromStdString(status));
@@ -701,9 +723,16 @@ void MainWindow::OnPasteTriggered() {
   const QString name = QString::fromUtf8("粘贴-") +
                        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
                        QStringLiteral(".png");
-  TakeDroppedPicture(DropPastedPicture(Bytes(png.begin(), png.end()),
-                                       std::filesystem::path(name.toStdString()),
-                                       environment_.paths.workingFolder));
+  // Written here, read like a drop: the bytes are in memory already, and the
+  // working folder is touched on this thread alone.
+  const std::filesystem::path fileName(name.toStdString());
+  if (std::optional<DropOutcome> refused = WritePastedPicture(
+          Bytes(png.begin(), png.end()), fileName, environment_.paths.workingFolder)) {
+    TakeDroppedPicture(std::move(*refused));
+    return;
+  }
+  const std::filesystem::path file = environment_.paths.workingFolder / fileName;
+  ReadDrop(file, [file](std::stop_token stop) { return ReadPastedPicture(file, std::move(stop)); });
 }
 
 void MainWindow::OpenFromCommandLine(const QStringList& files) {
@@ -757,13 +786,13 @@ void MainWindow::ShowPicture() {
 void MainWindow::DecodePreview() {
   const QSize size = pictureBox_->WantedImageSize();
   if (size.isEmpty()) return;
-  previewDecoder_->Decode(picture_.data, size.width(), size.height());
+  previewDecoder_->Decode(picture_.data.shared(), size.width(), size.height());
 }
 
 void MainWindow::UpdateCutPreview() {
   if (pictureBox_ == nullptr || cutOptions_ == nullptr) return;
   if (CutProfilePending(picture_, cutOptions_->choice())) {
-    if (!profileWorker_->IsBusy()) profileWorker_->Compute(picture_.data);
+    if (!profileWorker_->IsBusy()) profileWorker_->Compute(picture_.data.shared());
     pictureBox_->SetPlan(PublishPlan());
     return;
   }
@@ -796,14 +825,14 @@ bool MainWindow::WaitForPreview(int timeoutMs) { return previewDecoder_->WaitUnt
 void MainWindow::OnPreviewTriggered() {
   if (!pictureBox_->HasPicture()) return;
   if (previewDialog_) previewDialog_->close();
-  previewDialog_ = new CutPreviewDialog(picture_.data, CurrentPlan(true), this);
+  previewDialog_ = new CutPreviewDialog(picture_.data.shared(), CurrentPlan(true), this);
   previewDialog_->show();
   // The plan may have computed the profile the box was waiting for.
   UpdateCutPreview();
 }
 
 void MainWindow::OnResizeClicked() {
-  if (IsUploading()) return;
+  if (IsUploading() || IsReadingDrop()) return;
   ResizeMode mode = proportionalRadio_->isChecked() ? ResizeMode::kProportional
                     : freeRadio_->isChecked()       ? ResizeMode::kFree
                                                     : ResizeMode::kNone;
@@ -831,8 +860,12 @@ void MainWindow::RefreshEnabledControls() {
   // options, as the output the job ends with (the strips' size after a chosen
   // format) follows the options it started with.
   const bool idle = !IsUploading();
+  // While a dropped picture is read, the picture before it is still shown but
+  // is about to go: it is neither resized nor uploaded.
+  const bool reading = IsReadingDrop();
+  resizeButton_->setEnabled(idle && !reading);
   for (QWidget* control :
-       std::initializer_list<QWidget*>{resizeButton_, widthField_, heightField_, sliceCountField_,
+       std::initializer_list<QWidget*>{widthField_, heightField_, sliceCountField_,
                                        proportionalRadio_, freeRadio_, overwriteBox_}) {
     control->setEnabled(idle);
   }
@@ -840,7 +873,7 @@ void MainWindow::RefreshEnabledControls() {
   pasteAction_->setEnabled(idle);
   optionsMenu_->setEnabled(idle);
   // The upload button stays live during an upload: it stops it.
-  uploadButton_->setEnabled(true);
+  uploadButton_->setEnabled(!idle || !reading);
   previewAction_->setEnabled(pictureBox_->HasPicture());
   copyButton_->setEnabled(!copyLinks_.empty());
   copyButton_->setToolTip(
@@ -864,6 +897,7 @@ void MainWindow::OnUploadClicked() {
     StopUpload();
     return;
   }
+  if (IsReadingDrop()) return;
   outputBox_->clear();
   // A picture found damaged is never sent, not even its first strips.
   if (pictureDamaged_) {

@@ -59,6 +59,7 @@
 #include "storage/qiniu_client.h"
 #include "window/cut_options_menu.h"
 #include "window/cut_preview_dialog.h"
+#include "window/drop_reader.h"
 #include "window/publish_controller.h"
 #include "window/strip_format_menu.h"
 
@@ -147,7 +148,10 @@ class MainWindow : public QMainWindow {
   // read it from its field.
   const Text& siteAddress() const { return siteAddress_; }
 
-  // The commands, as the drop target and the buttons run them.
+  // The commands, as the drop target and the buttons run them. A drop (and
+  // every other way in) reads and measures its picture off the GUI thread
+  // (DropReader) and takes it once read; meanwhile the picture before it stays
+  // shown, cannot be resized or uploaded, and a later drop replaces this one.
   void OnFileDropped(const std::vector<std::filesystem::path>& files);
   void OnResizeClicked();
   // Starts an upload, or stops the one running. The upload reads the four
@@ -187,6 +191,12 @@ class MainWindow : public QMainWindow {
   // worker, the plan computes it here (the upload or the view asked before it
   // came: rare), so its rows are always the smart ones.
   PublishPlan CurrentPlan(bool forPreview = false) const;
+  // True while a dropped picture is being read.
+  bool IsReadingDrop() const;
+  // Runs the GUI thread's events until the picture being read has been taken
+  // or refused (true at once when none is read), or `timeoutMs` has passed
+  // (false).
+  bool WaitForDrop(int timeoutMs = 60000);
   // Runs the GUI thread's events until the picture box has its decoded copy
   // (true), or `timeoutMs` has passed (false).
   bool WaitForPreview(int timeoutMs = 60000);
@@ -272,6 +282,8 @@ class MainWindow : public QMainWindow {
   void UpdateCutPreview();
   // Keeps a profile the worker computed for the present picture.
   void TakeCutProfile(std::shared_ptr<const CutProfile> profile);
+  // Starts reading a dropped (opened, pasted, handed-over) picture.
+  void ReadDrop(const std::filesystem::path& file, DropReader::Reading reading);
   // Shows what a drop (or another way in) gave and takes its picture.
   void TakeDroppedPicture(DropOutcome outcome);
   // Sets which controls can be used from the window's state alone: whether an
@@ -317,6 +329,7 @@ class MainWindow : public QMainWindow {
   QLineEdit* siteField_ = nullptr;
   CutPreviewBox* pictureBox_ = nullptr;
   PreviewDecoder* previewDecoder_ = nullptr;
+  DropReader* dropReader_ = nullptr;
   CutProfileWorker* profileWorker_ = nullptr;
   // Waits for a growing window to settle before the box's copy is decoded again.
   QTimer* sharpenTimer_ = nullptr;

@@ -39,7 +39,7 @@ PreviewDecoder::PreviewDecoder(QObject* parent) : QObject(parent) {}
 
 PreviewDecoder::~PreviewDecoder() { threads_.StopAndJoin(); }
 
-void PreviewDecoder::Decode(Bytes picture, int width, int height) {
+void PreviewDecoder::Decode(std::shared_ptr<const Bytes> picture, int width, int height) {
   // The work posts its result to this object, which joins every thread before
   // it goes, so the post never outlives it.
   threads_.Start([this, picture = std::move(picture), width, height](std::uint64_t request,
@@ -47,7 +47,7 @@ void PreviewDecoder::Decode(Bytes picture, int width, int height) {
     QImageSink sink(stop);
     QImage image;
     ResizeFailure failure = ResizeFailure::kNotAPicture;
-    const bool made = ResizePictureToSink(picture, width, height, kResizeAverage, sink, &failure);
+    const bool made = ResizePictureToSink(*picture, width, height, kResizeAverage, sink, &failure);
     if (made) image = sink.Take();
     const bool damaged = !made && failure == ResizeFailure::kDamaged;
     if (!stop.stop_requested()) {

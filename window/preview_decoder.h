@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QObject>
 #include <cstdint>
+#include <memory>
 
 #include "codec/text.h"
 #include "window/latest_request_threads.h"
@@ -30,10 +31,10 @@ class PreviewDecoder : public QObject {
   PreviewDecoder(const PreviewDecoder&) = delete;
   PreviewDecoder& operator=(const PreviewDecoder&) = delete;
 
-  // Starts decoding `picture` (an encoded file's bytes) scaled to width x
-  // height; Decoded follows once it is ready. A request still running is
-  // abandoned.
-  void Decode(Bytes picture, int width, int height);
+  // Starts decoding `picture` (an encoded file's bytes, shared with the
+  // caller, never copied) scaled to width x height; Decoded follows once it is
+  // ready. A request still running is abandoned.
+  void Decode(std::shared_ptr<const Bytes> picture, int width, int height);
   // Abandons the request running, if any: nothing more is delivered.
   void Cancel();
 

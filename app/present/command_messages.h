@@ -44,6 +44,8 @@ inline constexpr char kFileTooLarge[] =
 inline constexpr char kPasteWriteFailed[] =
     TESSELLON_NOTICE_HEADING "无法把粘贴的图片写入临时文件夹，图片没有加载：";
 inline constexpr char kNothingToPaste[] = "剪贴板里没有图片或图片文件";
+// The status while a dropped picture is read off the GUI thread: its name follows.
+inline constexpr char kReadingPicture[] = "正在读取图片：";
 
 inline constexpr char kPictureMissingCaption[] = "提示";
 inline constexpr char kPictureMissing[] = "图片不存在，请检查图片地址";

@@ -49,6 +49,10 @@ std::string DamagedOnDropText(const std::filesystem::path& file) {
   return messages::kDamagedOnDrop + file.filename().string() + "\r\n";
 }
 
+std::string ReadingPictureStatus(const std::filesystem::path& file) {
+  return messages::kReadingPicture + file.filename().string();
+}
+
 std::string DropStatus(const DropOutcome& outcome) {
   if (!outcome.picture) return {};
   if (outcome.damaged()) return messages::kPictureDamaged;

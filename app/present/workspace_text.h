@@ -25,6 +25,9 @@ std::string DropText(const DropOutcome& outcome);
 // the same line a drop that saw it gives.
 std::string DamagedOnDropText(const std::filesystem::path& file);
 
+// The status bar while the picture of `file` is being read.
+std::string ReadingPictureStatus(const std::filesystem::path& file);
+
 // The status bar's text after taking a picture: that a damaged picture was
 // taken, that a short one needs no cutting; empty: leave the status as it is.
 std::string DropStatus(const DropOutcome& outcome);

@@ -275,10 +275,10 @@ void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const Pub
       !EncodeWhole(publisher, picture, item, *format, workingFolder, encoded, writeError)) {
     return;
   }
-  const Bytes& bytes = format ? encoded : picture.data;
+  const Bytes& bytes = format ? encoded : picture.data.bytes();
   // The type of the bytes sent, whatever the file's name says.
-  const Text mimeType =
-      format ? StripMimeType(*format) : SniffedMimeType(picture.data.data(), picture.data.size());
+  const Text mimeType = format ? StripMimeType(*format)
+                               : SniffedMimeType(picture.data.bytes().data(), picture.data.size());
   PublishProgress progress;
   progress.strips = 1;
   progress.bytesKnown = progress.bytesAll = static_cast<std::int64_t>(bytes.size());
@@ -352,7 +352,8 @@ class StripUploads {
     // has found the picture whole: a damaged picture sends nothing.
     WorkerPool check;
     if (plan_.direction == kSliceRows &&
-        SniffPictureFormat(picture.data.data(), picture.data.size()) == PictureFormat::kJpeg) {
+        SniffPictureFormat(picture.data.bytes().data(), picture.data.size()) ==
+            PictureFormat::kJpeg) {
       auto decodes = [this, &picture](int, std::stop_token) {
         SetChecked(CheckPictureDecodes(picture.data));
       };

@@ -9,6 +9,23 @@ namespace tessellon {
 namespace fs = std::filesystem;
 
 DropOutcome DropPicture(const std::vector<fs::path>& dropped, const fs::path& workingFolder) {
+  DropOutcome outcome = ReadDroppedPicture(dropped);
+  SettleDroppedPicture(outcome, workingFolder);
+  return outcome;
+}
+
+void SettleDroppedPicture(const DropOutcome& outcome, const fs::path& workingFolder) {
+  if (!outcome.picture) return;
+  EmptyFolder(workingFolder);
+  // Taking the picture emptied the working folder, a pasted picture's file
+  // included: it is written again for the user to find.
+  if (outcome.pasted && !outcome.picture->data.empty()) {
+    EnsureFolderPath(workingFolder);
+    WriteWholeFile(outcome.picture->sourceFile, outcome.picture->data);
+  }
+}
+
+DropOutcome ReadDroppedPicture(const std::vector<fs::path>& dropped, std::stop_token stop) {
   DropOutcome outcome;
   if (dropped.empty()) return outcome;
   const fs::path& file = dropped.front();
@@ -38,7 +55,11 @@ DropOutcome DropPicture(const std::vector<fs::path>& dropped, const fs::path& wo
     outcome.notice.code = ReasonCode::kTooLarge;
     return outcome;
   }
-  std::optional<Bytes> data = ReadFile(file);
+  std::optional<Bytes> data = ReadFile(file, kMaxPictureFileBytes, stop);
+  if (stop.stop_requested()) {
+    outcome.notice.code = ReasonCode::kStopped;
+    return outcome;
+  }
   if (!data) {
     outcome.notice.code = ReasonCode::kDisk;
     return outcome;
@@ -56,8 +77,6 @@ DropOutcome DropPicture(const std::vector<fs::path>& dropped, const fs::path& wo
   picture.height = size.height;
   if (size.failure == DecodeFailure::kDamaged) outcome.notice.code = ReasonCode::kDamaged;
   outcome.sliceCount = ProposeSliceCount(picture.sourceHeight);
-
-  EmptyFolder(workingFolder);
   outcome.picture = std::move(picture);
   return outcome;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 #include "app/outcome/reason.h"
@@ -41,7 +42,8 @@ struct DropOutcome {
   //   kNotAPicture   the bytes are no picture the program reads, an empty file
   //                  among them (nothing taken);
   //   kTooLarge      the file is over kMaxPictureFileBytes (nothing taken);
-  //   kDamaged       its header declares more than the file holds (taken).
+  //   kDamaged       its header declares more than the file holds (taken);
+  //   kStopped       the read was stopped (nothing taken).
   Reason notice;
   // The proposed strip count, when a picture was taken; 0 otherwise.
   int sliceCount = 0;
@@ -58,6 +60,17 @@ struct DropOutcome {
 // `workingFolder` is emptied whenever a picture is taken, and only then.
 DropOutcome DropPicture(const std::vector<std::filesystem::path>& dropped,
                         const std::filesystem::path& workingFolder);
+
+// The two halves of DropPicture, for a caller that reads off its own thread
+// (the window): ReadDroppedPicture reads and measures and touches no folder,
+// so it may run on any thread; a stop requested on `stop` ends it soon, with
+// nothing taken (notice kStopped). SettleDroppedPicture then does, on the
+// thread that owns the working folder, what taking the picture does to it:
+// nothing for a refused drop; otherwise the folder is emptied and a pasted
+// picture's file written again (see pasted_picture.h).
+DropOutcome ReadDroppedPicture(const std::vector<std::filesystem::path>& dropped,
+                               std::stop_token stop = {});
+void SettleDroppedPicture(const DropOutcome& outcome, const std::filesystem::path& workingFolder);
 
 }  // namespace tessellon
 

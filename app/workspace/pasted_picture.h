@@ -13,6 +13,8 @@
 #define TESSELLON_APP_WORKSPACE_PASTED_PICTURE_H_
 
 #include <filesystem>
+#include <optional>
+#include <stop_token>
 
 #include "app/workspace/drop_command.h"
 #include "app/workspace/working_picture.h"
@@ -26,6 +28,15 @@ namespace tessellon {
 // the file's name.
 DropOutcome DropPastedPicture(const Bytes& png, const std::filesystem::path& fileName,
                               const std::filesystem::path& workingFolder);
+
+// The steps of DropPastedPicture, for a caller that reads off its own thread
+// (see ReadDroppedPicture): WritePastedPicture writes the file and gives the
+// refusal when it cannot (nothing when it was written); ReadPastedPicture
+// reads it on any thread; SettleDroppedPicture finishes on the folder's thread.
+std::optional<DropOutcome> WritePastedPicture(const Bytes& png,
+                                              const std::filesystem::path& fileName,
+                                              const std::filesystem::path& workingFolder);
+DropOutcome ReadPastedPicture(const std::filesystem::path& file, std::stop_token stop = {});
 
 }  // namespace tessellon
 

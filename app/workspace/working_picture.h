@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/workspace/picture_bytes.h"
 #include "codec/text.h"
 #include "imaging/cut_profile.h"
 
@@ -31,7 +32,7 @@ struct WorkingPicture {
   Text pictureExtension;             // ".png", or empty
   std::int32_t sourceWidth = 0;      // as dropped
   std::int32_t sourceHeight = 0;
-  Bytes data;              // what the picture box holds
+  PictureBytes data;       // what the picture box holds; copies share it
   std::int32_t width = 0;  // the size of `data`, 0 x 0 when it is no picture
   std::int32_t height = 0;
   bool resized = false;  // data is a resized copy made since the drop

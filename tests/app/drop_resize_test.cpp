@@ -61,6 +61,31 @@ TEST_F(DropResizeTest, DropReportsSizeProposesCountAndEmptiesTheWorkingFolder) {
   EXPECT_TRUE(fs::is_empty(Temp()));
 }
 
+// The window reads a drop off its GUI thread: the read alone leaves the
+// working folder as it was (its thread settles it once the picture is taken),
+// and a stopped read takes nothing.
+TEST_F(DropResizeTest, ReadingADropTouchesNoFolderAndAStoppedReadTakesNothing) {
+  fs::create_directories(Temp());
+  std::ofstream(Temp() / "old.png") << "x";
+  const fs::path file = WritePicture(dir_.path() / "banner.png", MakePng(640, 1200));
+
+  std::stop_source stop;
+  DropOutcome read = ReadDroppedPicture({file}, stop.get_token());
+  ASSERT_TRUE(read.picture);
+  EXPECT_EQ(read.picture->sourceHeight, 1200);
+  EXPECT_TRUE(fs::exists(Temp() / "old.png"));
+  SettleDroppedPicture(read, Temp());
+  EXPECT_TRUE(fs::is_empty(Temp()));
+
+  std::ofstream(Temp() / "old.png") << "x";
+  stop.request_stop();
+  DropOutcome stopped = ReadDroppedPicture({file}, stop.get_token());
+  EXPECT_FALSE(stopped.picture);
+  EXPECT_EQ(stopped.notice.code, ReasonCode::kStopped);
+  SettleDroppedPicture(stopped, Temp());
+  EXPECT_TRUE(fs::exists(Temp() / "old.png"));
+}
+
 TEST_F(DropResizeTest, ProposedCountsAndTheShortPictureNotice) {
   struct Case {
     int height;
@@ -216,7 +241,7 @@ TEST_F(DropResizeTest, ResizesThatCannotWorkLeaveThePictureAsItWas) {
   // Bytes that are no picture are not "resized" into a black pixel.
   WorkingPicture notPicture = picture;
   const std::string words = "not a picture";
-  notPicture.data.assign(words.begin(), words.end());
+  notPicture.data = Bytes(words.begin(), words.end());
   for (const char* size : {"10", "1"}) {
     ResizeOutcome outcome = ResizeWorkingPicture(notPicture, ResizeMode::kFree, size, size, Temp());
     EXPECT_FALSE(outcome.resized) << size;
@@ -227,7 +252,7 @@ TEST_F(DropResizeTest, ResizesThatCannotWorkLeaveThePictureAsItWas) {
   fs::path other = WritePicture(dir_.path() / "other.png", MakePng(30, 30));
   WorkingPicture namesAFile = picture;
   const std::string otherPath = other.string();
-  namesAFile.data.assign(otherPath.begin(), otherPath.end());
+  namesAFile.data = Bytes(otherPath.begin(), otherPath.end());
   ResizeOutcome outcome = ResizeWorkingPicture(namesAFile, ResizeMode::kFree, "10", "10", Temp());
   EXPECT_FALSE(outcome.resized);
 

@@ -333,6 +333,7 @@ TEST_F(MainWindowTest, ASiteThatIsNoAddressUploadsNothing) {
   ASSERT_TRUE(window.OnWindowCreated());
   window.OnFileDropped(
       {testing::WritePicture(dir_.path() / "banner.png", testing::MakePng(60, 1200))});
+  EXPECT_TRUE(window.WaitForDrop());
   auto* output = Find<QPlainTextEdit>(window, "编辑框_输出框");
   window.OnUploadClicked();
   window.WaitForUpload();

@@ -73,6 +73,7 @@ class WindowAccountTest : public testing::WindowTestOn<testing::EmulatorTest> {
   QString Output() { return testing::OutputOf(*window_); }
   void DropAndUpload(const std::string& name) {
     window_->OnFileDropped({testing::WritePicture(dir_.path() / name, testing::MakePng(300, 400))});
+    EXPECT_TRUE(window_->WaitForDrop());
     window_->OnUploadClicked();
     window_->WaitForUpload();
   }

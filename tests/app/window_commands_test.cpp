@@ -73,6 +73,7 @@ class WindowCommandsTest : public testing::WindowTestOn<testing::EmulatorTest> {
   void DropPicture(const std::string& name, int width, int height) {
     fs::path file = WritePicture(dir_.path() / name, MakePng(width, height));
     window_->OnFileDropped({file});
+    EXPECT_TRUE(window_->WaitForDrop());
   }
   void Upload() {
     window_->OnUploadClicked();
@@ -169,6 +170,7 @@ TEST_F(WindowCommandsTest, DamageFoundByThePreviewIsToldAtOnceAndNothingIsSent) 
                                      Bytes(whole.begin(), whole.begin() + whole.size() * 6 / 10));
   emulator_->ClearLog();
   window_->OnFileDropped({file});
+  EXPECT_TRUE(window_->WaitForDrop());
   EXPECT_EQ(Field("编辑框_切图数量")->text(), "4");  // the header measured
   ASSERT_TRUE(window_->WaitForPreview());
   EXPECT_TRUE(Output().endsWith(U("*图片文件不完整或已损坏，不能使用：cut.png\n")))
@@ -340,6 +342,7 @@ TEST_F(WindowCommandsTest, APastedPictureGoesUpWhole) {
   image.fill(qRgb(20, 120, 220));
   QGuiApplication::clipboard()->setImage(image);
   window_->OnPasteTriggered();
+  EXPECT_TRUE(window_->WaitForDrop());
   EXPECT_EQ(Field("编辑框_切图数量")->text(), "1");
   Upload();
   const QString output = Output();
@@ -406,6 +409,7 @@ TEST_F(WindowCommandsTest, AChangedPictureIsReplacedOnlyWithTheBoxChecked) {
   const fs::path changed =
       WritePicture(dir_.path() / "banner.png", testing::MakeChangedPng(60, 1200, {700}));
   window_->OnFileDropped({changed});
+  EXPECT_TRUE(window_->WaitForDrop());
   Field("编辑框_切图数量")->setText("3");
   Upload();
   EXPECT_EQ(Output(), Line("banner_1.png", "width=\"60\"") +

@@ -88,6 +88,7 @@ class WindowCutPreviewTest : public testing::WindowTest {
   QLineEdit* Field(const char* name) { return window_->findChild<QLineEdit*>(U(name)); }
   void Drop(const char* name, int width, int height) {
     window_->OnFileDropped({WritePlainPng(dir_.path() / name, width, height)});
+    EXPECT_TRUE(window_->WaitForDrop());
   }
   // The box as it is drawn once its copy has come.
   QImage Box() {
@@ -177,6 +178,7 @@ TEST_F(WindowCutPreviewTest, AVeryLongPageShowsWhereQtsReaderGivesUp) {
   EXPECT_LT(fs::file_size(file), 1u << 20);
   EXPECT_TRUE(QImageReader(QString::fromStdString(file.string())).read().isNull());
   window_->OnFileDropped({file});
+  EXPECT_TRUE(window_->WaitForDrop());
   const QImage image = Box();
   ASSERT_FALSE(box_->image().isNull());
   EXPECT_LE(static_cast<qint64>(box_->image().sizeInBytes()), CutPreviewBox::kMaxCopyBytes);
@@ -247,6 +249,7 @@ TEST_F(WindowCutPreviewTest, AClickOnTheBoxOpensTheViewScaledDownForAHugePicture
   QTest::mouseClick(box_, Qt::LeftButton);
   EXPECT_EQ(window_->previewDialog(), nullptr);  // no picture yet
   window_->OnFileDropped({WritePlainPng(dir_.path() / "long.png", 1500, 60000)});
+  EXPECT_TRUE(window_->WaitForDrop());
   QTest::mouseClick(box_, Qt::LeftButton);
   CutPreviewDialog* dialog = window_->previewDialog();
   ASSERT_NE(dialog, nullptr);

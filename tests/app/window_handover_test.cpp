@@ -119,6 +119,7 @@ TEST_F(WindowHandoverTest, TheRunningWindowTakesThePictureOfASecondStart) {
   std::ofstream(text) << "not a picture";
   first_->OnClearClicked();
   first_->OnFileDropped({text});
+  EXPECT_TRUE(first_->WaitForDrop());
   const QString dropped = Output();
   ASSERT_FALSE(dropped.isEmpty());
   first_->OnClearClicked();

@@ -259,6 +259,7 @@ TEST_F(WindowOptionsTest, TheCutsChosenAreKeptAndAHeightDecidesTheCount) {
     EXPECT_EQ(window->cutChoice(), CutChoice());  // equal cuts, no limit
     EXPECT_TRUE(window->findChild<QAction*>("maxHeight_0")->isChecked());
     window->OnFileDropped({file});
+    EXPECT_TRUE(window->WaitForDrop());
     QLineEdit* count = window->findChild<QLineEdit*>("编辑框_切图数量");
     const QString proposed = count->text();
     EXPECT_FALSE(count->isReadOnly());
@@ -283,6 +284,7 @@ TEST_F(WindowOptionsTest, TheCutsChosenAreKeptAndAHeightDecidesTheCount) {
     EXPECT_TRUE(window->findChild<QAction*>("maxHeight_800")->isChecked());
     EXPECT_TRUE(window->findChild<QAction*>("smartCutsAction")->isChecked());
     window->OnFileDropped({file});
+    EXPECT_TRUE(window->WaitForDrop());
     QLineEdit* count = window->findChild<QLineEdit*>("编辑框_切图数量");
     EXPECT_EQ(count->text(), "4");  // the height wins over the count a drop proposes
     window->findChild<QAction*>("maxHeight_0")->trigger();

@@ -100,6 +100,7 @@ class WindowSmartPreviewTest : public ::testing::Test {
   }
   void Drop(const char* name, const Bytes& png) {
     window_->OnFileDropped({testing::WritePicture(dir_.path() / name, png)});
+    EXPECT_TRUE(window_->WaitForDrop());
     Field("编辑框_切图数量")->setText(kCount);
   }
   int Middle() const {

@@ -46,6 +46,7 @@ TEST(WindowSmokeTest, RealWindowPublishesALongPicture) {
 
   auto file = testing::WritePicture(dir.path() / "长图.png", testing::MakePng(200, 1600));
   window.OnFileDropped({file});
+  EXPECT_TRUE(window.WaitForDrop());
   window.OnUploadClicked();
   window.WaitForUpload();
   QString output =

@@ -88,6 +88,7 @@ TEST_F(WindowWaysInTest, OpenTakesTheChosenFileAsADropDoes) {
   chosen_ = Picture("banner.png", 640, 1600);
   WritePicture(dir_.path() / "temp" / "old.png", MakePng(4, 4));
   open->trigger();
+  EXPECT_TRUE(window_->WaitForDrop());
   EXPECT_EQ(Output(), SizeShown(640, 1600));
   EXPECT_EQ(SliceCount(), "4");
   ASSERT_TRUE(window_->WaitForPreview());
@@ -102,6 +103,7 @@ TEST_F(WindowWaysInTest, AFileThatIsNoPictureKeepsThePictureBefore) {
   Start(true);
   chosen_ = Picture("banner.png", 640, 1600);
   window_->findChild<QAction*>("openAction")->trigger();
+  EXPECT_TRUE(window_->WaitForDrop());
   ASSERT_EQ(SliceCount(), "4");
   ASSERT_TRUE(window_->WaitForPreview());
   WritePicture(dir_.path() / "temp" / "kept.png", MakePng(4, 4));
@@ -109,10 +111,12 @@ TEST_F(WindowWaysInTest, AFileThatIsNoPictureKeepsThePictureBefore) {
   std::ofstream(dir_.path() / "notes.txt") << "not a picture";
   chosen_ = QString::fromStdString((dir_.path() / "notes.txt").string());
   window_->findChild<QAction*>("openAction")->trigger();
+  EXPECT_TRUE(window_->WaitForDrop());
   clipboard_ = std::make_unique<QMimeData>();
   clipboard_->setUrls(
       {QUrl::fromLocalFile(QString::fromStdString(dir_.path()) + U("/不存在.png"))});
   window_->OnPasteTriggered();
+  EXPECT_TRUE(window_->WaitForDrop());
 
   EXPECT_EQ(Output(),
             SizeShown(640, 1600) +
@@ -160,6 +164,7 @@ TEST_F(WindowWaysInTest, AnEmptyBoxInvitesADropAndADragLightsItUp) {
   QCoreApplication::sendEvent(window_.get(), &enter);
   QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(window_.get(), &drop);
+  EXPECT_TRUE(window_->WaitForDrop());
   EXPECT_FALSE(box->dragHighlighted());
   EXPECT_EQ(Output(), SizeShown(640, 1600));
 }
@@ -172,11 +177,13 @@ TEST_F(WindowWaysInTest, PasteOfACopiedFileIsItsDrop) {
 
   // Nothing, text, or links to other places: no picture.
   paste->trigger();
+  EXPECT_TRUE(window_->WaitForDrop());
   EXPECT_EQ(Status(), U("剪贴板里没有图片或图片文件"));
   clipboard_ = std::make_unique<QMimeData>();
   clipboard_->setText("just text");
   clipboard_->setUrls({QUrl("https://example.com/a.png")});
   window_->OnPasteTriggered();
+  EXPECT_TRUE(window_->WaitForDrop());
   EXPECT_EQ(Output(), "");
   EXPECT_EQ(Status(), U("剪贴板里没有图片或图片文件"));
 
@@ -186,6 +193,7 @@ TEST_F(WindowWaysInTest, PasteOfACopiedFileIsItsDrop) {
   clipboard_->setUrls({QUrl::fromLocalFile(Picture("第一.png", 300, 400)),
                        QUrl::fromLocalFile(Picture("second.png", 30, 40))});
   window_->OnPasteTriggered();
+  EXPECT_TRUE(window_->WaitForDrop());
   EXPECT_EQ(Output(),
             U("\n========= 操作信息 ===========\n*一次只能加载一张图片，已加载第一张：第一.png\n") +
                 SizeShown(300, 400));
@@ -204,6 +212,7 @@ TEST_F(WindowWaysInTest, PasteOfAPictureKeepsItAsAPngInTheWorkingFolder) {
   clipboard_->setImageData(image);
   WritePicture(dir_.path() / "temp" / "old.png", MakePng(4, 4));
   window_->OnPasteTriggered();
+  EXPECT_TRUE(window_->WaitForDrop());
 
   EXPECT_EQ(Output(), SizeShown(40, 1200));
   EXPECT_EQ(SliceCount(), "3");
@@ -259,6 +268,7 @@ TEST_F(WindowWaysInTest, CtrlVPastesTextIntoAFieldAndAPictureAnywhere) {
     if (auto* field = qobject_cast<QLineEdit*>(focus)) field->clear();
     focus->setFocus();
     QTest::keyClick(focus, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(window_->WaitForDrop());
     EXPECT_EQ(Output(), c.file ? SizeShown(640, 1200) : SizeShown(30, 20)) << c.focus;
     if (auto* field = qobject_cast<QLineEdit*>(focus)) {
       EXPECT_EQ(field->text(), "") << c.focus;
@@ -275,18 +285,58 @@ TEST_F(WindowWaysInTest, ThePictureNamedOnTheCommandLineIsTakenOnceTheWindowRuns
   ASSERT_TRUE(QDir::setCurrent(before));
   EXPECT_EQ(Output(), "");  // not before the event loop runs
   QCoreApplication::processEvents();
+  EXPECT_TRUE(window_->WaitForDrop());
   EXPECT_EQ(Output(), SizeShown(640, 1600));
 
   window_->OnClearClicked();
   window_->OpenFromCommandLine(
       {QUrl::fromLocalFile(Picture("small.png", 300, 400)).toString()});  // as a link
   QCoreApplication::processEvents();
+  EXPECT_TRUE(window_->WaitForDrop());
   EXPECT_EQ(Output(), SizeShown(300, 400));
 
   window_->OnClearClicked();
   window_->OpenFromCommandLine({});
   QCoreApplication::processEvents();
+  EXPECT_TRUE(window_->WaitForDrop());
   EXPECT_EQ(Output(), "");
+}
+
+// A picture is read and measured off the GUI thread: right after the drop the
+// window still shows the picture before it, says what it reads, and neither
+// uploads nor resizes that picture; a later drop, or a picture handed over by
+// a second start, replaces the one being read, which never shows.
+TEST_F(WindowWaysInTest, APictureIsReadOffTheGuiThreadAndALaterOneReplacesIt) {
+  Start(false);
+  window_->OnFileDropped({Picture("before.png", 300, 400).toStdString()});
+  ASSERT_TRUE(window_->WaitForDrop());
+  window_->OnClearClicked();
+
+  window_->OnFileDropped({Picture("first.png", 640, 1600).toStdString()});
+  EXPECT_TRUE(window_->IsReadingDrop());
+  EXPECT_EQ(window_->workingPicture().sourceHeight, 400);
+  EXPECT_EQ(Status(), U("正在读取图片：first.png"));
+  EXPECT_FALSE(window_->findChild<QPushButton*>(U("按钮_上传"))->isEnabled());
+  EXPECT_FALSE(window_->findChild<QPushButton*>(U("按钮_改尺寸"))->isEnabled());
+  window_->OnUploadClicked();  // as a shortcut would: nothing starts
+  EXPECT_FALSE(window_->IsUploading());
+
+  window_->OnFileDropped({Picture("second.png", 500, 2000).toStdString()});
+  ASSERT_TRUE(window_->WaitForDrop());
+  EXPECT_EQ(Output(), SizeShown(500, 2000));  // the first never showed
+  EXPECT_EQ(window_->workingPicture().pictureName, "second");
+  EXPECT_EQ(Status(), "");
+  EXPECT_TRUE(window_->findChild<QPushButton*>(U("按钮_上传"))->isEnabled());
+
+  window_->OnClearClicked();
+  window_->OnFileDropped({Picture("third.png", 640, 1600).toStdString()});
+  EXPECT_TRUE(window_->OnPictureHandedOver(Picture("handed.png", 200, 3000)));
+  EXPECT_TRUE(testing::RunEventsUntil([&] {
+    return window_->workingPicture().pictureName == "handed" && !window_->IsReadingDrop();
+  }));
+  // The third may have been read before the hand-over came; the handed one
+  // is taken last either way.
+  EXPECT_TRUE(Output().endsWith(SizeShown(200, 3000)));
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(FileIo, RoundTripLimitAndUnreadablePaths) {
 
   // Larger than one piece of the read, and a file that tells no size (the
   // kernel's files say 0 and still hold text): every byte, once.
-  std::vector<std::uint8_t> large(300 * 1024 + 7);
+  std::vector<std::uint8_t> large((std::size_t{16} << 20) + 7);
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 31);
   ASSERT_TRUE(WriteWholeFile(file, large));
   EXPECT_EQ(ReadFile(file), large);
@@ -45,6 +45,13 @@ TEST(FileIo, RoundTripLimitAndUnreadablePaths) {
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(std::string(status->begin(), status->begin() + 5), "Name:");
   EXPECT_FALSE(ReadFile("/proc/self/status", 10).has_value());
+
+  // A stop requested ends the read with nothing: an abandoned read of a large
+  // picture gives up its memory instead of finishing.
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_FALSE(ReadFile(file, large.size(), stop.get_token()).has_value());
+  EXPECT_EQ(ReadFile(file, large.size(), std::stop_source().get_token()), large);
 }
 
 // A refused write says why, as the system gave it: a name longer than the file

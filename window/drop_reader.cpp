@@ -1,0 +1,45 @@
+#include "window/drop_reader.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <utility>
+
+namespace tessellon {
+
+DropReader::DropReader(QObject* parent) : QObject(parent) {}
+
+DropReader::~DropReader() { threads_.StopAndJoin(); }
+
+void DropReader::Start(std::filesystem::path file, Reading reading) {
+  file_ = std::move(file);
+  // The work posts its outcome to this object, which joins every thread before
+  // it goes, so the post never outlives it.
+  threads_.Start([this, reading = std::move(reading)](std::uint64_t request, std::stop_token stop) {
+    auto outcome = std::make_shared<DropOutcome>(reading(stop));
+    if (stop.stop_requested()) return;
+    QMetaObject::invokeMethod(
+        this, [this, request, outcome] { Deliver(request, outcome); }, Qt::QueuedConnection);
+  });
+}
+
+void DropReader::Cancel() {
+  threads_.Cancel();
+  file_.clear();
+}
+
+bool DropReader::WaitUntilDone(int timeoutMs) {
+  if (!IsBusy()) return true;
+  QEventLoop loop;
+  connect(this, &DropReader::Read, &loop, &QEventLoop::quit);
+  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+  loop.exec();
+  return !IsBusy();
+}
+
+void DropReader::Deliver(std::uint64_t request, std::shared_ptr<DropOutcome> outcome) {
+  if (!threads_.Accept(request)) return;
+  file_.clear();
+  emit Read(std::move(outcome));
+}
+
+}  // namespace tessellon
