@@ -28,6 +28,8 @@ packages=(
   openssl
   # the window test on a real display, and readable Chinese texts
   xvfb xauth fonts-noto-cjk
+  # the journey tests: the real window driven with keys, clicks, drops and the clipboard
+  xdotool python3-xlib
   # the img lines rendered in a real browser
   chromium
   # the install check: the desktop entry's validator; the Debian package's dependencies

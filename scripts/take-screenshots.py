@@ -10,9 +10,10 @@ the preview) is saved into docs/screenshots/.
 
   /usr/bin/python3 scripts/take-screenshots.py [BUILD_DIR]   (default: build)
 
-Needs Debian's xvfb, xdotool, python3-xlib and python3-pil (not part of the
-build's dependencies: run it by hand when the window changes) and the Noto CJK
-fonts the install script brings. Nothing outside a temporary folder is written
+Needs Debian's xvfb, xdotool, python3-xlib and python3-pil and the Noto CJK
+fonts, which scripts/install-deps.sh installs; run it by hand when the window
+changes. The X screen, the drop and the emulator are those of the journey
+tests (tests/journey/). Nothing outside a temporary folder is written
 apart from the pictures.
 """
 
@@ -24,10 +25,14 @@ import tempfile
 import time
 
 from PIL import Image, ImageDraw, ImageFont
-from Xlib import X, Xatom, display
-from Xlib.protocol import event
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+# The X screen, the drop and the emulator are the journey tests' own.
+sys.path.insert(0, os.path.join(ROOT, "tests", "journey"))
+import journey  # noqa: E402
+import xsession  # noqa: E402
+from xsession import wait_for  # noqa: E402
+
 OUT = os.path.join(ROOT, "docs", "screenshots")
 AK, SK, BUCKET = "demo-access-key", "demo-secret-key", "shop-pictures"
 # The smallest client area; the window's controls are placed for it.
@@ -101,95 +106,17 @@ def make_page(path):
     page.save(path, quality=90)
 
 
-def free_display():
-    for number in range(90, 140):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and \
-                not os.path.exists("/tmp/.X%d-lock" % number):
-            return number
-    sys.exit("no free X display number")
-
-
-def wait_for(condition, seconds, what):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    sys.exit("timed out waiting for " + what)
-
-
-class Screen:
-    def __init__(self, env):
-        self.env = env
-        self.d = display.Display(env["DISPLAY"])
-
-    def xdotool(self, *args):
-        return subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True,
-                              capture_output=True, text=True).stdout.strip()
-
-    def find_window(self, name):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
-                               env=self.env, capture_output=True, text=True).stdout.split()
-        return int(found[-1]) if found else None
-
-    def geometry(self, window):
-        g = self.d.create_resource_object("window", window).get_geometry()
-        return g.width, g.height
-
+class Screen(xsession.Desktop):
     def grab(self, window, path):
         self.d.sync()
         time.sleep(0.6)  # let the window finish painting
-        win = self.d.create_resource_object("window", window)
-        g = win.get_geometry()
-        raw = win.get_image(0, 0, g.width, g.height, X.ZPixmap, 0xFFFFFFFF)
-        Image.frombytes("RGB", (g.width, g.height), raw.data, "raw", "BGRX").save(path)
+        width, height, rgb = self.pixels(window)
+        Image.frombytes("RGB", (width, height), rgb).save(path)
         print("saved", os.path.relpath(path, ROOT))
 
     def drop(self, window, path, x, y):
         """Drops `path` on `window` at (x, y) through XDND, as a file manager does."""
-        d = self.d
-        source = d.screen().root.create_window(0, 0, 1, 1, 0, d.screen().root_depth)
-        source.map()
-        atom = d.intern_atom
-        selection, status, finished = atom("XdndSelection"), atom("XdndStatus"), atom("XdndFinished")
-        uri_list = atom("text/uri-list")
-        target = d.create_resource_object("window", window)
-        source.set_selection_owner(selection, X.CurrentTime)
-        d.sync()
-
-        def send(kind, data):
-            target.send_event(event.ClientMessage(window=target, client_type=atom(kind),
-                                                  data=(32, data)), event_mask=0)
-            d.flush()
-
-        root_x, root_y = x, y  # the window sits at the screen's corner
-        send("XdndEnter", [source.id, 5 << 24, uri_list, 0, 0])
-        send("XdndPosition", [source.id, 0, (root_x << 16) | root_y, X.CurrentTime,
-                              atom("XdndActionCopy")])
-        dropped = done = False
-        deadline = time.time() + 10
-        while time.time() < deadline and not done:
-            while d.pending_events():
-                e = d.next_event()
-                if e.type == X.ClientMessage and e.client_type == status and not dropped:
-                    send("XdndDrop", [source.id, 0, X.CurrentTime, 0, 0])
-                    dropped = True
-                elif e.type == X.ClientMessage and e.client_type == finished:
-                    done = True
-                elif e.type == X.SelectionRequest:
-                    prop = e.property if e.target == uri_list else X.NONE
-                    if prop != X.NONE:
-                        e.requestor.change_property(prop, uri_list, 8,
-                                                    ("file://" + path + "\r\n").encode())
-                    e.requestor.send_event(event.SelectionNotify(
-                        time=e.time, requestor=e.requestor, selection=e.selection,
-                        target=e.target, property=prop))
-                    d.flush()
-            time.sleep(0.02)
-        source.destroy()
-        if not done:
-            sys.exit("the window did not take the drop")
+        xsession.drop_file(self.display_name, window, path, x, y, seconds=10)
 
 
 def main():
@@ -197,9 +124,9 @@ def main():
     program = os.path.join(build, "tessellon")
     if not os.path.exists(program):
         sys.exit("no window program at %s: build first" % program)
-    for tool in ("Xvfb", "xdotool"):
-        if shutil.which(tool) is None:
-            sys.exit("%s is missing (Debian: xvfb, xdotool)" % tool)
+    missing = xsession.missing_tools()
+    if missing:
+        sys.exit("missing: %s (Debian packages)" % missing)
     os.makedirs(OUT, exist_ok=True)
     scratch = tempfile.mkdtemp(prefix="tessellon-shots-")
     processes = []
@@ -207,16 +134,11 @@ def main():
         page = os.path.join(scratch, "ceramic-cup.jpg")
         make_page(page)
 
-        port_file = os.path.join(scratch, "port")
-        processes.append(subprocess.Popen(
-            [sys.executable, os.path.join(ROOT, "tools", "storage_emulator.py"), "--access-key", AK,
-             "--secret-key", SK, "--bucket", BUCKET, "--port-file", port_file,
-             # A slow link, so that the upload can be seen under way.
-             "--latency-ms", "30", "--read-rate", "120000"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        port = wait_for(lambda: os.path.exists(port_file) and open(port_file).read().strip(), 10,
-                        "the emulator")
-        host = "http://127.0.0.1:" + port
+        # A slow link, so that the upload can be seen under way.
+        emulator = journey.Emulator(os.path.join(ROOT, "tools", "storage_emulator.py"), scratch,
+                                    ["--latency-ms", "30", "--read-rate", "120000"],
+                                    account=(AK, SK, BUCKET))
+        processes.append(emulator.process)
 
         # A copy of the program keeps its settings file beside it, away from the
         # user's own.
@@ -232,19 +154,18 @@ def main():
         with open(os.path.join(options, "tessellon.ini"), "w") as f:
             f.write("[publish]\nsmartCuts=true\n")
 
-        number = free_display()
-        env = dict(os.environ, DISPLAY=":%d" % number, XDG_CONFIG_HOME=os.path.join(scratch, "config"),
+        x_server = xsession.XServer("1024x1000x24")
+        processes.append(x_server.process)
+        env = dict(os.environ, DISPLAY=x_server.display,
+                   XDG_CONFIG_HOME=os.path.join(scratch, "config"),
                    XDG_CACHE_HOME=os.path.join(scratch, "cache"), QT_QPA_PLATFORM="xcb")
         for name in ("UPLOAD", "UC", "RS", "RSF", "FUSION"):
-            env["TESSELLON_%s_HOST" % name] = host
-        processes.append(subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "1024x1000x24",
-                                           "-nolisten", "tcp"], stderr=subprocess.DEVNULL))
-        wait_for(lambda: os.path.exists("/tmp/.X11-unix/X%d" % number), 10, "Xvfb")
+            env["TESSELLON_%s_HOST" % name] = emulator.host
         processes.append(subprocess.Popen([os.path.join(folder, "tessellon")], env=env,
                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-        screen = Screen(env)
+        screen = Screen(x_server.display, env)
         window = wait_for(lambda: screen.find_window("Tessellon"), 20, "the window")
-        width, height = screen.geometry(window)
+        width, height = screen.geometry(window)[2:]
         menu_bar = height - SMALLEST[1]
 
         def click(x, y):
@@ -254,13 +175,14 @@ def main():
         # every control sits where it was placed).
         screen.drop(window, page, width // 2, height // 2)
         time.sleep(1.0)
-        click(230 + 24, menu_bar + 346 + 11)
+        x, y, w, h = journey.PLACES["slices"]
+        click(x + w // 2, menu_bar + y + h // 2)
         screen.xdotool("key", "--window", window, "ctrl+a")
         screen.xdotool("type", "--window", window, "8")
 
         # Larger, as most people will use it: the picture box shows the cuts.
         screen.xdotool("windowsize", window, *SHOWN_SIZE)
-        wait_for(lambda: screen.geometry(window) == SHOWN_SIZE, 5, "the larger window")
+        wait_for(lambda: screen.geometry(window)[2:] == SHOWN_SIZE, 5, "the larger window")
         time.sleep(1.0)
         screen.grab(window, os.path.join(OUT, "cuts.png"))
 
@@ -278,18 +200,15 @@ def main():
         # Upload: the button has moved right and down with the growth.
         extra_w = SHOWN_SIZE[0] - SMALLEST[0]
         extra_h = SHOWN_SIZE[1] - menu_bar - SMALLEST[1]
-        click(221 + 32 + extra_w, menu_bar + 293 + 24 + extra_h // 2)
+        x, y, w, h = journey.PLACES["upload"]
+        click(x + w // 2 + extra_w, menu_bar + y + h // 2 + extra_h // 2)
         time.sleep(1.2)
         screen.grab(window, os.path.join(OUT, "uploading.png"))
         time.sleep(10)
         screen.grab(window, os.path.join(OUT, "published.png"))
     finally:
         for process in reversed(processes):
-            process.terminate()
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
+            xsession.stop_process(process)
         shutil.rmtree(scratch, ignore_errors=True)
 
 
