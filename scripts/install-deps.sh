@@ -28,6 +28,8 @@ packages=(
   openssl
   # the window test on a real display, and readable Chinese texts
   xvfb xauth fonts-noto-cjk
+  # a private session bus for the desktop notification's test
+  dbus-daemon
   # the img lines rendered in a real browser
   chromium
   # the install check: the desktop entry's validator; the Debian package's dependencies
