@@ -30,6 +30,8 @@ packages=(
   xvfb xauth fonts-noto-cjk
   # the journey tests: the real window driven with keys, clicks, drops and the clipboard
   xdotool python3-xlib
+  # a private session bus for the desktop notification's test
+  dbus-daemon
   # the img lines rendered in a real browser
   chromium
   # the install check: the desktop entry's validator; the Debian package's dependencies

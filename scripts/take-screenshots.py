@@ -180,10 +180,14 @@ def main():
         screen.xdotool("key", "--window", window, "ctrl+a")
         screen.xdotool("type", "--window", window, "8")
 
-        # Larger, as most people will use it: the picture box shows the cuts.
+        # Larger, as most people will use it: the picture box shows the page at
+        # a readable width, scrolled by the wheel down to where the first cuts fall.
         screen.xdotool("windowsize", window, *SHOWN_SIZE)
         wait_for(lambda: screen.geometry(window)[2:] == SHOWN_SIZE, 5, "the larger window")
         time.sleep(1.0)
+        screen.xdotool("mousemove", "--window", window, width // 2, menu_bar + 250,
+                       "click", "--repeat", "5", "5")
+        time.sleep(0.5)
         screen.grab(window, os.path.join(OUT, "cuts.png"))
 
         # The strip-by-strip preview.

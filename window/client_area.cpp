@@ -13,12 +13,18 @@
 #include <initializer_list>
 
 #include "window/cut_preview_box.h"
+#include "window/options_line.h"
 
 namespace tessellon {
 namespace {
 
 // How far down the controls reach at the smallest size.
 constexpr int kControlsBottom = 564;
+// The options line and the picture box under it share the rows from just
+// under the account fields (y 116) to the box's old bottom edge (y 288).
+constexpr int kPictureRowHeight = 172;
+constexpr int kOptionsLineHeight = 17;
+constexpr int kOptionsLineGap = 1;
 
 // The rows of the area's grid. Each box spans a row of its smallest height and
 // a row that takes its share of the extra height, so the two shares are equal
@@ -120,7 +126,14 @@ ClientArea::ClientArea(int smallestHeight, const QString& uploadCaption, QWidget
   QLabel* siteCaption = caption("标签7", "Site:");
   c.siteField = accountField("编辑框_site");
 
-  c.pictureBox = Widening(new CutPreviewBox(this), "图片框_原图", 285, 160);
+  // The options line fills the gap under the account fields and the top of
+  // the box's place, in the captions' smaller type.
+  c.optionsLine = Widening(new OptionsLine(this), "optionsLine", 285, kOptionsLineHeight);
+  QFont smaller = c.optionsLine->font();
+  smaller.setPixelSize(11);
+  c.optionsLine->setFont(smaller);
+  c.pictureBox = Widening(new CutPreviewBox(this), "图片框_原图", 285,
+                          kPictureRowHeight - kOptionsLineHeight - kOptionsLineGap);
   c.pictureBox->setMaximumHeight(QWIDGETSIZE_MAX);
 
   QLabel* widthCaption = label("标签1", "宽度", 32, 16);
@@ -151,15 +164,19 @@ ClientArea::ClientArea(int smallestHeight, const QString& uploadCaption, QWidget
 
   // The account rows: the captions in one column, each a little above the
   // middle of its field, and the fields in the other.
-  QHBoxLayout* account = Row(8, 0, 8, 13);
+  QHBoxLayout* account = Row(8, 0, 8, 1);
   account->addLayout(
       Column({{0, idCaption}, {3, secretCaption}, {4, bucketCaption}, {2, siteCaption}}));
   account->addSpacing(6);
   account->addLayout(
       Column({{5, c.idField}, {2, c.secretField}, {2, c.bucketField}, {2, c.siteField}}), 1);
 
-  auto* picture = Row(3, 0, 14);
-  picture->addWidget(c.pictureBox);
+  auto* picture = new QVBoxLayout;
+  picture->setSpacing(0);
+  picture->setContentsMargins(3, 0, 14, 0);
+  picture->addWidget(c.optionsLine);
+  picture->addSpacing(kOptionsLineGap);
+  picture->addWidget(c.pictureBox, 1);
 
   // Between the boxes: the size fields with their captions and the two
   // buttons, then the resize modes and the slice count.
@@ -200,7 +217,7 @@ ClientArea::ClientArea(int smallestHeight, const QString& uploadCaption, QWidget
   grid->setOriginCorner(Qt::BottomLeftCorner);
   grid->addLayout(account, kAccountRows, 0);
   grid->addLayout(picture, kPictureGrowthRow, 0, 2, 1);
-  grid->setRowMinimumHeight(kPictureRow, 160);
+  grid->setRowMinimumHeight(kPictureRow, kPictureRowHeight);
   grid->setRowStretch(kPictureGrowthRow, 1);
   grid->addLayout(middle, kMiddleRows, 0);
   grid->addLayout(output, kOutputGrowthRow, 0, 2, 1);

@@ -3,7 +3,9 @@
 // out by Qt layouts. Each control carries the object name it has always had.
 //
 // At the area's smallest size (302 pixels wide, `smallestHeight` high) every
-// control sits at the same pixel place as ever. A larger area gives its extra
+// control sits at the same pixel place as ever, but for the line of the
+// options in force, which takes the top of the picture box's place (the box
+// starts 6 pixels lower, at 134). A larger area gives its extra
 // width to the account fields and the two boxes; the controls at the right
 // (the upload button, the slice count and its caption, the clear button) keep
 // to the right edge, the overwrite box stays centred between the buttons under
@@ -29,6 +31,7 @@ class QRadioButton;
 namespace tessellon {
 
 class CutPreviewBox;
+class OptionsLine;
 
 class ClientArea : public QWidget {
   Q_OBJECT
@@ -43,6 +46,7 @@ class ClientArea : public QWidget {
     QLineEdit* secretField = nullptr;
     QLineEdit* bucketField = nullptr;
     QLineEdit* siteField = nullptr;
+    OptionsLine* optionsLine = nullptr;  // above the picture box, widening with it
     CutPreviewBox* pictureBox = nullptr;
     QLineEdit* widthField = nullptr;
     QLineEdit* heightField = nullptr;

@@ -17,6 +17,7 @@
 #include "platform/run_directory.h"
 #include "storage/qiniu_client.h"
 #include "tessellon_version.h"
+#include "window/job_notifier.h"
 #include "window/main_window.h"
 #include "window/qt_translations.h"
 
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
   environment.chooseFile = [](const QString& caption, const QString& filter) {
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, QString(), filter);
   };
+  environment.announceJob = tessellon::AnnounceFinishedJob;
 
   tessellon::MainWindow window(client, std::move(environment));
   if (!window.OnWindowCreated()) return 0;

@@ -40,6 +40,8 @@
 #include "app/config/trusted_certificates.h"
 #include "app/present/command_messages.h"
 #include "app/present/config_text.h"
+#include "app/present/job_notice.h"
+#include "app/present/options_summary.h"
 #include "app/present/publish_text.h"
 #include "app/present/strip_size_summary.h"
 #include "app/present/workspace_text.h"
@@ -56,6 +58,7 @@
 #include "window/drop_reader.h"
 #include "window/eye_icon.h"
 #include "window/instance_guard.h"
+#include "window/options_line.h"
 #include "window/preview_decoder.h"
 #include "window/qt_text.h"
 
@@ -168,6 +171,7 @@ void MainWindow::BuildControls() {
   copyButton_ = c.copyButton;
   clearButton_ = c.clearButton;
   overwriteBox_ = c.overwriteBox;
+  optionsLine_ = c.optionsLine;
 
   previewDecoder_ = new PreviewDecoder(this);
   connect(previewDecoder_, &PreviewDecoder::Decoded, pictureBox_, &CutPreviewBox::SetImage);
@@ -190,6 +194,11 @@ void MainWindow::BuildControls() {
   connect(clearButton_, &QPushButton::clicked, this, &MainWindow::OnClearClicked);
   connect(copyButton_, &QPushButton::clicked, this, &MainWindow::OnCopyClicked);
   connect(overwriteBox_, &QCheckBox::toggled, this, &MainWindow::SaveWindowOptions);
+  // The options line opens the menu it sums up, where a change can be made.
+  connect(optionsLine_, &OptionsLine::Clicked, this, [this] {
+    if (optionsMenu_->isEnabled())
+      optionsMenu_->popup(optionsLine_->mapToGlobal(QPoint(0, optionsLine_->height())));
+  });
   // The cuts drawn follow what the plan reads as it is typed.
   connect(sliceCountField_, &QLineEdit::textChanged, this, &MainWindow::UpdateCutPreview);
   connect(siteField_, &QLineEdit::textChanged, this, &MainWindow::UpdateCutPreview);
@@ -297,6 +306,7 @@ void MainWindow::BuildMenus() {
     linkFormatActions_.emplace_back(f.format, action);
     connect(action, &QAction::triggered, this, [this, format = f.format] {
       SetLinkFormat(format);
+      ShowOptions();
       SaveWindowOptions();
     });
   }
@@ -305,13 +315,21 @@ void MainWindow::BuildMenus() {
     ShowCutCount();
     RefreshEnabledControls();
     UpdateCutPreview();
+    ShowOptions();
     SaveWindowOptions();
   };
   stripFormatMenu_ = new StripFormatMenu(options, this);
   stripFormatMenu_->changed = [this] {
     UpdateCutPreview();  // the keys it shows take the format's extension
+    ShowOptions();
     SaveWindowOptions();
   };
+  ShowOptions();
+}
+
+void MainWindow::ShowOptions() {
+  optionsLine_->SetSummary(QString::fromStdString(
+      PublishOptionsSummary(stripFormat(), cutOptions_->choice(), linkFormat_)));
 }
 
 void MainWindow::ShowCutCount() {
@@ -388,6 +406,7 @@ void MainWindow::LoadWindowOptions() {
   SetLinkFormat(LinkFormatFromName(links.toStdString()).value_or(LinkFormat::kHtml));
   stripFormatMenu_->Load(options);
   cutOptions_->Load(options);
+  ShowOptions();
   ShowCutCount();
   RefreshEnabledControls();
   RestoreWindowPlace();
@@ -965,6 +984,11 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
   }
   uploadButton_->setText(QString::fromUtf8(kUploadCaption));
   RefreshEnabledControls();
+  // Told on the desktop when nobody is looking at the window; a stop came
+  // from someone who was (取消, or closing the window).
+  if (environment_.announceJob && !outcome.cancelled && (!isActiveWindow() || isMinimized())) {
+    environment_.announceJob(this, FinishedJobOf(outcome));
+  }
 }
 
 void MainWindow::ShowJobProgress(const PublishProgress& progress) {

@@ -28,6 +28,10 @@
 // application "tessellon", INI format in the user's configuration folder),
 // never in the account's settings file.
 //
+// The line above the picture box (OptionsLine) tells the options an upload
+// would use and opens the 选项 menu when clicked. An upload that ends while
+// the window is not in front is announced (environment.announceJob).
+//
 // The window only reads its fields and shows results; the work lives in the app
 // library. It runs on the GUI thread.
 //
@@ -49,6 +53,7 @@
 #include "app/config/app_paths.h"
 #include "app/config/service_environment.h"
 #include "app/config/settings_file.h"
+#include "app/present/job_notice.h"
 #include "app/publish/link_format.h"
 #include "app/publish/publish_command.h"
 #include "app/publish/publish_plan.h"
@@ -80,6 +85,7 @@ namespace tessellon {
 class CutPreviewBox;
 class CutProfileWorker;
 class InstanceGuard;
+class OptionsLine;
 class PreviewDecoder;
 
 // What the window needs from its surroundings; tests replace each part.
@@ -112,6 +118,11 @@ struct WindowEnvironment {
   ServiceEnvironment service;
   // Strips an upload sends at once (see PublishJob).
   int publishJobs = kDefaultPublishJobs;
+  // Announces an upload that ended while the window was not the active window
+  // (or was minimised), with its counts; not a stopped one (the user stopped it
+  // from the window, or closed it). main gives AnnounceFinishedJob (a desktop
+  // notification, job_notifier.h); nothing when empty.
+  std::function<void(QWidget* window, const FinishedJob& job)> announceJob;
 };
 
 class MainWindow : public QMainWindow {
@@ -249,6 +260,8 @@ class MainWindow : public QMainWindow {
   void BuildSecretToggle();
   // Chooses the link format and checks its menu entry.
   void SetLinkFormat(LinkFormat format);
+  // The options line above the picture box tells the options as they stand.
+  void ShowOptions();
   // With a largest strip height chosen, the slice-count field shows the count
   // it gives.
   void ShowCutCount();
@@ -342,6 +355,7 @@ class MainWindow : public QMainWindow {
   QRadioButton* freeRadio_ = nullptr;
   QLineEdit* sliceCountField_ = nullptr;
   QCheckBox* overwriteBox_ = nullptr;
+  OptionsLine* optionsLine_ = nullptr;
   QPlainTextEdit* outputBox_ = nullptr;
   QPushButton* copyButton_ = nullptr;
   QPushButton* clearButton_ = nullptr;

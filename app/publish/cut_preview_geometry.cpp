@@ -43,6 +43,27 @@ PreviewRect FitPictureInBox(int pictureWidth, int pictureHeight, int boxWidth, i
   return {(boxWidth - width) / 2, (boxHeight - height) / 2, width, height};
 }
 
+ScrolledPicture PlacePictureForScrolling(int pictureWidth, int pictureHeight, int boxWidth,
+                                         int boxHeight, int labelRoom, int scrollBarWidth,
+                                         int widest) {
+  ScrolledPicture placed;
+  placed.picture = FitPictureInBox(pictureWidth, pictureHeight, boxWidth, boxHeight);
+  if (placed.picture.width < 1) return {};
+  placed.viewWidth = boxWidth;
+  placed.contentHeight = boxHeight;
+  const int viewWidth = std::max(1, boxWidth - std::max(0, scrollBarWidth));
+  int readable = std::min(pictureWidth, viewWidth - 2 * std::max(0, labelRoom));
+  if (widest > 0) readable = std::min(readable, widest);
+  readable = std::max(1, readable);
+  if (static_cast<std::int64_t>(placed.picture.width) * 2 >= readable) return placed;
+  const int height = std::max(1, Scale(pictureHeight, readable, pictureWidth));
+  placed.picture = {(viewWidth - readable) / 2, 0, readable, height};
+  placed.viewWidth = viewWidth;
+  placed.contentHeight = height;
+  placed.scrolls = true;
+  return placed;
+}
+
 CutPreviewLayout LayOutCuts(const PublishPlan& plan, const PreviewRect& picture, int boxWidth,
                             int boxHeight, const std::vector<LabelSize>& labels, LabelSide side,
                             LabelAnchor anchor) {

@@ -30,6 +30,32 @@ struct PreviewRect {
 // rectangle when a side of either is below 1.
 PreviewRect FitPictureInBox(int pictureWidth, int pictureHeight, int boxWidth, int boxHeight);
 
+// A picture in a box that scrolls down, and the content it scrolls through.
+struct ScrolledPicture {
+  // Where the picture goes, in the content's pixels: x from the view's left
+  // edge, y from the content's top.
+  PreviewRect picture;
+  int viewWidth = 0;      // the box's width less the scroll bar's, while it shows
+  int contentHeight = 0;  // the box's height, or the picture's when it scrolls
+  bool scrolls = false;
+  bool operator==(const ScrolledPicture&) const = default;
+};
+
+// The place of a `pictureWidth` x `pictureHeight` picture in a `boxWidth` x
+// `boxHeight` box that scrolls down when the picture would be too narrow whole.
+// The readable width is the box's width less `scrollBarWidth` and `labelRoom`
+// on either side (room for the strip numbers), never more than the picture's
+// own width nor `widest` (when above 0), and at least 1. The picture is shown
+// whole, as FitPictureInBox places it in the whole box, while that leaves it at
+// least half the readable width: any picture short or wide enough. A longer
+// one is shown at the readable width, centred across the view beside the
+// scroll bar, from the content's top, as tall as that width makes it (rounded
+// to the nearest, at least 1): at least twice the box's height. All
+// empty for an empty picture or box.
+ScrolledPicture PlacePictureForScrolling(int pictureWidth, int pictureHeight, int boxWidth,
+                                         int boxHeight, int labelRoom, int scrollBarWidth,
+                                         int widest = 0);
+
 // One cut drawn as a line. Strips stacked from the top give a horizontal line
 // on preview row `position` from x = `from` to x = `to` (both included); strips
 // side by side a vertical line on column `position` from y = `from` to `to`.

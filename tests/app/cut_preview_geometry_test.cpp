@@ -45,6 +45,40 @@ TEST(CutPreviewGeometryTest, PictureIsFittedKeepingItsRatioAndCentred) {
   }
 }
 
+// A box of 283 x 156 with a 12-pixel scroll bar and 30 pixels of label room
+// either side: a readable width of 211.
+TEST(CutPreviewGeometryTest, ALongPictureScrollsAtTheReadableWidth) {
+  const struct {
+    int width, height, widest;
+    ScrolledPicture expected;
+  } cases[] = {
+      // Whole it would be 16 wide: shown at its own width instead, not enlarged.
+      {100, 1000, 0, {{85, 0, 100, 1000}, 271, 1000, true}},
+      // 4 wide whole: at the readable width, 8440 high.
+      {1500, 60000, 0, {{30, 0, 211, 8440}, 271, 8440, true}},
+      // Kept narrower by `widest`; a wider bound changes nothing.
+      {1500, 60000, 150, {{60, 0, 150, 6000}, 271, 6000, true}},
+      {1500, 60000, 400, {{30, 0, 211, 8440}, 271, 8440, true}},
+      // 117 wide whole is more than half of 211: whole, as before.
+      {750, 1000, 0, {{83, 0, 117, 156}, 283, 156, false}},
+      // 90 wide whole is less: scrolled, more than twice the box's height.
+      {750, 1300, 0, {{30, 0, 211, 366}, 271, 366, true}},
+      // Wide and small pictures show whole.
+      {1000, 100, 0, {{0, 64, 283, 28}, 283, 156, false}},
+      {50, 40, 0, {{116, 58, 50, 40}, 283, 156, false}},
+      {0, 100, 0, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(PlacePictureForScrolling(c.width, c.height, 283, 156, 30, 12, c.widest), c.expected)
+        << c.width << "x" << c.height << " widest " << c.widest;
+  }
+  EXPECT_EQ(PlacePictureForScrolling(100, 1000, 0, 156, 30, 12), ScrolledPicture());
+  // A box too narrow for the label room has no readable width: the picture
+  // shows whole, a pixel wide.
+  EXPECT_EQ(PlacePictureForScrolling(100, 100000, 40, 156, 30, 12),
+            (ScrolledPicture{{19, 0, 1, 156}, 40, 156, false}));
+}
+
 TEST(CutPreviewGeometryTest, CutsAreThePlansRowsMappedToTheBox) {
   // A 100 x 1000 picture in the window's smallest box: 16 x 160 at x 134, so
   // picture row r is box row r * 160 / 1000, rounded.

@@ -84,7 +84,9 @@ TEST_F(MainWindowTest, ControlsHaveTheirTextsPlacesAndSizes) {
       {"编辑框_Bucket", "QLineEdit", "", {54, 65, 240, 24}},
       {"标签7", "QLabel", "Site:", {8, 89, 40, 24}},
       {"编辑框_site", "QLineEdit", "", {54, 91, 240, 24}},
-      {"图片框_原图", "tessellon::CutPreviewBox", "", {3, 128, 285, 160}},
+      // The options line takes the top of the picture box's place.
+      {"optionsLine", "tessellon::OptionsLine", "PNG · 等分切割 · HTML 代码", {3, 116, 285, 17}},
+      {"图片框_原图", "tessellon::CutPreviewBox", "", {3, 134, 285, 154}},
       {"标签1", "QLabel", "宽度", {8, 297, 32, 16}},
       {"编辑框_宽度", "QLineEdit", "", {45, 292, 72, 24}},
       {"标签2", "QLabel", "高度", {8, 321, 24, 16}},

@@ -18,6 +18,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTest>
 
 #include "tests/app/picture_files.h"
 #include "tests/app/window_test_support.h"
@@ -46,6 +47,10 @@ class WindowCommandsTest : public testing::WindowTestOn<testing::EmulatorTest> {
     env.publishJobs = publishJobs_;
     env.notify = [this](const QString& caption, const QString& text) {
       notices_.push_back(caption + "|" + text);
+    };
+    env.announceJob = [this](QWidget* window, const FinishedJob& job) {
+      EXPECT_EQ(window, window_.get());
+      announced_.push_back(job);
     };
     window_ = std::make_unique<MainWindow>(client_, env);
     ASSERT_TRUE(window_->OnWindowCreated());
@@ -89,6 +94,7 @@ class WindowCommandsTest : public testing::WindowTestOn<testing::EmulatorTest> {
   std::string site_;
   std::unique_ptr<MainWindow> window_;
   std::vector<QString> notices_;
+  std::vector<FinishedJob> announced_;  // the jobs announced on the desktop
 };
 
 TEST_F(WindowCommandsTest, DroppedPictureIsSlicedUploadedAndCopied) {
@@ -401,6 +407,32 @@ TEST_F(WindowCommandsTest, FailedUploadShowsItsReasonAndNoLine) {
   EXPECT_FALSE(Find<QPushButton>("按钮_复制")->isEnabled());  // no link was made
 }
 
+// A job that ends while the window is not in front (hidden behind others, or
+// minimised) is announced with its counts; one that ends in front is not, nor
+// one stopped (by 取消 or by closing the window: WindowStopTest).
+TEST_F(WindowCommandsTest, AJobEndingBehindOtherWindowsIsAnnounced) {
+  DropPicture("banner.png", 640, 1600);
+  Field("编辑框_切图数量")->setText("3");
+  Upload();  // the window was never shown: not the active one
+  EXPECT_TRUE(IsDone(Status())) << Status().toStdString();
+  ASSERT_EQ(announced_.size(), 1u);
+  EXPECT_EQ(announced_[0], (FinishedJob{PublishEnd::kDone, 3, 0, 0, true}));
+
+  window_->show();
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  Upload();
+  EXPECT_TRUE(IsDone(Status())) << Status().toStdString();
+  EXPECT_EQ(announced_.size(), 1u);
+
+  ASSERT_TRUE(emulator_->PlanFailure(
+      R"({"kind":"mkfile","action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
+  window_->showMinimized();
+  Upload();
+  ASSERT_EQ(announced_.size(), 2u);
+  EXPECT_EQ(announced_[1], (FinishedJob{PublishEnd::kSomeFailed, 2, 1, 0, true}));
+}
+
 TEST_F(WindowCommandsTest, AChangedPictureIsReplacedOnlyWithTheBoxChecked) {
   DropPicture("banner.png", 60, 1200);
   Field("编辑框_切图数量")->setText("3");
@@ -525,6 +557,8 @@ TEST_F(WindowStopTest, ClosingDuringAStalledUploadStopsItAndShutsDown) {
   // The shutdown steps ran after it.
   EXPECT_TRUE(fs::is_empty(dir_.path() / "temp"));
   EXPECT_FALSE(Stored("poster_2.png"));
+  // Whoever closed the window knows the job was stopped: no desktop notice.
+  EXPECT_TRUE(announced_.empty());
 }
 
 }  // namespace

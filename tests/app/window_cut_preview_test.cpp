@@ -1,7 +1,8 @@
 // The picture box and the scrollable view of the cuts, on Qt's offscreen
-// platform: the box shows the picture as the program decodes it, however long,
-// with red lines on the rows the publish plan cuts at, following the typed
-// count; the view shows them at the picture's own width.
+// platform: the box shows the picture as the program decodes it, however long
+// (a long page at a readable width, scrolled), with red lines on the rows the
+// publish plan cuts at, following the typed count; the view shows them at the
+// picture's own width.
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -11,8 +12,12 @@
 #include <QImage>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -95,17 +100,32 @@ class WindowCutPreviewTest : public testing::WindowTest {
     EXPECT_TRUE(window_->WaitForPreview());
     return box_->grab().toImage();
   }
-  // The box rows the plan's cuts map to.
+  // The box's content from top to bottom, in the placement's pixels, as the
+  // box draws it scrolled to each part in turn (once, unscrolled, when the
+  // picture shows whole). The box is left at the top.
+  QImage Content() {
+    EXPECT_TRUE(window_->WaitForPreview());
+    const ScrolledPicture placed = box_->Placement();
+    const QRect view = box_->ViewRect();
+    QImage content(placed.viewWidth, placed.contentHeight, QImage::Format_RGB32);
+    content.fill(Qt::black);
+    QPainter painter(&content);
+    QScrollBar* bar = box_->scrollBar();
+    for (int top = 0; top < placed.contentHeight; top += view.height()) {
+      bar->setValue(top);
+      painter.drawImage(0, bar->value(), box_->grab(view).toImage());
+    }
+    bar->setValue(0);
+    return content;
+  }
+  // The content rows the plan's cuts map to.
   std::vector<int> PlannedRows() {
-    const PreviewRect picture = box_->PictureRect();
-    const QRect area = box_->contentsRect();
+    const ScrolledPicture placed = box_->Placement();
     std::vector<int> rows;
-    for (const CutLine& cut :
-         LayOutCuts(window_->CurrentPlan(),
-                    {picture.x - area.x(), picture.y - area.y(), picture.width, picture.height},
-                    area.width(), area.height(), {})
-             .cuts) {
-      rows.push_back(cut.position + area.y());
+    for (const CutLine& cut : LayOutCuts(window_->CurrentPlan(), placed.picture, placed.viewWidth,
+                                         placed.contentHeight, {})
+                                  .cuts) {
+      rows.push_back(cut.position);
     }
     return rows;
   }
@@ -115,10 +135,14 @@ class WindowCutPreviewTest : public testing::WindowTest {
 };
 
 TEST_F(WindowCutPreviewTest, LinesAreDrawnOnThePlansCutRowsAndFollowTheTypedCount) {
+  // Whole in the box it would be a 15-pixel sliver: it is shown at its own
+  // width instead, and scrolled.
   Drop("page.png", 100, 1000);
-  const PreviewRect picture = box_->PictureRect();
-  EXPECT_EQ(picture.width, 16);
-  EXPECT_EQ(picture.height, box_->contentsRect().height());
+  ASSERT_TRUE(box_->Scrolls());
+  const PreviewRect picture = box_->Placement().picture;
+  EXPECT_EQ(picture.width, 100);
+  EXPECT_EQ(picture.height, 1000);
+  EXPECT_EQ(box_->Placement().contentHeight, 1000);
   const int middle = picture.x + picture.width / 2;
   const struct {
     const char* count;
@@ -134,11 +158,10 @@ TEST_F(WindowCutPreviewTest, LinesAreDrawnOnThePlansCutRowsAndFollowTheTypedCoun
       if (item.index > 1) expected.push_back(item.source.y);
     }
     ASSERT_EQ(expected, c.cutRows) << c.count;
-    const QImage image = Box();
+    const QImage image = Content();
     const std::vector<int> rows = PlannedRows();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      EXPECT_EQ(rows[i], picture.y + (c.cutRows[i] * picture.height + 500) / 1000);
-    }
+    ASSERT_EQ(rows.size(), c.cutRows.size()) << c.count;
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], picture.y + c.cutRows[i]);
     EXPECT_EQ(LineRows(image, middle), rows) << c.count;
     // The lines reach past the picture on both sides; between them is the page.
     EXPECT_EQ(LineRows(image, picture.x - kCutOverhang + 1), rows) << c.count;
@@ -150,16 +173,16 @@ TEST_F(WindowCutPreviewTest, LinesAreDrawnOnThePlansCutRowsAndFollowTheTypedCoun
 
 TEST_F(WindowCutPreviewTest, NoLinesWhenThePlanCutsNothing) {
   Drop("page.png", 100, 1000);
-  const int middle = box_->PictureRect().x + 8;
+  const int middle = box_->Placement().picture.x + 8;
   // The whole picture; a count the plan refuses.
   for (const char* count : {"1", "0", "5000"}) {
     Field("编辑框_切图数量")->setText(count);
-    const QImage image = Box();
+    const QImage image = Content();
     EXPECT_TRUE(LineRows(image, middle).empty()) << count;
     EXPECT_TRUE(IsPage(image.pixel(middle, image.height() / 2))) << count;
   }
   Field("编辑框_切图数量")->setText("4");
-  EXPECT_EQ(LineRows(Box(), middle).size(), 3u);
+  EXPECT_EQ(LineRows(Content(), middle).size(), 3u);
 }
 
 TEST_F(WindowCutPreviewTest, CutsShowBeforeTheSiteIsTyped) {
@@ -168,7 +191,7 @@ TEST_F(WindowCutPreviewTest, CutsShowBeforeTheSiteIsTyped) {
   Field("编辑框_site")->setText("");
   Drop("page.png", 100, 1000);
   Field("编辑框_切图数量")->setText("4");
-  EXPECT_EQ(LineRows(Box(), box_->PictureRect().x + 8).size(), 3u);
+  EXPECT_EQ(LineRows(Content(), box_->Placement().picture.x + 8).size(), 3u);
   EXPECT_TRUE(window_->CurrentPlan().items.empty());
   EXPECT_FALSE(window_->CurrentPlan().refusal.ok());
 }
@@ -179,26 +202,91 @@ TEST_F(WindowCutPreviewTest, AVeryLongPageShowsWhereQtsReaderGivesUp) {
   EXPECT_TRUE(QImageReader(QString::fromStdString(file.string())).read().isNull());
   window_->OnFileDropped({file});
   EXPECT_TRUE(window_->WaitForDrop());
-  const QImage image = Box();
-  ASSERT_FALSE(box_->image().isNull());
-  EXPECT_LE(static_cast<qint64>(box_->image().sizeInBytes()), CutPreviewBox::kMaxCopyBytes);
-  const PreviewRect picture = box_->PictureRect();
+  // Not a 4-pixel sliver: as wide as the box leaves beside the scroll bar and
+  // the numbers, 40 times as high, in a copy one pixel a pixel.
+  ASSERT_TRUE(box_->Scrolls());
+  const PreviewRect picture = box_->Placement().picture;
+  EXPECT_GE(picture.width, CutPreviewBox::kMinScrolledWidth);
+  EXPECT_GT(picture.width, box_->ViewRect().width() * 2 / 3);
+  EXPECT_EQ(picture.height, picture.width * 40);
+  const QImage image = Content();
+  EXPECT_EQ(box_->image().size(), QSize(picture.width, picture.height));
+  EXPECT_LE(static_cast<qint64>(box_->image().width()) * box_->image().height() * 3,
+            CutPreviewBox::kMaxScrolledCopyBytes);
+  // Its 121 strips' cuts, each a line with the page between, from top to bottom.
   const int middle = picture.x + picture.width / 2;
-  // Its 121 strips' cuts, closer than the box's rows: lines on every other
-  // row at most, the page showing between them, from top to bottom.
   ASSERT_EQ(window_->CurrentPlan().items.size(), 121u);
   const std::vector<int> rows = LineRows(image, middle);
-  EXPECT_GT(rows.size(), 40u);
+  EXPECT_EQ(rows, PlannedRows());
+  EXPECT_EQ(rows.size(), 120u);
   int pageRows = 0;
   for (int y = picture.y; y < picture.y + picture.height; ++y) {
     if (IsPage(image.pixel(middle, y))) ++pageRows;
   }
-  EXPECT_GE(pageRows, picture.height / 2);
-  EXPECT_TRUE(IsPage(image.pixel(middle, picture.y + picture.height - 1)));
-  for (const int row : rows) {
-    EXPECT_GE(row, picture.y);
-    EXPECT_LT(row, picture.y + picture.height);
+  EXPECT_EQ(pageRows, picture.height - 120);
+  // Scrolled to the end, the view's last row is the page's.
+  QScrollBar* bar = box_->scrollBar();
+  bar->setValue(bar->maximum());
+  const QRect view = box_->ViewRect();
+  EXPECT_EQ(box_->PictureRect().y + picture.height, view.bottom() + 1);
+  EXPECT_TRUE(IsPage(box_->grab().toImage().pixel(box_->PictureRect().x + 5, view.bottom())));
+}
+
+// A picture that fits well enough shows whole, as it always has; a long one
+// scrolls by the wheel too, and a new picture starts at the top.
+TEST_F(WindowCutPreviewTest, AShortPictureShowsWholeAndALongOneScrolls) {
+  for (const QSize size : {QSize(750, 1000), QSize(1000, 100), QSize(50, 40)}) {
+    Drop("short.png", size.width(), size.height());
+    EXPECT_FALSE(box_->Scrolls()) << size.width() << "x" << size.height();
+    EXPECT_TRUE(box_->scrollBar()->isHidden());
+    const QRect area = box_->contentsRect();
+    PreviewRect expected =
+        FitPictureInBox(size.width(), size.height(), area.width(), area.height());
+    expected.x += area.x();
+    expected.y += area.y();
+    EXPECT_EQ(box_->PictureRect(), expected);
+    EXPECT_EQ(box_->ViewRect(), area);
   }
+
+  Drop("page.png", 100, 1000);
+  ASSERT_TRUE(box_->Scrolls());
+  QScrollBar* bar = box_->scrollBar();
+  EXPECT_FALSE(bar->isHidden());
+  EXPECT_LT(box_->ViewRect().right(), bar->geometry().left());
+  EXPECT_EQ(bar->maximum(), 1000 - box_->ViewRect().height());
+  const int top = box_->PictureRect().y;
+  QWheelEvent down(QPointF(20, 20), box_->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(box_, &down);
+  EXPECT_GT(bar->value(), 0);
+  EXPECT_EQ(box_->PictureRect().y, top - bar->value());
+
+  Drop("other.png", 100, 2000);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(bar->maximum(), 2000 - box_->ViewRect().height());
+}
+
+// In a box as large as a big window's, a long page is shown no wider than its
+// copy's byte bound keeps sharp, rather than a blurred copy at the box's width.
+TEST_F(WindowCutPreviewTest, ALongPagesCopyStaysBoundedInALargeBox) {
+  window_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+  window_->resize(1400, 900);
+  QCoreApplication::processEvents();
+  ASSERT_GT(box_->ViewRect().width(), 1000);
+  window_->OnFileDropped({WritePlainPng(dir_.path() / "long.png", 1500, 60000)});
+  EXPECT_TRUE(window_->WaitForDrop());
+  ASSERT_TRUE(window_->WaitForPreview());
+  const PreviewRect picture = box_->Placement().picture;
+  const double ratio = box_->devicePixelRatioF();
+  // 373 pixels (at 100 %): 373 x 14920 x 3 bytes is just within 16 MiB.
+  EXPECT_EQ(picture.width,
+            static_cast<int>(std::sqrt(CutPreviewBox::kMaxScrolledCopyBytes / 3.0 / 40) / ratio));
+  const QImage& copy = box_->image();
+  EXPECT_EQ(copy.size(), QSize(picture.width, picture.height) * ratio);
+  EXPECT_LE(static_cast<qint64>(copy.width()) * copy.height() * 3,
+            CutPreviewBox::kMaxScrolledCopyBytes);
+  EXPECT_FALSE(box_->ImageTooSmall());
 }
 
 TEST_F(WindowCutPreviewTest, OnlyTheLatestPicturesCopyIsShown) {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +25,8 @@
 #include "tests/imaging/test_pictures.h"
 #include "tests/support/file_text.h"
 #include "window/main_window.h"
+#include "window/options_line.h"
+#include "window/strip_format_menu.h"
 
 namespace tessellon {
 namespace {
@@ -65,7 +68,7 @@ class WindowOptionsTest : public testing::WindowTest {
 TEST_F(WindowOptionsTest, AGrowingWindowGivesTheRoomToThePictureAndOutputBoxes) {
   auto window = Start();
   const QMap<QString, QRect> placed = Places(*window);
-  ASSERT_EQ(placed.size(), 23);
+  ASSERT_EQ(placed.size(), 24);
   Show(*window);
   // The client area below the menu bar is 302 x 592, status bar included, and
   // the controls are where they were placed.
@@ -97,6 +100,8 @@ TEST_F(WindowOptionsTest, AGrowingWindowGivesTheRoomToThePictureAndOutputBoxes) 
     QSize growth = r.size() - was.size();
     if (name == U("图片框_原图")) {
       EXPECT_EQ(growth, QSize(100, 100));
+    } else if (name == "optionsLine") {
+      EXPECT_EQ(growth, QSize(100, 0));
     } else if (name == U("编辑框_输出框")) {
       EXPECT_EQ(growth, QSize(100, 101));
     } else if (name.startsWith(U("编辑框_")) && r.top() < 128) {  // the account fields
@@ -113,7 +118,8 @@ TEST_F(WindowOptionsTest, AGrowingWindowGivesTheRoomToThePictureAndOutputBoxes) 
   // the output box, the buttons under it.
   const QRect picture = grown[U("图片框_原图")];
   const QRect output = grown[U("编辑框_输出框")];
-  EXPECT_LT(grown[U("编辑框_site")].bottom(), picture.top());
+  EXPECT_LT(grown[U("编辑框_site")].bottom(), grown["optionsLine"].top());
+  EXPECT_EQ(grown["optionsLine"].bottom() + 2, picture.top());  // right over the box
   for (const char* middle : {"编辑框_宽度", "编辑框_高度", "按钮_上传", "编辑框_切图数量"}) {
     EXPECT_LT(picture.bottom(), grown[U(middle)].top()) << middle;
     EXPECT_LT(grown[U(middle)].bottom(), output.top()) << middle;
@@ -163,11 +169,62 @@ TEST_F(WindowOptionsTest, CaptionsFitTheirControls) {
       ++checked;
     }
   }
-  EXPECT_EQ(checked, 14);
+  EXPECT_EQ(checked, 15);
   for (QAction* menu : window->menuBar()->actions()) {
     EXPECT_TRUE(window->menuBar()->actionGeometry(menu).right() < window->width())
         << menu->text().toStdString();
   }
+  window->close();
+}
+
+// The line over the picture box tells the options in force as soon as a menu
+// changes one; the longest the menus offer fits the smallest window whole (the
+// test also runs at 125 % and 200 %), a typed height too long for it is
+// elided with the whole line in the tooltip, and a click opens the menu.
+TEST_F(WindowOptionsTest, TheOptionsLineTellsTheChoicesAndFits) {
+  const QString longest = U("WebP 100 · 智能切割 · 最大高度 2000 · Markdown");
+  {
+    auto window = Start();
+    Show(*window);
+    auto* line = window->findChild<OptionsLine*>("optionsLine");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), U("PNG · 等分切割 · HTML 代码"));
+    window->findChild<QAction*>("linkFormat_markdown")->trigger();
+    EXPECT_EQ(line->text(), U("PNG · 等分切割 · Markdown"));
+    window->findChild<QAction*>("smartCutsAction")->trigger();
+    EXPECT_EQ(line->text(), U("PNG · 智能切割 · Markdown"));
+    window->findChild<QAction*>("maxHeight_2000")->trigger();
+    window->findChild<QAction*>("stripFormat_webp")->trigger();
+    EXPECT_EQ(line->text(), U("WebP 85 · 智能切割 · 最大高度 2000 · Markdown"));
+    window->findChild<StripFormatMenu*>("stripFormatMenu")->askQuality = [](int) {
+      return std::optional<int>(100);
+    };
+    window->findChild<QAction*>("stripQuality")->trigger();
+    EXPECT_EQ(line->text(), longest);
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width());
+    EXPECT_TRUE(line->toolTip().startsWith(longest + "\n"));
+
+    QMenu* options = window->menuBar()->actions().at(1)->menu();
+    ASSERT_EQ(options->title(), U("选项"));
+    EXPECT_FALSE(options->isVisible());
+    QTest::mouseClick(line, Qt::LeftButton);
+    EXPECT_TRUE(options->isVisible());
+    options->close();
+    window->close();
+  }
+  Options().setValue("publish/maxHeight", 123456789);
+  auto window = Start();
+  Show(*window);
+  auto* line = window->findChild<OptionsLine*>("optionsLine");
+  const QString whole = U("WebP 100 · 智能切割 · 最大高度 123456789 · Markdown");
+  EXPECT_EQ(line->summary(), whole);
+  EXPECT_TRUE(line->toolTip().startsWith(whole + "\n"));
+  EXPECT_TRUE(line->text().endsWith(QChar(0x2026))) << line->text().toStdString();
+  EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width());
+  // A wider window has room for all of it.
+  window->resize(window->width() + 100, window->height());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(line->text(), whole);
   window->close();
 }
 
