@@ -142,6 +142,13 @@ ClientArea::ClientArea(int smallestHeight, const QString& uploadCaption, QWidget
   c.heightField = Sized(new QLineEdit(this), "编辑框_高度", 72, 24);
   c.resizeButton = button("按钮_改尺寸", QString::fromUtf8("改尺寸"), 64, 48);
   c.uploadButton = button("按钮_上传", uploadCaption, 64, 48);
+  // Beside the upload button, in the narrow room the smallest layout leaves
+  // between it and the resize button: the caption a pixel smaller than the
+  // others', so that it fits.
+  c.retryButton = button("按钮_重传", QString::fromUtf8("重传"), 30, 48);
+  QFont smallerCaption = c.retryButton->font();
+  smallerCaption.setPixelSize(11);
+  c.retryButton->setFont(smallerCaption);
 
   // Both radio buttons share one parent, which makes them exclusive.
   c.proportionalRadio = Sized(new QRadioButton(QString::fromUtf8("等比"), this), "单选框1", 69, 24);
@@ -187,6 +194,8 @@ ClientArea::ClientArea(int smallestHeight, const QString& uploadCaption, QWidget
   sizes->addSpacing(6);
   sizes->addLayout(Column({{1, c.resizeButton}}));
   sizes->addStretch();
+  sizes->addLayout(Column({{1, c.retryButton}}));
+  sizes->addSpacing(2);
   sizes->addLayout(Column({{1, c.uploadButton}}));
   QHBoxLayout* modes = Row(11, 5, 24);
   modes->addWidget(c.proportionalRadio, 0, Qt::AlignTop);

@@ -7,12 +7,11 @@
 // options in force, which takes the top of the picture box's place (the box
 // starts 6 pixels lower, at 134). A larger area gives its extra
 // width to the account fields and the two boxes; the controls at the right
-// (the upload button, the slice count and its caption, the clear button) keep
-// to the right edge, the overwrite box stays centred between the buttons under
-// the output box, and the rest keep to the left. The extra height goes to the
-// picture box and the output box in equal shares (the output box takes an odd
-// pixel); the controls between the boxes move down with the picture box, those
-// under the output box keep to the bottom edge.
+// (the upload button and the retry button beside it, the slice count and its
+// caption, the clear button) keep to the right edge, the overwrite box stays centred between the
+// buttons under the output box, and the rest keep to the left. The extra height goes to the picture
+// box and the output box in equal shares (the output box takes an odd pixel); the controls between
+// the boxes move down with the picture box, those under the output box keep to the bottom edge.
 //
 // GUI thread only. The area only makes and places its controls; the window
 // connects them and fills them.
@@ -52,6 +51,7 @@ class ClientArea : public QWidget {
     QLineEdit* heightField = nullptr;
     QPushButton* resizeButton = nullptr;
     QPushButton* uploadButton = nullptr;
+    QPushButton* retryButton = nullptr;         // sends again what the last upload did not store
     QRadioButton* proportionalRadio = nullptr;  // checked at first
     QRadioButton* freeRadio = nullptr;
     QLineEdit* sliceCountField = nullptr;

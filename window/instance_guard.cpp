@@ -9,7 +9,7 @@ InstanceGuard::InstanceGuard(const std::string& lockName, const std::filesystem:
 
 InstanceGuard::~InstanceGuard() { StopListening(); }
 
-bool InstanceGuard::HandOver(const QString& picture, int waitMs) const {
+PictureHandover::Answer InstanceGuard::HandOver(const QString& picture, int waitMs) const {
   return PictureHandover::Offer(socketPath_, picture, waitMs);
 }
 

@@ -38,8 +38,9 @@ class InstanceGuard {
 
   // A later copy's side: offers `picture` (an absolute path) to the running
   // copy and waits up to `waitMs` for its answer, running this thread's events
-  // meanwhile. True only when the running copy took it.
-  bool HandOver(const QString& picture, int waitMs) const;
+  // meanwhile. Its answer (see PictureHandover::Offer); kTaken only when the
+  // running copy took it.
+  PictureHandover::Answer HandOver(const QString& picture, int waitMs) const;
 
   // The first copy's side: listens for pictures handed over and asks `take`
   // about each. Only while IsFirstCopy(). False when it cannot listen; the

@@ -46,6 +46,7 @@
 #include "app/present/strip_size_summary.h"
 #include "app/present/workspace_text.h"
 #include "app/publish/publish_plan.h"
+#include "app/publish/publish_retry.h"
 #include "app/workspace/drop_command.h"
 #include "app/workspace/pasted_picture.h"
 #include "app/workspace/resize_command.h"
@@ -59,6 +60,7 @@
 #include "window/eye_icon.h"
 #include "window/instance_guard.h"
 #include "window/options_line.h"
+#include "window/output_line_tips.h"
 #include "window/preview_decoder.h"
 #include "window/qt_text.h"
 
@@ -133,6 +135,7 @@ MainWindow::MainWindow(QiniuClient& client, WindowEnvironment environment)
     SettleDroppedPicture(*outcome, environment_.paths.workingFolder);
     TakeDroppedPicture(std::move(*outcome));
   });
+  new OutputLineTips(outputBox_, publisher_);
   RefreshEnabledControls();
 }
 
@@ -164,6 +167,7 @@ void MainWindow::BuildControls() {
   heightField_ = c.heightField;
   resizeButton_ = c.resizeButton;
   uploadButton_ = c.uploadButton;
+  retryButton_ = c.retryButton;
   proportionalRadio_ = c.proportionalRadio;
   freeRadio_ = c.freeRadio;
   sliceCountField_ = c.sliceCountField;
@@ -191,6 +195,7 @@ void MainWindow::BuildControls() {
 
   connect(resizeButton_, &QPushButton::clicked, this, &MainWindow::OnResizeClicked);
   connect(uploadButton_, &QPushButton::clicked, this, &MainWindow::OnUploadClicked);
+  connect(retryButton_, &QPushButton::clicked, this, &MainWindow::OnRetryClicked);
   connect(clearButton_, &QPushButton::clicked, this, &MainWindow::OnClearClicked);
   connect(copyButton_, &QPushButton::clicked, this, &MainWindow::OnCopyClicked);
   connect(overwriteBox_, &QCheckBox::toggled, this, &MainWindow::SaveWindowOptions);
@@ -363,12 +368,19 @@ bool MainWindow::OnWindowCreated() {
     // starting, hung, or without hand-over) leaves the usual notice.
     shutDown_ = true;
     const QStringList pictures = AbsoluteNames(environment_.commandLinePictures);
-    if (!pictures.isEmpty() && instance_->HandOver(pictures.front(), environment_.handoverWaitMs)) {
-      return false;
+    using Answer = PictureHandover::Answer;
+    const Answer answer = pictures.isEmpty()
+                              ? Answer::kNone
+                              : instance_->HandOver(pictures.front(), environment_.handoverWaitMs);
+    if (answer == Answer::kTaken) return false;
+    QString notice = QString::fromUtf8("请不要多开");
+    if (answer == Answer::kBusyUploading || answer == Answer::kBusyDialog) {
+      // The running copy is busy: say so, and when to open the picture.
+      notice = QString::fromStdString(HandoverRefusedMessage(
+          answer == Answer::kBusyUploading ? HandoverBusy::kUploading : HandoverBusy::kDialog,
+          QFileInfo(pictures.front()).fileName().toStdString()));
     }
-    if (environment_.inform) {
-      environment_.inform(QString::fromUtf8("友情提醒:"), QString::fromUtf8("请不要多开"));
-    }
+    if (environment_.inform) environment_.inform(QString::fromUtf8("友情提醒:"), notice);
     return false;
   }
   instance_->Listen([this](const QString& path) { return OnPictureHandedOver(path); });
@@ -761,7 +773,7 @@ void MainWindow::OpenFromCommandLine(const QStringList& files) {
   QTimer::singleShot(0, this, [this, paths] { OnFileDropped(paths); });
 }
 
-bool MainWindow::OnPictureHandedOver(const QString& path) {
+PictureHandover::Answer MainWindow::OnPictureHandedOver(const QString& path) {
   // The window comes to the front either way, so that a refused picture shows
   // why (the upload, or the dialog waiting for an answer).
   QWidget* front = QApplication::activeModalWidget();
@@ -773,11 +785,19 @@ bool MainWindow::OnPictureHandedOver(const QString& path) {
     front->raise();
     front->activateWindow();
   }
-  // Refused where a drop is: a dialog blocks the window from drops.
-  if (shutDown_ || IsUploading() || QApplication::activeModalWidget() != nullptr) return false;
+  // Refused where a drop is: a dialog blocks the window from drops. Both
+  // sides are told why.
+  if (shutDown_) return PictureHandover::Answer::kRefused;
+  if (IsUploading() || QApplication::activeModalWidget() != nullptr) {
+    const HandoverBusy why = IsUploading() ? HandoverBusy::kUploading : HandoverBusy::kDialog;
+    AppendOutput(QString::fromStdString(
+        HandoverRefusedNotice(why, QFileInfo(path).fileName().toStdString())));
+    return why == HandoverBusy::kUploading ? PictureHandover::Answer::kBusyUploading
+                                           : PictureHandover::Answer::kBusyDialog;
+  }
   QTimer::singleShot(
       0, this, [this, file = std::filesystem::path(path.toStdString())] { OnFileDropped({file}); });
-  return true;
+  return PictureHandover::Answer::kTaken;
 }
 
 void MainWindow::TakePreviewDamage() {
@@ -789,6 +809,8 @@ void MainWindow::TakePreviewDamage() {
 }
 
 void MainWindow::ShowPicture() {
+  // Other pixels: what the last job left is no longer this picture's.
+  retry_.reset();
   const bool shown = !picture_.data.empty() && picture_.width > 0 && picture_.height > 0;
   pictureBox_->SetPicture(shown ? picture_.width : 0, shown ? picture_.height : 0);
   RefreshEnabledControls();
@@ -813,9 +835,11 @@ void MainWindow::UpdateCutPreview() {
   if (CutProfilePending(picture_, cutOptions_->choice())) {
     if (!profileWorker_->IsBusy()) profileWorker_->Compute(picture_.data.shared());
     pictureBox_->SetPlan(PublishPlan());
+    RefreshRetryButton();
     return;
   }
   pictureBox_->SetPlan(CurrentPlan(true));
+  RefreshRetryButton();
 }
 
 void MainWindow::TakeCutProfile(std::shared_ptr<const CutProfile> profile) {
@@ -894,6 +918,7 @@ void MainWindow::RefreshEnabledControls() {
   // The upload button stays live during an upload: it stops it.
   uploadButton_->setEnabled(!idle || !reading);
   previewAction_->setEnabled(pictureBox_->HasPicture());
+  RefreshRetryButton();
   copyButton_->setEnabled(!copyLinks_.empty());
   copyButton_->setToolTip(
       copyLinks_.empty() ? QString::fromUtf8("还没有上传成功的图片，没有可复制的链接") : QString());
@@ -911,12 +936,35 @@ void MainWindow::RefreshEnabledControls() {
                                              : QString());
 }
 
+void MainWindow::RefreshRetryButton() {
+  // Until the smart cuts' profile has come the plan is not known; the retry
+  // waits for it.
+  if (retry_ && !CutProfilePending(picture_, cutOptions_->choice()) &&
+      !RetryFits(*retry_, CurrentPlan(true))) {
+    retry_.reset();
+  }
+  const bool ready = retry_ && !IsUploading() && !IsReadingDrop() &&
+                     !CutProfilePending(picture_, cutOptions_->choice());
+  retryButton_->setEnabled(ready);
+  retryButton_->setToolTip(
+      QString::fromStdString(RetryButtonTip(retry_ ? ItemsToSend(*retry_) : 0)));
+}
+
 void MainWindow::OnUploadClicked() {
   if (IsUploading()) {
     StopUpload();
     return;
   }
   if (IsReadingDrop()) return;
+  StartUpload(false);
+}
+
+void MainWindow::OnRetryClicked() {
+  if (IsUploading() || IsReadingDrop() || !retry_ || !RetryFits(*retry_, CurrentPlan())) return;
+  StartUpload(true);
+}
+
+void MainWindow::StartUpload(bool retry) {
   outputBox_->clear();
   // A picture found damaged is never sent, not even its first strips.
   if (pictureDamaged_) {
@@ -939,7 +987,7 @@ void MainWindow::OnUploadClicked() {
   // meanwhile only in ways that do not touch them.
   PublishController::Job job;
   job.picture = picture_;
-  job.plan = CurrentPlan();
+  job.plan = retry ? *retry_ : CurrentPlan();
   job.plan.overwrite = overwriteBox_->isChecked();
   job.workingFolder = environment_.paths.workingFolder;
   job.refreshHost = refreshHost_;
@@ -954,6 +1002,7 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
   // Fields that have just worked are kept at once, not only at close, so that
   // freshly typed keys outlive a crash.
   if (outcome.uploaded > 0 && uploadAccount_ != savedSettings_) WriteSettings(uploadAccount_);
+  retry_ = publisher_->left();
   // A job that stored nothing leaves the links before it, which still work.
   if (!outcome.storedLinks.empty()) {
     copyLinks_.clear();
@@ -975,7 +1024,11 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
       QGuiApplication::clipboard()->setText(lines);
     }
   } else if (outcome.copyOutput) {
-    QGuiApplication::clipboard()->setText(outputBox_->toPlainText());
+    // What the job told, as the output box shows it, and nothing the window
+    // said meanwhile.
+    QString told = publisher_->told();
+    told.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QGuiApplication::clipboard()->setText(told);
   }
   // With a format chosen, the strips' size follows the lines: after the copy,
   // so that what is pasted holds the lines alone.

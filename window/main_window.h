@@ -37,7 +37,10 @@
 //
 // An upload runs through a PublishController, off the GUI thread; meanwhile the
 // upload button reads "取消" and stops it, as closing the window does: the job
-// ends within about a second even when the service does not answer.
+// ends within about a second even when the service does not answer. After a
+// job that left pictures unstored, "重传" beside it sends those alone
+// (app/publish/publish_retry.h) while the picture and its plan stay the same.
+// A tip on a line of the output box names the picture it is of.
 
 #ifndef TESSELLON_WINDOW_MAIN_WINDOW_H_
 #define TESSELLON_WINDOW_MAIN_WINDOW_H_
@@ -65,6 +68,7 @@
 #include "window/cut_options_menu.h"
 #include "window/cut_preview_dialog.h"
 #include "window/drop_reader.h"
+#include "window/picture_handover.h"
 #include "window/publish_controller.h"
 #include "window/strip_format_menu.h"
 
@@ -172,6 +176,10 @@ class MainWindow : public QMainWindow {
   // with fields that differ from the settings file, the file is rewritten with
   // them.
   void OnUploadClicked();
+  // Sends again, as its own upload, the pictures the last job did not store,
+  // when the picture and the plan are still that job's (see publish_retry.h).
+  // Nothing otherwise: the button is disabled then.
+  void OnRetryClicked();
   void OnClearClicked();
   void OnCopyClicked();
   // The ways in besides the drop. Open asks environment.chooseFile for a
@@ -187,8 +195,9 @@ class MainWindow : public QMainWindow {
   // A picture a later start of the program handed over (an absolute path):
   // brings the window to the front and, unless a drop would be refused now (an
   // upload runs, or a dialog of the program blocks the window), drops it once
-  // the event loop runs. Returns whether it was taken.
-  bool OnPictureHandedOver(const QString& path);
+  // the event loop runs. Returns kTaken, or why it was refused; a refusal for
+  // an upload or a dialog is also said in the output box.
+  PictureHandover::Answer OnPictureHandedOver(const QString& path);
   // Opens the scrollable view of the cuts for the working picture and the plan
   // as it stands (closing one already open). Nothing without a picture.
   void OnPreviewTriggered();
@@ -303,6 +312,12 @@ class MainWindow : public QMainWindow {
   // upload runs, whether there is a picture, whether a largest strip height is
   // chosen. Called wherever one of them changes.
   void RefreshEnabledControls();
+  // 重传 can be used while no upload runs and the retry the last job left
+  // fits the plan as it stands; a plan that no longer fits ends the retry.
+  void RefreshRetryButton();
+  // Starts an upload of the plan as it stands, or with `retry` of the pictures
+  // the last job left unstored.
+  void StartUpload(bool retry);
   void FinishUpload(const PublishOutcome& outcome);
 
   QiniuClient& client_;
@@ -322,6 +337,9 @@ class MainWindow : public QMainWindow {
   std::string settingsRefusal_;
   // The fields the running (or last) upload took.
   Settings uploadAccount_;
+  // What 重传 sends: the last job's plan with the pictures it stored marked
+  // stored before; none when it left nothing, or the picture or plan changed.
+  std::optional<PublishPlan> retry_;
   // What 复制单图链接 copies: the link of the last job's whole picture, or the
   // links of its stored strips one per line; empty until a job stored one.
   Text copyLinks_;
@@ -351,6 +369,7 @@ class MainWindow : public QMainWindow {
   QLineEdit* heightField_ = nullptr;
   QPushButton* resizeButton_ = nullptr;
   QPushButton* uploadButton_ = nullptr;
+  QPushButton* retryButton_ = nullptr;
   QRadioButton* proportionalRadio_ = nullptr;
   QRadioButton* freeRadio_ = nullptr;
   QLineEdit* sliceCountField_ = nullptr;

@@ -14,8 +14,32 @@ namespace tessellon {
 namespace {
 
 constexpr int kHeaderBytes = 4;
-constexpr char kTaken = '1';
-constexpr char kRefused = '0';
+
+// The answers' bytes on the wire.
+struct AnswerByte {
+  PictureHandover::Answer answer;
+  char byte;
+};
+constexpr AnswerByte kAnswerBytes[] = {
+    {PictureHandover::Answer::kTaken, '1'},
+    {PictureHandover::Answer::kRefused, '0'},
+    {PictureHandover::Answer::kBusyUploading, 'u'},
+    {PictureHandover::Answer::kBusyDialog, 'd'},
+};
+
+char ByteOf(PictureHandover::Answer answer) {
+  for (const AnswerByte& a : kAnswerBytes) {
+    if (a.answer == answer) return a.byte;
+  }
+  return '0';
+}
+
+PictureHandover::Answer AnswerOf(char byte) {
+  for (const AnswerByte& a : kAnswerBytes) {
+    if (a.byte == byte) return a.answer;
+  }
+  return PictureHandover::Answer::kRefused;
+}
 
 }  // namespace
 
@@ -101,13 +125,15 @@ void PictureHandover::ReadFrom(QLocalSocket* peer) {
   const QString path = utf8.decode(bytes);
   const bool wellFormed =
       !utf8.hasError() && !path.contains(QChar(u'\0')) && QDir::isAbsolutePath(path);
-  Answer(peer, wellFormed && take_ && take_(path));
+  Answer answer = wellFormed && take_ ? take_(path) : Answer::kRefused;
+  if (answer == Answer::kNone) answer = Answer::kRefused;
+  Reply(peer, answer);
 }
 
-void PictureHandover::Answer(QLocalSocket* peer, bool taken) {
+void PictureHandover::Reply(QLocalSocket* peer, Answer answer) {
   disconnect(peer, &QLocalSocket::readyRead, this, nullptr);
-  const char answer = taken ? kTaken : kRefused;
-  peer->write(&answer, 1);
+  const char byte = ByteOf(answer);
+  peer->write(&byte, 1);
   // Closes once the answer is sent; the peer timeout still ends a peer that
   // does not take it.
   peer->disconnectFromServer();
@@ -119,9 +145,10 @@ void PictureHandover::Drop(QLocalSocket* peer) {
   peer->deleteLater();
 }
 
-bool PictureHandover::Offer(const QString& socketPath, const QString& path, int timeoutMs) {
+PictureHandover::Answer PictureHandover::Offer(const QString& socketPath, const QString& path,
+                                               int timeoutMs) {
   const QByteArray utf8 = path.toUtf8();
-  if (socketPath.isEmpty() || utf8.isEmpty() || utf8.size() > kMaxPathBytes) return false;
+  if (socketPath.isEmpty() || utf8.isEmpty() || utf8.size() > kMaxPathBytes) return Answer::kNone;
   QByteArray message(kHeaderBytes, '\0');
   qToBigEndian<quint32>(static_cast<quint32>(utf8.size()), message.data());
   message += utf8;
@@ -149,7 +176,7 @@ bool PictureHandover::Offer(const QString& socketPath, const QString& path, int 
   QObject::connect(&socket, &QLocalSocket::connected, &socket, send);
   socket.connectToServer(socketPath);
   // A refused connection is known at once.
-  if (socket.state() == QLocalSocket::UnconnectedState) return false;
+  if (socket.state() == QLocalSocket::UnconnectedState) return Answer::kNone;
   if (socket.state() == QLocalSocket::ConnectedState) send();
   // The events of this thread run meanwhile: in one process (the tests) the
   // listening side answers from this very loop.
@@ -158,10 +185,10 @@ bool PictureHandover::Offer(const QString& socketPath, const QString& path, int 
          socket.state() != QLocalSocket::UnconnectedState) {
     loop.exec();
   }
-  char answer = kRefused;
-  const bool answered = socket.getChar(&answer);
+  char byte = 0;
+  const bool answered = socket.getChar(&byte);
   socket.abort();
-  return answered && answer == kTaken;
+  return answered ? AnswerOf(byte) : Answer::kNone;
 }
 
 }  // namespace tessellon

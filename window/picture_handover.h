@@ -7,8 +7,10 @@
 // file (SocketPath), open to the user only. A new copy connects and sends one
 // message: the length of the path in bytes (4 bytes, big-endian), then the
 // picture's absolute path in UTF-8, at most kMaxPathBytes. The running copy
-// answers one byte, '1' when its window took the path as a drop, '0' when it
-// refused it, and closes the connection.
+// answers one byte, '1' when its window took the path as a drop, and closes
+// the connection. A refusal says why when the window knows: 'u' while an
+// upload runs, 'd' while a dialog waits for an answer, '0' otherwise (an
+// unusable path, a window closing); the new copy tells its user so.
 //
 // The path is untrusted input: the listening side passes on only a well-formed
 // absolute path (valid UTF-8, no NUL), which then goes through the window's
@@ -43,9 +45,18 @@ class PictureHandover : public QObject {
   // How many peers are served at once; more are turned away.
   static constexpr int kMaxPeers = 8;
 
-  // Decides about an offered path (absolute, already checked to be well formed):
-  // true when the window takes it.
-  using Taker = std::function<bool(const QString& path)>;
+  // The running copy's answer to an offer, as the new copy learns it.
+  enum class Answer {
+    kNone,           // no answer: nothing listens, or none came in time
+    kTaken,          // the window took the picture as a drop
+    kRefused,        // refused, for no reason it names
+    kBusyUploading,  // refused: an upload runs
+    kBusyDialog,     // refused: a dialog of the program waits for an answer
+  };
+
+  // Decides about an offered path (absolute, already checked to be well
+  // formed): kTaken when the window takes it, else why not (not kNone).
+  using Taker = std::function<Answer(const QString& path)>;
 
   explicit PictureHandover(Taker take, QObject* parent = nullptr);
   ~PictureHandover() override;
@@ -72,16 +83,16 @@ class PictureHandover : public QObject {
 
   // The new copy's side: offers `path` (absolute) to the copy listening at
   // `socketPath` and waits up to `timeoutMs` for its answer, running this
-  // thread's events meanwhile. True only when the running copy took the path;
-  // false when nothing listens there, the path is too long, the answer is a
-  // refusal or none comes in time.
-  static bool Offer(const QString& socketPath, const QString& path, int timeoutMs = 2000);
+  // thread's events meanwhile. The running copy's answer: kTaken only when it
+  // took the path; kNone when nothing listens there, the path is too long or
+  // no answer comes in time; an answer the program does not know is kRefused.
+  static Answer Offer(const QString& socketPath, const QString& path, int timeoutMs = 2000);
 
  private:
   void AcceptPeers();
   // Reads what `peer` has sent so far and answers once its message is whole.
   void ReadFrom(QLocalSocket* peer);
-  void Answer(QLocalSocket* peer, bool taken);
+  void Reply(QLocalSocket* peer, Answer answer);
   void Drop(QLocalSocket* peer);
 
   Taker take_;

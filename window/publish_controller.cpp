@@ -6,8 +6,8 @@
 #include <functional>
 #include <utility>
 
-#include "app/present/command_messages.h"
 #include "app/present/publish_text.h"
+#include "app/publish/publish_retry.h"
 
 namespace tessellon {
 
@@ -20,6 +20,12 @@ PublishController::~PublishController() = default;
 bool PublishController::Start(const QiniuClient& client, Job job) {
   if (running_) return false;
   running_ = true;
+  plan_ = job.plan;
+  left_.reset();
+  told_.clear();
+  key_.clear();
+  percent_ = 0;
+  failed_ = 0;
 
   // Everything the job tells reaches the GUI thread as a queued call, dropped
   // when the controller is gone.
@@ -34,16 +40,28 @@ bool PublishController::Start(const QiniuClient& client, Job job) {
   };
   PublishObserver observer;
   observer.progress = [this, onGuiThread](const std::string& key, std::int32_t percent) {
-    const QString text = QString::fromUtf8(messages::kUploading) + QString::fromStdString(key) +
-                         QStringLiteral("：%1%").arg(percent);
-    onGuiThread([this, text] { emit progressed(text); });
+    onGuiThread([this, key, percent] {
+      key_ = key;
+      percent_ = percent;
+      TellProgress();
+    });
   };
   observer.note = [this, onGuiThread](const PublishNote& note) {
     const QString shown = QString::fromStdString(PublishNoteText(note));
-    onGuiThread([this, shown] { emit appended(shown); });
+    onGuiThread([this, shown] {
+      told_ += shown;
+      emit appended(shown);
+    });
   };
   observer.jobProgress = [this, onGuiThread](const PublishProgress& progress) {
-    onGuiThread([this, progress] { emit jobProgressed(progress); });
+    onGuiThread([this, progress] {
+      emit jobProgressed(progress);
+      // A failure is said at once, not only with the next file's progress.
+      if (progress.stripsFailed != failed_) {
+        failed_ = progress.stripsFailed;
+        TellProgress();
+      }
+    });
   };
   auto run = [this, onGuiThread, observer, client, job = std::move(job)](int,
                                                                          std::stop_token stop) {
@@ -53,7 +71,8 @@ bool PublishController::Start(const QiniuClient& client, Job job) {
     const PublishOutcome outcome =
         PublishPicture(client, job.picture, job.plan, job.workingFolder, observer, job.refreshHost,
                        job.regionCacheFile, limits);
-    onGuiThread([this, outcome] { Finish(outcome); });
+    std::optional<PublishPlan> left = RetryPlan(job.plan, outcome);
+    onGuiThread([this, outcome, left = std::move(left)] { Finish(outcome, left); });
   };
   worker_ = std::make_unique<WorkerPool>();
   // Without a thread to be had, the job runs here, and the window waits for it.
@@ -74,9 +93,14 @@ void PublishController::Wait() {
   }
 }
 
-void PublishController::Finish(const PublishOutcome& outcome) {
+void PublishController::TellProgress() {
+  emit progressed(QString::fromStdString(UploadingStatusText(key_, percent_, failed_)));
+}
+
+void PublishController::Finish(const PublishOutcome& outcome, std::optional<PublishPlan> left) {
   worker_->Wait();
   running_ = false;
+  left_ = std::move(left);
   emit finished(outcome);
 }
 

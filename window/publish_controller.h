@@ -1,9 +1,10 @@
 // PublishController: runs one publish job (PublishPicture) off the GUI thread
 // for the window, and brings what the job tells back to the GUI thread as Qt
-// signals: the file under way, the lines and notices, the job's progress, and
-// its outcome at the end. The window asks it to start, to stop and whether a
-// job runs. The job runs on a one-worker WorkerPool of the job engine, whose
-// stop token is the job's stop (PublishJob::stop).
+// signals: the file under way (and how many pictures failed so far), the
+// lines and notices, the job's progress, and its outcome at the end. The
+// window asks it to start, to stop and whether a job runs; it keeps the last
+// job's plan, what that job left to send again (RetryPlan) and what it told. The job runs on a
+// one-worker WorkerPool of the job engine, whose stop token is the job's stop (PublishJob::stop).
 //
 // The controller lives on the GUI thread, and every operation and every signal
 // is for that thread. The job works on its own copy of the client given to
@@ -16,6 +17,8 @@
 #include <QString>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/publish/publish_command.h"
 #include "engine/worker_pool.h"
@@ -34,7 +37,8 @@ class PublishController : public QObject {
   ~PublishController() override;
 
   // What a job needs besides the client: the picture and its plan (copied, so
-  // the window may change its own meanwhile), where strips are written, where
+  // the window may change its own meanwhile; a retry's plan marks the pictures
+  // stored before, see publish_retry.h), where strips are written, where
   // replaced links are refreshed, where region answers are kept, and how many
   // strips are sent at once.
   struct Job {
@@ -61,6 +65,15 @@ class PublishController : public QObject {
   // Runs the GUI thread's events until no job runs (for closing and tests).
   void Wait();
 
+  // The plan of the running job, or of the last one once it has ended (a
+  // retry's too: the whole page's). Without items before the first job.
+  const PublishPlan& plan() const { return plan_; }
+  // What the last job left to send again (RetryPlan), from `finished` until
+  // the next Start; nothing when it left nothing, or while a job runs.
+  const std::optional<PublishPlan>& left() const { return left_; }
+  // Everything the running or last job appended, as `appended` gave it.
+  const QString& told() const { return told_; }
+
  signals:
   // The file under way and its percentage sent.
   void progressed(const QString& status);
@@ -73,10 +86,19 @@ class PublishController : public QObject {
 
  private:
   // On the GUI thread, once the job's thread has ended.
-  void Finish(const PublishOutcome& outcome);
+  void Finish(const PublishOutcome& outcome, std::optional<PublishPlan> left);
+  // Emits `progressed` with the file under way and the failures so far.
+  void TellProgress();
 
   std::unique_ptr<WorkerPool> worker_;  // the running job's; a pool stops once, so one per job
   bool running_ = false;
+  PublishPlan plan_;
+  std::optional<PublishPlan> left_;
+  QString told_;
+  // The running job's progress as the status shows it, on the GUI thread.
+  std::string key_;  // the file under way
+  int percent_ = 0;  // of it sent
+  int failed_ = 0;   // pictures not stored so far
 };
 
 }  // namespace tessellon

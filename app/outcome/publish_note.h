@@ -1,7 +1,7 @@
 // PublishNote: one thing a publish tells as it goes, as a value: a picture
-// stored with its line, a picture not stored and why, the account refused, a
-// stop, a picture that could not be made ready, the CDN's answer. The job
-// hands notes to its observer in the order the output box shows them;
+// stored with its line, the pictures not stored for one reason, the account
+// refused, a stop, a picture that could not be made ready, the CDN's answer.
+// The job hands notes to its observer in the order the output box shows them;
 // app/present/publish_text.h words them. The window and tessellon-cli never
 // take the words apart: they branch on the note's kind and reason.
 //
@@ -25,9 +25,12 @@ namespace tessellon {
 struct PublishNote {
   enum class Kind {
     kStored,       // `key` was stored: `line` is its line
-    kNotStored,    // `key` was not stored, for `reason` (kService with the
-                   // service's 614 when the key holds other content, kTransport,
-                   // kDisk or kNameTooLong when its file could not be written)
+    kNotStored,    // `keys` (at least one, in plan order) were not stored, for
+                   // `reason` (kService with the service's 614 when a key holds
+                   // other content, kTransport, kDisk or kNameTooLong when a
+                   // file could not be written): one note for every picture
+                   // that failed for the same reason (SameReason), told once
+                   // the job's last picture has ended
     kAccountStop,  // the service refused the account uploading `key` (`reason`
                    // kAccount); `notSent` further pictures were not sent
     kStopped,      // a stop left `keys` unsent
@@ -46,7 +49,8 @@ struct PublishNote {
   std::string line;               // kStored: the line ("\r\n" ends it)
   Reason reason;                  // why, where the kind has a reason
   int notSent = 0;                // kAccountStop: pictures left unsent
-  std::vector<std::string> keys;  // kStopped, kPartlySent: the keys never sent (UTF-8)
+  std::vector<std::string> keys;  // kNotStored: the keys not stored; kStopped,
+                                  // kPartlySent: the keys never sent (UTF-8)
   CdnRefreshResult refresh;       // kCdnRefresh: the answer
 };
 

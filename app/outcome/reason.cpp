@@ -39,4 +39,17 @@ Reason ServiceReason(const ServiceResult& result) {
   return reason;
 }
 
+bool SameReason(const Reason& a, const Reason& b) {
+  const ServiceResult& x = a.service;
+  const ServiceResult& y = b.service;
+  const bool sameAnswer =
+      x.done == y.done && x.status == y.status && x.transportCode == y.transportCode &&
+      x.transportText == y.transportText && x.transportError == y.transportError &&
+      x.host == y.host && x.error == y.error && x.replyIsJson == y.replyIsJson &&
+      x.reply == y.reply && x.stopped == y.stopped && x.refusedHost == y.refusedHost;
+  return sameAnswer && a.code == b.code && a.subject == b.subject && a.field == b.field &&
+         a.limit == b.limit && a.size == b.size && a.systemError == b.systemError &&
+         a.fileType == b.fileType && a.detail == b.detail && a.part == b.part;
+}
+
 }  // namespace tessellon

@@ -80,6 +80,14 @@ Reason PictureReason(DecodeFailure failure);
 // not done.
 Reason ServiceReason(const ServiceResult& result);
 
+// True when `a` and `b` are the same failure, as far as anything can tell them
+// apart: the same code and data, and for the service the same answer (status,
+// error, reply, the host and what the transport reported). How an attempt went
+// on the way (whether it was retried, whether it replaced content) is no part
+// of the answer. Two pictures refused for the same reason are told together
+// (app/present/publish_text.h); this is what "the same" means there.
+bool SameReason(const Reason& a, const Reason& b);
+
 }  // namespace tessellon
 
 #endif  // TESSELLON_APP_OUTCOME_REASON_H_

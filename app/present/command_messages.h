@@ -62,6 +62,18 @@ inline constexpr char kResizeWriteFailed[] = "无法写入临时文件夹，图�
 
 inline constexpr char kDone[] = "完成";
 inline constexpr char kUploadFailedLine[] = "*上传失败：";
+// Several pictures not stored for the same reason, in one line: after
+// kUploadFailedLine (or kExistsBefore) the count, kPicturesCounted, the
+// reason, kNamesBefore and the first kNamedAtMost keys joined by
+// kKeySeparator, with kMoreNotNamed after them when there are more.
+inline constexpr char kPicturesCounted[] = " 张图片";
+inline constexpr char kNamesBefore[] = "：";
+inline constexpr int kNamedAtMost = 5;
+inline constexpr char kMoreNotNamed[] = " 等";
+// While an upload runs, after its progress: how many pictures failed so far
+// (kFailedSoFarBefore, the count, kFailedSoFarAfter).
+inline constexpr char kFailedSoFarBefore[] = "（已有 ";
+inline constexpr char kFailedSoFarAfter[] = " 张失败）";
 inline constexpr char kCancelled[] = "已取消";
 inline constexpr char kCancelledNotStored[] = "*已取消，以下图片没有上传：";
 inline constexpr char kKeySeparator[] = "、";
@@ -105,7 +117,8 @@ inline constexpr char kNotStoredAfterKey[] = " 没有保存";
 inline constexpr char kNotSentBefore[] = "，其余 ";
 inline constexpr char kNotSentAfter[] = " 张图片没有上传";
 // A picture refused because its key holds other content and overwriting was
-// not chosen: kExistsBefore, the key, kExistsAfter.
+// not chosen: kExistsBefore, the key, kExistsAfter; several such pictures:
+// kExistsBefore, their count and names (see kPicturesCounted), kExistsAfter.
 inline constexpr char kExistsBefore[] = "*已有同名文件且内容不同：";
 inline constexpr char kExistsAfter[] = "（勾选\"覆盖同名\"可替换）\r\n";
 // The CDN refresh after pictures were replaced: what it took, with the day's
@@ -187,6 +200,26 @@ inline constexpr char kStripNameTooLong[] =
     "文件名太长，无法写入临时文件夹，请把图片改成短一些的名字后再拖入";
 inline constexpr char kUnusableFolderPath[] = "临时文件夹的路径中含有无法处理的字符";
 inline constexpr char kUploading[] = "正在上传 ";
+
+// The tip of the window's 重传: kRetryBefore, the count, kRetryAfter; and
+// without anything to send again.
+inline constexpr char kRetryBefore[] = "只重传上次没有上传成功的 ";
+inline constexpr char kRetryAfter[] = " 张图片，上传成功的不再上传";
+inline constexpr char kNothingToRetry[] =
+    "没有要重传的图片：上次上传没有失败，或者图片、分割数、Site、格式已经改了";
+// A picture a later start of the program handed over while the window could
+// not take it. The running window's notice: kUploadingNotLoaded (or
+// kDialogNotLoaded), the file's name, the advice. What the later start says:
+// kHandoverNotOpened, the name, kHandoverWhileUploading (or
+// kHandoverWhileDialog), the advice.
+inline constexpr char kUploadingNotLoaded[] = TESSELLON_NOTICE_HEADING "正在上传，没有加载：";
+inline constexpr char kDialogNotLoaded[] =
+    TESSELLON_NOTICE_HEADING "程序正在等待对话框的回答，没有加载：";
+inline constexpr char kHandoverNotOpened[] = "没有打开 ";
+inline constexpr char kHandoverWhileUploading[] = "：程序正在上传图片";
+inline constexpr char kHandoverWhileDialog[] = "：程序正在等待对话框的回答";
+inline constexpr char kAfterUploadAdvice[] = "。请等上传结束后再打开。";
+inline constexpr char kAfterDialogAdvice[] = "。请先关闭对话框，再打开这张图片。";
 
 inline constexpr char kCleared[] = "已经清空内容";
 inline constexpr char kCopied[] = "复制成功！请直接去粘贴！";

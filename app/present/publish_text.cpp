@@ -1,5 +1,6 @@
 #include "app/present/publish_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/present/cdn_refresh_notice.h"
@@ -20,6 +21,22 @@ std::string KeyList(const std::vector<std::string>& keys) {
     list += keys[i];
   }
   return list;
+}
+
+// The pictures of a notice that names them after their count: every key up
+// to kNamedAtMost, then a mark that there are more.
+std::string FirstKeys(const std::vector<std::string>& keys) {
+  const std::size_t named = std::min<std::size_t>(keys.size(), messages::kNamedAtMost);
+  std::string list = KeyList(std::vector<std::string>(keys.begin(), keys.begin() + named));
+  if (named < keys.size()) list += messages::kMoreNotNamed;
+  return list;
+}
+
+// The pictures not stored for one reason: the key of one alone, else their
+// count (the keys follow the reason, see FirstKeys).
+std::string FailedPictures(const std::vector<std::string>& keys) {
+  if (keys.size() == 1) return keys.front();
+  return std::to_string(keys.size()) + messages::kPicturesCounted;
 }
 
 // Why a picture was not stored, after its key.
@@ -52,6 +69,19 @@ const char* NotSentNotice(const Reason& reason) {
   }
 }
 
+// The notice of `keys`, not stored for `reason`.
+std::string NotStoredText(const std::vector<std::string>& keys, const Reason& reason) {
+  // One picture is named where the count would stand; several are counted,
+  // and named after the reason, so that the reason is read before the list.
+  const std::string names =
+      keys.size() > 1 ? std::string(messages::kNamesBefore) + FirstKeys(keys) : std::string();
+  if (reason.code == ReasonCode::kService && reason.service.status == kFileExistsStatus) {
+    return messages::kExistsBefore + FailedPictures(keys) + names + messages::kExistsAfter;
+  }
+  return messages::kUploadFailedLine + FailedPictures(keys) + "，" + NotStoredReason(reason) +
+         names + "\r\n";
+}
+
 }  // namespace
 
 std::string PublishNoteText(const PublishNote& note) {
@@ -61,11 +91,7 @@ std::string PublishNoteText(const PublishNote& note) {
     case PublishNote::Kind::kRefused:
       return PlanRefusalText(note.reason);
     case PublishNote::Kind::kNotStored:
-      if (note.reason.code == ReasonCode::kService &&
-          note.reason.service.status == kFileExistsStatus) {
-        return messages::kExistsBefore + note.key + messages::kExistsAfter;
-      }
-      return messages::kUploadFailedLine + note.key + "，" + NotStoredReason(note.reason) + "\r\n";
+      return NotStoredText(note.keys, note.reason);
     case PublishNote::Kind::kAccountStop:
       return AccountStopNotice(note.reason.service, note.key, note.notSent);
     case PublishNote::Kind::kStopped:
@@ -88,6 +114,26 @@ std::string PlanRefusalText(const Reason& refusal) {
            messages::kTooLongForFormatAfter;
   }
   return refusal.field == ReasonField::kSite ? messages::kBadSiteAddress : messages::kBadSliceCount;
+}
+
+std::string FailedSoFarText(int failed) {
+  if (failed <= 0) return {};
+  return messages::kFailedSoFarBefore + std::to_string(failed) + messages::kFailedSoFarAfter;
+}
+
+std::string UploadingStatusText(const std::string& key, int percent, int failed) {
+  std::string status = messages::kUploading;
+  if (key.empty()) {
+    status.pop_back();  // the blank before the key
+  } else {
+    status += key + "：" + std::to_string(percent) + "%";
+  }
+  return status + FailedSoFarText(failed);
+}
+
+std::string RetryButtonTip(int toSend) {
+  if (toSend <= 0) return messages::kNothingToRetry;
+  return messages::kRetryBefore + std::to_string(toSend) + messages::kRetryAfter;
 }
 
 std::string PublishStatusText(PublishEnd end, double seconds) {

@@ -89,4 +89,17 @@ std::string ResizeText(const ResizeOutcome& outcome) {
          outcome.height + "\r\n";
 }
 
+std::string HandoverRefusedNotice(HandoverBusy why, const std::string& fileName) {
+  const bool uploading = why == HandoverBusy::kUploading;
+  return (uploading ? messages::kUploadingNotLoaded : messages::kDialogNotLoaded) + fileName +
+         (uploading ? messages::kAfterUploadAdvice : messages::kAfterDialogAdvice) + "\r\n";
+}
+
+std::string HandoverRefusedMessage(HandoverBusy why, const std::string& fileName) {
+  const bool uploading = why == HandoverBusy::kUploading;
+  return messages::kHandoverNotOpened + fileName +
+         (uploading ? messages::kHandoverWhileUploading : messages::kHandoverWhileDialog) +
+         (uploading ? messages::kAfterUploadAdvice : messages::kAfterDialogAdvice);
+}
+
 }  // namespace tessellon

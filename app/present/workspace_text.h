@@ -1,7 +1,8 @@
-// The words of the working picture's commands: what a drop (or a paste) and a
-// resize append to the output box and write in the status bar, formed from
-// their outcomes. The window shows them as they are ("\r\n" line ends);
-// tessellon-cli prints them through ConsoleText. Plain functions; any thread.
+// The words of the working picture's commands: what a drop (or a paste, or a
+// hand-over from a later start) and a resize append to the output box and
+// write in the status bar, formed from their outcomes. The window shows them
+// as they are ("\r\n" line ends); tessellon-cli prints them through
+// ConsoleText. Plain functions; any thread.
 
 #ifndef TESSELLON_APP_PRESENT_WORKSPACE_TEXT_H_
 #define TESSELLON_APP_PRESENT_WORKSPACE_TEXT_H_
@@ -41,6 +42,20 @@ std::string ResizeText(const ResizeOutcome& outcome);
 // Why a resize was refused, alone, as the line after the refusal's heading
 // ("\r\n" ends it). Requires a refusal that is not kNone.
 std::string ResizeRefusalText(const Reason& refusal);
+
+// What kept the window from taking a picture a later start of the program
+// handed over.
+enum class HandoverBusy {
+  kUploading,  // an upload runs: another picture would change what it sends
+  kDialog,     // a dialog of the program waits for an answer
+};
+
+// The running window's notice of the picture `fileName` (UTF-8) it did not
+// take, and why ("\r\n" ends it).
+std::string HandoverRefusedNotice(HandoverBusy why, const std::string& fileName);
+
+// What the later start tells of it, in its message box.
+std::string HandoverRefusedMessage(HandoverBusy why, const std::string& fileName);
 
 }  // namespace tessellon
 

@@ -31,6 +31,7 @@ namespace {
 // How the upload of one picture ended.
 struct StripAttempt {
   bool stored = false;    // the service stored it
+  bool before = false;    // stored by an earlier job of the page: not sent again
   bool cutShort = false;  // a stop ended it before the service did
   ServiceResult result;   // of the upload; empty when none was sent
   Reason reason;          // why it was not stored
@@ -73,13 +74,13 @@ class Publisher {
     return attempt.stored;
   }
 
-  // Counts the upload `attempt` of `item` in the outcome and notes its line
-  // or why it failed (nothing for an account failure: the caller notes one for
-  // the job). On the calling thread only.
+  // Counts the upload `attempt` of `item` in the outcome and notes its line,
+  // or keeps why it failed for TellFailures (nothing for an account failure:
+  // the caller notes one for the job). On the calling thread only.
   void Record(const PublishItem& item, const StripAttempt& attempt) {
     const std::string shownKey = AnsiToUtf8(item.key);
     if (attempt.stored) {
-      ++outcome.uploaded;
+      if (!attempt.before) ++outcome.uploaded;
       outcome.stored.push_back(shownKey);
       outcome.storedLinks.push_back(item.link);
       const std::string line = AnsiToUtf8(item.line);
@@ -100,12 +101,24 @@ class Publisher {
     } else {
       ++outcome.failed;
       outcome.notStored.push_back(shownKey);
-      PublishNote note;
-      note.kind = PublishNote::Kind::kNotStored;
-      note.key = shownKey;
-      note.reason = attempt.reason;
-      Tell(std::move(note));
+      auto same = std::find_if(failures_.begin(), failures_.end(), [&](const PublishNote& note) {
+        return SameReason(note.reason, attempt.reason);
+      });
+      if (same == failures_.end()) {
+        PublishNote note;
+        note.kind = PublishNote::Kind::kNotStored;
+        note.reason = attempt.reason;
+        same = failures_.insert(failures_.end(), std::move(note));
+      }
+      same->keys.push_back(shownKey);
     }
+  }
+
+  // Notes the pictures not stored so far: one note for each reason, in the
+  // order the reasons first came, naming its pictures in plan order.
+  void TellFailures() {
+    for (PublishNote& note : failures_) Tell(std::move(note));
+    failures_.clear();
   }
 
   // Sends `strip` as `item` on a worker's own `client`: the upload host as
@@ -200,7 +213,8 @@ class Publisher {
  private:
   QiniuClient& client_;
   const PublishObserver& observer_;
-  const bool overwrite_;  // other content under a key is replaced
+  const bool overwrite_;               // other content under a key is replaced
+  std::vector<PublishNote> failures_;  // the pictures not stored, by reason, not yet noted
   UploadHostChooser hosts_;
   std::mutex hostsMutex_;             // `hosts_` and the client's host, while workers run
   std::vector<std::string> skipped_;  // keys (UTF-8) the stop left unsent
@@ -290,6 +304,7 @@ void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const Pub
   };
   const bool stored = publisher.Upload(bytes, item, writeError, told, mimeType);
   progress.stripsDone = 1;
+  progress.stripsFailed = stored || publisher.Cancelled() ? 0 : 1;
   progress.bytesSent = progress.bytesAll;
   progress.key.clear();
   publisher.Progress(progress);
@@ -329,7 +344,17 @@ struct StripBoard {
 class StripUploads {
  public:
   StripUploads(Publisher& publisher, const PublishPlan& plan, const fs::path& stripFolder)
-      : publisher_(publisher), plan_(plan), stripFolder_(stripFolder), board_(plan.items.size()) {}
+      : publisher_(publisher), plan_(plan), stripFolder_(stripFolder), board_(plan.items.size()) {
+    // The strips stored before have ended before the job begins: their lines
+    // are told in their places, and whatever ends the job, they stay stored.
+    for (std::size_t i = 0; i < plan.items.size(); ++i) {
+      if (!StoredBefore(plan, i)) continue;
+      StripAttempt before;
+      before.stored = before.before = true;
+      board_.ended[i] = before;
+      board_.begun[i] = true;
+    }
+  }
 
   void Run(const WorkingPicture& picture, const PublishJob& job) {
     PublishOutcome& outcome = publisher_.outcome;
@@ -375,6 +400,7 @@ class StripUploads {
                                  plan_.format, result.sample};
     }
     Tick(result.state, true);
+    publisher_.TellFailures();
 
     // Why the picture did not decode, as the check or the slicer found it;
     // kNone when it decoded but a strip did not encode.
@@ -411,6 +437,12 @@ class StripUploads {
   // refused.
   bool Send(int worker, int index, const Bytes& strip) {
     const std::size_t at = static_cast<std::size_t>(index);
+    if (StoredBefore(plan_, at)) {
+      // Cut with the others, not sent again; its bytes are on the service.
+      std::lock_guard<std::mutex> lock(board_.mutex);
+      board_.size[at] = static_cast<std::int64_t>(strip.size());
+      return true;
+    }
     const PublishItem& item = plan_.items[at];
     if (WaitForCheck() != DecodeFailure::kNone) return false;  // damaged: nothing is sent
     if (publisher_.Cancelled()) return false;                  // not taken up: named as unsent
@@ -487,6 +519,7 @@ class StripUploads {
       for (std::size_t i = 0; i < board_.ended.size(); ++i) {
         if (board_.ended[i]) {
           ++progress.stripsDone;
+          progress.stripsFailed += !board_.ended[i]->stored && !board_.ended[i]->cutShort;
           progress.bytesSent += board_.size[i];
         } else if (board_.begun[i]) {
           progress.bytesSent += board_.size[i] * board_.percent[i] / 100;
@@ -509,6 +542,7 @@ class StripUploads {
     progress.bytesKnown = state.bytesEncoded;
     progress.bytesAll = state.allEncoded ? state.bytesEncoded : 0;
     if (progress.stripsDone != lastShown_.stripsDone ||
+        progress.stripsFailed != lastShown_.stripsFailed ||
         progress.bytesSent != lastShown_.bytesSent ||
         progress.bytesKnown != lastShown_.bytesKnown || progress.key != lastShown_.key || over) {
       lastShown_ = progress;
@@ -584,12 +618,20 @@ PublishOutcome PublishPicture(const QiniuClient& client, const WorkingPicture& p
   Publisher publisher(jobClient, observer, plan.overwrite, regionCacheFile);
   if (plan.items.empty()) {
     if (!plan.refusal.ok()) publisher.Tell(PublishNote::Kind::kRefused, plan.refusal);
+  } else if (plan.whole && StoredBefore(plan, 0)) {
+    // Stored by an earlier job: its line, as if it had just been stored.
+    StripAttempt before;
+    before.stored = before.before = true;
+    publisher.Record(plan.items.front(), before);
+    publisher.outcome.lastLink = plan.items.front().link;
+    publisher.outcome.copyOutput = true;
   } else if (plan.whole) {
     PublishWhole(publisher, picture, plan.items.front(), plan.format, workingFolder);
   } else {
     StripUploads(publisher, plan, workingFolder / TextToPath(StripFolderName(picture.pictureName)))
         .Run(picture, job);
   }
+  publisher.TellFailures();
   publisher.RefreshReplaced(refreshHost);
   publisher.Finish();
   publisher.outcome.seconds =

@@ -6,8 +6,12 @@
 // as they were read then), or encoded in the format chosen. A plan of strips has
 // the picture decoded once and cut into them, each written as a PNG file into the
 // strip folder of the working folder and uploaded. Every stored picture gets its
-// line from the plan; a picture the service did not store gets a notice naming
-// its key and the reason instead. Nothing is reported stored that was not.
+// line from the plan; the pictures the service did not store are named
+// instead, in one notice for all those refused for the same reason, once the
+// last picture has ended (meanwhile the job's progress counts them). Nothing
+// is reported stored that was not. A plan that marks pictures stored before
+// (a retry, see publish_retry.h) sends only the others, and tells the lines
+// of those in their places.
 //
 // The work blocks until the last upload has ended and touches no window: the
 // observer is called on the calling thread as the work goes on.
@@ -80,6 +84,9 @@ struct PublishProgress {
   std::int64_t bytesKnown = 0;  // bytes of the pictures encoded (or read) so far
   std::int64_t bytesAll = 0;    // bytes of every picture; 0 until all are known
   std::string key;              // the picture under way (UTF-8); empty when none
+  // Of `stripsDone`: the pictures the service did not store. Their notices
+  // come at the end; this says meanwhile that failures are happening.
+  int stripsFailed = 0;
 };
 
 struct PublishObserver {
@@ -94,7 +101,7 @@ struct PublishObserver {
 };
 
 struct PublishOutcome {
-  int uploaded = 0;                    // pictures the service stored
+  int uploaded = 0;                    // pictures the service stored in this job
   int failed = 0;                      // pictures it did not
   PublishEnd end = PublishEnd::kNone;  // how the job ended, for the status bar
   bool copyOutput = false;             // put the output box's text on the clipboard
@@ -102,7 +109,7 @@ struct PublishOutcome {
   bool damaged = false;                // the picture's data is cut short or corrupt: nothing sent
 
   // What happened to each picture of the plan, by key (UTF-8), in plan order.
-  std::vector<std::string> stored;     // stored by the service
+  std::vector<std::string> stored;     // stored by the service (or before: storedBefore)
   std::vector<std::string> notStored;  // failed, cut short by a stop, or never sent
   std::vector<std::string> replaced;   // of `stored`: those that replaced other content
   std::vector<Text> storedLinks;       // the links of `stored`, in plan order

@@ -24,6 +24,7 @@
 #ifndef TESSELLON_APP_PUBLISH_PUBLISH_PLAN_H_
 #define TESSELLON_APP_PUBLISH_PUBLISH_PLAN_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -95,7 +96,18 @@ struct PublishPlan {
   // (`limit`: its longest side). kNone when items do.
   Reason refusal;
   std::vector<PublishItem> items;  // in upload order; empty when there is a refusal
+  // By item, in the order of `items`: stored by an earlier job of this same
+  // page, and so not sent again (RetryPlan in publish_retry.h makes such a
+  // plan). Empty: every item is sent. An item stored before is still cut, as
+  // strips are cut from the whole picture, and the job tells its line in its
+  // place as if it had just been stored.
+  std::vector<bool> storedBefore;
 };
+
+// True when item `i` of `plan` was stored before (see storedBefore).
+inline bool StoredBefore(const PublishPlan& plan, std::size_t i) {
+  return i < plan.storedBefore.size() && plan.storedBefore[i];
+}
 
 // The site address as links use it: `site` without the blanks, tabs, CR and LF
 // at either end and without trailing "/". Nothing when what is left does not

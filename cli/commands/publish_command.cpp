@@ -14,8 +14,11 @@
 // TESSELLON_FUSION_HOST, else the service's own refresh host); the refresh's answer is printed and
 // never changes the exit status.
 // --jobs N uploads N strips at once (kDefaultPublishJobs when not given); on a
-// terminal one line on standard error shows the whole job's progress, and the
-// job's time ends it.
+// terminal one line on standard error shows the whole job's progress, with the
+// pictures failed so far, and the job's time ends it. The pictures not stored
+// are named after the lines, one notice for each reason. Running the same
+// command again sends what failed: the pictures stored before are sent again
+// too, and count as stored (the same content under the same key).
 // SIGINT or SIGTERM stops the job: the lines of the pictures stored by then are
 // printed, then the line naming those left unsent; the temporary folder is
 // removed and the command exits with 130 or 143.
@@ -47,12 +50,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // The progress line: "12/41 张  8.1/20.3 MB", the second size being what is
-// known so far until every strip is encoded; blanks at the end cover a longer
-// line drawn before.
+// known so far until every strip is encoded, and once some have failed
+// "（已有 3 张失败）" (their notices come at the end); blanks at the end cover a
+// longer line drawn before.
 std::string ProgressLine(const PublishProgress& progress) {
   const std::int64_t all = progress.bytesAll > 0 ? progress.bytesAll : progress.bytesKnown;
   return std::to_string(progress.stripsDone) + "/" + std::to_string(progress.strips) + " 张  " +
-         Megabytes(progress.bytesSent) + "/" + Megabytes(all) + " MB    ";
+         Megabytes(progress.bytesSent) + "/" + Megabytes(all) + " MB" +
+         FailedSoFarText(progress.stripsFailed) + "    ";
 }
 
 // The line after the progress: "完成，用时 3.2 秒" once everything was stored.

@@ -93,6 +93,7 @@ TEST_F(MainWindowTest, ControlsHaveTheirTextsPlacesAndSizes) {
       {"编辑框_高度", "QLineEdit", "", {45, 317, 72, 24}},
       {"按钮_改尺寸", "QPushButton", "改尺寸", {123, 293, 64, 48}},
       {"按钮_上传", "QPushButton", "上  传", {221, 293, 64, 48}},
+      {"按钮_重传", "QPushButton", "重传", {189, 293, 30, 48}},
       {"单选框1", "QRadioButton", "等比", {11, 346, 69, 24}},
       {"单选框2", "QRadioButton", "自由", {89, 346, 64, 24}},
       {"标签3", "QLabel", "分割数：", {168, 346, 51, 24}},

@@ -10,6 +10,7 @@
 #include "app/present/plan_description.h"
 #include "app/present/publish_text.h"
 #include "app/publish/publish_command.h"
+#include "app/publish/publish_retry.h"
 #include "app/workspace/drop_command.h"
 #include "app/workspace/pasted_picture.h"
 #include "app/workspace/resize_command.h"
@@ -52,6 +53,14 @@ class PublishTest : public testing::StorageTest {
   // refreshed through the emulator.
   PublishOutcome Publish(const WorkingPicture& picture, const std::string& count,
                          bool overwrite = false) {
+    PublishPlan plan = MakePublishPlan(picture, count, site_);
+    plan.overwrite = overwrite;
+    return PublishPlanned(picture, plan);
+  }
+
+  // Publishes `picture` as `plan` says, `jobs` strips at once.
+  PublishOutcome PublishPlanned(const WorkingPicture& picture, const PublishPlan& plan,
+                                int jobs = 1) {
     output_.clear();
     PublishObserver observer;
     observer.note = [this](const PublishNote& note) {
@@ -62,9 +71,12 @@ class PublishTest : public testing::StorageTest {
     observer.progress = [this](const std::string& key, std::int32_t percent) {
       progress_.push_back(key + " " + std::to_string(percent));
     };
-    PublishPlan plan = MakePublishPlan(picture, count, site_);
-    plan.overwrite = overwrite;
+    observer.jobProgress = [this](const PublishProgress& progress) {
+      jobProgress_.push_back(progress);
+      if (afterProgress_) afterProgress_(progress);
+    };
     PublishJob job;
+    job.jobs = jobs;
     job.stop = stop_.get_token();
     return PublishPicture(client_, picture, plan, Temp(), observer, emulator_->serviceHost(), {},
                           job);
@@ -96,8 +108,11 @@ class PublishTest : public testing::StorageTest {
   Text site_;
   std::string output_;
   std::vector<std::string> progress_;
+  std::vector<PublishProgress> jobProgress_;
   std::function<void()> afterAppend_;  // runs after each text the job shows
-  std::stop_source stop_;              // the stop of every job Publish runs
+  // Runs after each report of the job's progress.
+  std::function<void(const PublishProgress&)> afterProgress_;
+  std::stop_source stop_;  // the stop of every job Publish runs
 };
 
 TEST_F(PublishTest, StripsAreWrittenUploadedAndListed) {
@@ -361,14 +376,24 @@ TEST_F(PublishTest, ANameTooLongForTheFileSystemIsSaidSo) {
     const int count = std::stoi(c.count);
     EXPECT_EQ(outcome.failed, static_cast<int>(c.tooLong.size())) << output_;
     EXPECT_EQ(outcome.uploaded, count - outcome.failed) << output_;
+    // The strips refused share one notice: one is named in it, several are
+    // counted and then named.
+    std::string refusedKeys;
     for (int i = 1; i <= count; ++i) {
       const std::string key = picture.pictureName + "_" + std::to_string(i) + ".png";
       const bool refused = c.tooLong.count(i) > 0;
-      EXPECT_EQ(output_.find("*上传失败：" + key + "，文件名太长，") != std::string::npos, refused)
-          << i << "\n"
-          << output_;
+      if (refused) refusedKeys += (refusedKeys.empty() ? "" : "、") + key;
       EXPECT_EQ(Stored(key).empty(), refused) << i;
     }
+    const std::string notice =
+        c.tooLong.size() == 1
+            ? "*上传失败：" + refusedKeys + "，文件名太长，"
+            : "*上传失败：" + std::to_string(c.tooLong.size()) + " 张图片，文件名太长，";
+    EXPECT_NE(output_.find(notice), std::string::npos) << output_;
+    EXPECT_TRUE(output_.ends_with("后再拖入" + std::string(c.tooLong.size() == 1 ? "" : "：") +
+                                  (c.tooLong.size() == 1 ? "" : refusedKeys) + "\r\n"))
+        << output_;
+    EXPECT_EQ(output_.find("上传失败"), output_.rfind("上传失败")) << output_;
     fs::remove(folder_ / c.file);
   }
 }
@@ -484,16 +509,107 @@ TEST_F(PublishTest, UnreachableServiceStoresNothingAndSaysSo) {
   EXPECT_FALSE(outcome.lastLink);
   EXPECT_EQ(output_, "*上传失败：banner.png，连接被拒绝（" + host + "）\r\n");
   EXPECT_EQ(outcome.end, PublishEnd::kSomeFailed);
+
+  // Every strip meets the same closed port: the reason is said once, with the
+  // count and the names, however many uploads run at once.
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    picture = Drop("banner.png", 60, 1200);
+    outcome = PublishPlanned(picture, MakePublishPlan(picture, "3", site_), jobs);
+    EXPECT_EQ(outcome.failed, 3);
+    EXPECT_EQ(output_, "*上传失败：3 张图片，连接被拒绝（" + host +
+                           "）：banner_1.png、banner_2.png、banner_3.png\r\n");
+  }
+}
+
+// Pictures not stored are told after the lines of those stored, one notice
+// for each reason, in the order the reasons first came, naming the first five
+// pictures of a longer list. Meanwhile the progress counts them.
+TEST_F(PublishTest, FailuresOfOneReasonShareOneNotice) {
+  // Strips 1-3 and 5-7 get one answer, strip 4 another; strip 8 is stored.
+  for (int strip : {1, 2, 3, 5, 6, 7}) {
+    ASSERT_TRUE(emulator_->PlanFailure(
+        R"({"kind":"mkfile","nth":)" + std::to_string(strip) +
+        R"(,"action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
+  }
+  ASSERT_TRUE(emulator_->PlanFailure(
+      R"({"kind":"mkfile","nth":4,"action":"status","status":400,"body":"{\"error\":\"bang\"}"})"));
+  WorkingPicture picture = Drop("banner.png", 60, 1600);
+  const PublishOutcome outcome = Publish(picture, "8");
+  EXPECT_EQ(outcome.failed, 7);
+  EXPECT_EQ(outcome.notStored.size(), 7u);
+  EXPECT_EQ(output_, "<img src=\"" + site_ + "/banner_8.png\" width=\"60" + Tail() +
+                         "*上传失败：6 张图片，boom：banner_1.png、banner_2.png、banner_3.png、"
+                         "banner_5.png、banner_6.png 等\r\n"
+                         "*上传失败：banner_4.png，bang\r\n");
+  // Before the last strip ended, the progress said failures were happening.
+  bool toldEarly = false;
+  int failed = 0;
+  for (const PublishProgress& progress : jobProgress_) {
+    EXPECT_GE(progress.stripsFailed, failed);  // never going back
+    failed = progress.stripsFailed;
+    toldEarly = toldEarly || (progress.stripsFailed > 0 && progress.stripsDone < progress.strips);
+  }
+  EXPECT_TRUE(toldEarly);
+  EXPECT_EQ(failed, 7);
+}
+
+// A retry sends only the strips the first job did not store, under the same
+// keys, and tells the whole page's lines in page order; its outcome lists the
+// whole page, counting as uploaded only what it sent.
+TEST_F(PublishTest, ARetrySendsOnlyWhatWasNotStoredAndTellsTheWholePage) {
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(jobs);
+    emulator_->ClearLog(true);
+    for (int strip : {2, 4}) {
+      ASSERT_TRUE(emulator_->PlanFailure(
+          R"({"kind":"mkfile","nth":)" + std::to_string(strip) +
+          R"(,"action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
+    }
+    WorkingPicture picture = Drop("banner.png", 60, 1000);
+    const PublishPlan plan = MakePublishPlan(picture, "5", site_);
+    const PublishOutcome first = PublishPlanned(picture, plan);  // one at a time: strips 2 and 4
+    ASSERT_EQ(first.failed, 2);
+    const std::optional<PublishPlan> retry = RetryPlan(plan, first);
+    ASSERT_TRUE(retry.has_value());
+    EXPECT_EQ(retry->storedBefore, (std::vector<bool>{true, false, true, false, true}));
+
+    emulator_->ClearLog();
+    const PublishOutcome again = PublishPlanned(picture, *retry, jobs);
+    EXPECT_EQ(Count("mkfile"), 2);
+    std::string page;
+    std::vector<std::string> keys;
+    std::vector<Text> links;
+    for (const PublishItem& item : plan.items) {
+      page += AnsiToUtf8(item.line);
+      keys.push_back(AnsiToUtf8(item.key));
+      links.push_back(item.link);
+      EXPECT_EQ(Stored(AnsiToUtf8(item.key)), ReadWholeFile(Temp() / "banner" / item.key));
+    }
+    EXPECT_EQ(output_, page);
+    EXPECT_EQ(again.uploaded, 2);
+    EXPECT_EQ(again.failed, 0);
+    EXPECT_EQ(again.end, PublishEnd::kDone);
+    EXPECT_EQ(again.stored, keys);
+    EXPECT_EQ(again.storedLinks, links);
+    EXPECT_EQ(again.storedLines, page);
+    ASSERT_FALSE(jobProgress_.empty());
+    // The progress ends full: the strips stored before count as sent.
+    EXPECT_EQ(jobProgress_.back().stripsDone, 5);
+    EXPECT_GT(jobProgress_.back().bytesAll, 0);
+    EXPECT_EQ(jobProgress_.back().bytesSent, jobProgress_.back().bytesAll);
+    EXPECT_FALSE(RetryPlan(*retry, again).has_value());
+  }
 }
 
 TEST_F(PublishTest, AStopStartsNoFurtherPictureAndNamesTheUnsentOnes) {
-  // The second strip fails on its own; the stop comes as its notice is shown,
-  // while the third, sent meanwhile, is held by the service.
+  // The second strip fails on its own; the stop comes as the progress counts
+  // its failure, while the third, sent meanwhile, is held by the service.
   ASSERT_TRUE(emulator_->PlanFailure(
       R"({"kind":"mkfile","nth":2,"action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
   ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":3,"action":"delay","seconds":30})"));
-  afterAppend_ = [this] {
-    if (output_.find("*上传失败") != std::string::npos) stop_.request_stop();
+  afterProgress_ = [this](const PublishProgress& progress) {
+    if (progress.stripsFailed > 0) stop_.request_stop();
   };
   WorkingPicture picture = Drop("banner.png", 60, 1600);
   const auto start = std::chrono::steady_clock::now();
@@ -588,9 +704,10 @@ TEST_F(PublishTest, AChangedStripIsRefusedWithItsNoticeUnlessOverwriteIsChosen) 
 
   emulator_->ClearLog();
   PublishOutcome outcome = Publish(picture, "4");
-  EXPECT_EQ(output_, Line60(site_, "banner_1.png") +
-                         "*已有同名文件且内容不同：banner_2.png（勾选\"覆盖同名\"可替换）\r\n" +
-                         Line60(site_, "banner_3.png") + Line60(site_, "banner_4.png"));
+  // The refusal follows the lines of the strips stored, as every failure does.
+  EXPECT_EQ(output_, Line60(site_, "banner_1.png") + Line60(site_, "banner_3.png") +
+                         Line60(site_, "banner_4.png") +
+                         "*已有同名文件且内容不同：banner_2.png（勾选\"覆盖同名\"可替换）\r\n");
   EXPECT_EQ(outcome.uploaded, 3);
   EXPECT_EQ(outcome.failed, 1);
   EXPECT_EQ(outcome.notStored, std::vector<std::string>{"banner_2.png"});

@@ -19,12 +19,19 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QToolTip>
+#include <algorithm>
+#include <functional>
 
 #include "tests/app/picture_files.h"
 #include "tests/app/window_test_support.h"
 #include "tests/support/emulator_fixture.h"
 #include "window/cut_preview_box.h"
 #include "window/main_window.h"
+#include "window/output_line_tips.h"
+#include "window/publish_controller.h"
 
 namespace tessellon {
 namespace {
@@ -444,9 +451,8 @@ TEST_F(WindowCommandsTest, AChangedPictureIsReplacedOnlyWithTheBoxChecked) {
   EXPECT_TRUE(window_->WaitForDrop());
   Field("编辑框_切图数量")->setText("3");
   Upload();
-  EXPECT_EQ(Output(), Line("banner_1.png", "width=\"60\"") +
-                          U("*已有同名文件且内容不同：banner_2.png（勾选\"覆盖同名\"可替换）\n") +
-                          Line("banner_3.png", "width=\"60\""));
+  EXPECT_EQ(Output(), Line("banner_1.png", "width=\"60\"") + Line("banner_3.png", "width=\"60\"") +
+                          U("*已有同名文件且内容不同：banner_2.png（勾选\"覆盖同名\"可替换）\n"));
 
   Find<QCheckBox>("选择框_覆盖同名")->setChecked(true);
   Upload();
@@ -456,6 +462,172 @@ TEST_F(WindowCommandsTest, AChangedPictureIsReplacedOnlyWithTheBoxChecked) {
   EXPECT_TRUE(IsDone(Status())) << Status().toStdString();
   EXPECT_EQ(emulator_->Refreshes(),
             "{\"requests\":[[\"" + site_ + "/banner_2.png\"]],\"urlSurplusDay\":499}");
+}
+
+// One strip at a time, so that the n-th request the emulator is told to
+// refuse is the n-th strip's.
+class WindowRetryTest : public WindowCommandsTest {
+ protected:
+  WindowRetryTest() { publishJobs_ = 1; }
+
+  // The emulator refuses the mkfile of the strips `strips` (numbers from 1)
+  // of the next job with the same answer.
+  void RefuseStrips(std::initializer_list<int> strips) {
+    for (int strip : strips) {
+      ASSERT_TRUE(emulator_->PlanFailure(
+          R"({"kind":"mkfile","nth":)" + std::to_string(strip) +
+          R"(,"action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
+    }
+  }
+  int Count(const std::string& kind) {
+    const std::string log = emulator_->Log();
+    int n = 0;
+    const std::string needle = "\"kind\":\"" + kind + "\"";
+    for (auto at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) ++n;
+    return n;
+  }
+  QString Strips(std::initializer_list<int> strips, const std::string& stem = "banner") {
+    QString lines;
+    for (int strip : strips) {
+      lines += Line(stem + "_" + std::to_string(strip) + ".png", "width=\"700\"");
+    }
+    return lines;
+  }
+};
+
+// Strips refused for the same reason are told in one line after the others'
+// lines, naming them; the status says meanwhile that failures happen. 重传
+// then sends those strips alone, and the page's lines come complete, in page
+// order, on the clipboard and behind 复制单图链接.
+TEST_F(WindowRetryTest, RetrySendsTheFailedStripsAloneAndListsTheWholePage) {
+  auto* retry = Find<QPushButton>("按钮_重传");
+  ASSERT_NE(retry, nullptr);
+  EXPECT_FALSE(retry->isEnabled());
+  QStringList statuses;
+  QObject::connect(window_->findChild<PublishController*>(), &PublishController::progressed,
+                   [&statuses](const QString& status) { statuses.push_back(status); });
+
+  DropPicture("banner.png", 640, 2000);
+  Field("编辑框_切图数量")->setText("5");
+  RefuseStrips({2, 4});
+  Upload();
+  EXPECT_EQ(Output(),
+            Strips({1, 3, 5}) + U("*上传失败：2 张图片，boom：banner_2.png、banner_4.png\n"));
+  EXPECT_EQ(Status(), U("上传失败，请看输出框"));
+  // Which strip is under way when the failure is counted depends on timing.
+  EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(), [](const QString& status) {
+    return status.startsWith(U("正在上传 banner_")) && status.endsWith(U("（已有 1 张失败）"));
+  })) << statuses.join("\n").toStdString();
+  ASSERT_TRUE(retry->isEnabled());
+  EXPECT_EQ(retry->toolTip(), U("只重传上次没有上传成功的 2 张图片，上传成功的不再上传"));
+
+  emulator_->ClearLog();
+  retry->click();
+  EXPECT_FALSE(retry->isEnabled());  // while it runs
+  window_->WaitForUpload();
+  EXPECT_EQ(Count("mkfile"), 2);
+  const QString page = Strips({1, 2, 3, 4, 5});
+  EXPECT_EQ(Output(), page);
+  EXPECT_TRUE(IsDone(Status())) << Status().toStdString();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), page);
+  window_->OnCopyClicked();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            U(site_ + "/banner_1.png\n" + site_ + "/banner_2.png\n" + site_ + "/banner_3.png\n" +
+              site_ + "/banner_4.png\n" + site_ + "/banner_5.png"));
+  EXPECT_FALSE(retry->isEnabled());  // nothing is left
+  EXPECT_EQ(retry->toolTip(),
+            U("没有要重传的图片：上次上传没有失败，或者图片、分割数、Site、格式已经改了"));
+}
+
+// A retry that fails again leaves what is still missing for the next one; a
+// stored strip is never sent twice.
+TEST_F(WindowRetryTest, ARetryThatFailsAgainLeavesTheRest) {
+  DropPicture("banner.png", 640, 2000);
+  Field("编辑框_切图数量")->setText("5");
+  RefuseStrips({2, 4});
+  Upload();
+  emulator_->ClearLog();
+  RefuseStrips({1});  // the retry's first strip: strip 2
+  Find<QPushButton>("按钮_重传")->click();
+  window_->WaitForUpload();
+  EXPECT_EQ(Output(), Strips({1, 3, 4, 5}) + U("*上传失败：banner_2.png，boom\n"));
+  EXPECT_EQ(Count("mkfile"), 2);
+
+  emulator_->ClearLog();
+  Find<QPushButton>("按钮_重传")->click();
+  window_->WaitForUpload();
+  EXPECT_EQ(Count("mkfile"), 1);
+  EXPECT_EQ(Output(), Strips({1, 2, 3, 4, 5}));
+}
+
+// The retry belongs to the picture and the plan that failed: a changed slice
+// count, site or link format, a new picture or a resize ends it, and changing
+// back does not bring it back.
+TEST_F(WindowRetryTest, AnotherPictureOrPlanEndsTheRetry) {
+  auto* retry = Find<QPushButton>("按钮_重传");
+  struct Change {
+    const char* what;
+    std::function<void()> change;
+    std::function<void()> back;
+  } changes[] = {
+      {"slice count", [&] { Field("编辑框_切图数量")->setText("4"); },
+       [&] { Field("编辑框_切图数量")->setText("5"); }},
+      {"site", [&] { Field("编辑框_site")->setText(U(site_ + "/shop")); },
+       [&] { Field("编辑框_site")->setText(U(site_)); }},
+      {"link format", [&] { window_->findChild<QAction*>("linkFormat_url")->trigger(); },
+       [&] { window_->findChild<QAction*>("linkFormat_html")->trigger(); }},
+      {"the same file dropped again", [&] { DropPicture("banner.png", 640, 2000); },
+       [&] { Field("编辑框_切图数量")->setText("5"); }},
+      {"resize",
+       [&] {
+         Field("编辑框_宽度")->setText("640");
+         window_->OnResizeClicked();
+       },
+       [&] { Field("编辑框_切图数量")->setText("5"); }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    DropPicture("banner.png", 640, 2000);
+    Field("编辑框_切图数量")->setText("5");
+    RefuseStrips({3});
+    Upload();
+    ASSERT_TRUE(retry->isEnabled());
+    c.change();
+    EXPECT_FALSE(retry->isEnabled());
+    c.back();
+    EXPECT_FALSE(retry->isEnabled());
+    window_->OnRetryClicked();  // refused as the button is
+    EXPECT_FALSE(window_->IsUploading());
+  }
+}
+
+// A tip on a line of the output box names its strip readably, its number and
+// its size; the line itself keeps its link percent-encoded.
+TEST_F(WindowCommandsTest, ALinesTipNamesItsStripReadably) {
+  DropPicture("商品 图.png", 640, 1200);
+  Field("编辑框_切图数量")->setText("3");
+  Upload();
+  const std::string encoded = "%E5%95%86%E5%93%81%20%E5%9B%BE";
+  ASSERT_TRUE(Output().startsWith(Line(encoded + "_1.png", "width=\"700\"")))
+      << Output().toStdString();
+  auto* box = Find<QPlainTextEdit>("编辑框_输出框");
+  auto* tips = box->findChild<OutputLineTips*>();
+  ASSERT_NE(tips, nullptr);
+  // The middle of the second line, wrapped over several rows of the box.
+  QTextCursor line(box->document()->findBlockByNumber(1));
+  line.movePosition(QTextCursor::EndOfBlock);
+  const QPoint at = box->cursorRect(line).center();
+  const QString tip = U("第 2 张，共 3 张：商品 图_2.png（640×400 像素）");
+  EXPECT_EQ(tips->TipAt(at), tip);
+  // Below the last line there is none.
+  EXPECT_EQ(tips->TipAt(QPoint(5, box->viewport()->height() - 2)), "");
+
+  // As the box asks for it when the mouse rests there.
+  box->show();
+  QHelpEvent help(QEvent::ToolTip, at, box->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(box->viewport(), &help);
+  EXPECT_EQ(QToolTip::text(), tip);
+  QToolTip::hideText();
 }
 
 // Stopping an upload while the service does not answer: the second strip's
@@ -540,6 +712,37 @@ TEST_F(WindowStopTest, AStripStoredWhileTheStopCameIsListedStored) {
   EXPECT_TRUE(Stored("banner_2.png"));
   EXPECT_EQ(Output(), FirstLine("banner") + Line("banner_2.png", "width=\"700\"") +
                           U("*已取消，以下图片没有上传：banner_3.png、banner_4.png\n"));
+}
+
+// A picture a later start hands over while an upload runs is refused, and
+// both sides say why; the lines pasted at the end are the job's alone.
+TEST_F(WindowStopTest, APictureHandedOverDuringAnUploadIsRefusedAndBothSidesSayWhy) {
+  StartStalledUpload("banner", R"({"kind":"mkblk","nth":2,"action":"delay","seconds":4})");
+  const fs::path other = WritePicture(dir_.path() / "长图.png", MakePng(300, 400));
+  std::vector<QString> told;
+  WindowEnvironment env = BaseEnvironment();
+  env.commandLinePictures = {QString::fromStdString(other.string())};
+  env.inform = [&told](const QString& caption, const QString& text) {
+    told.push_back(caption + "|" + text);
+  };
+  {
+    QiniuClient client;
+    MainWindow second(client, env);
+    EXPECT_FALSE(second.OnWindowCreated());
+    second.close();
+  }
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], U("友情提醒:|没有打开 长图.png：程序正在上传图片。请等上传结束后再打开。"));
+  const QString notice = U(
+      "\n========= 操作信息 ===========\n*正在上传，没有加载：长图.png。请等上传结束后再打开。\n");
+  EXPECT_TRUE(Output().contains(notice)) << Output().toStdString();
+
+  window_->WaitForUpload();
+  EXPECT_TRUE(IsDone(Status())) << Output().toStdString();
+  QString lines = Output();
+  lines.remove(notice);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), lines);
+  EXPECT_EQ(window_->workingPicture().pictureName, "banner");
 }
 
 TEST_F(WindowStopTest, ClosingDuringAStalledUploadStopsItAndShutsDown) {

@@ -76,14 +76,19 @@ class WindowHandoverTest : public testing::WindowTest {
   }
   // Starts a second copy with `pictures`; true when it ended without a notice.
   bool SecondCopyEndsQuietly(const QStringList& pictures) {
+    const QString notice = SecondCopysNotice(pictures);
+    EXPECT_TRUE(notice.isEmpty() || notice == U("友情提醒:|请不要多开")) << notice.toStdString();
+    return notice.isEmpty();
+  }
+  // Starts a second copy with `pictures`: the notice it showed ("caption|text"),
+  // empty when it ended without one.
+  QString SecondCopysNotice(const QStringList& pictures) {
     const size_t notices = informed_.size();
     QiniuClient client;
     MainWindow second(client, Environment(pictures));
     EXPECT_FALSE(second.OnWindowCreated());
     second.close();
-    if (informed_.size() == notices) return true;
-    EXPECT_EQ(informed_.back(), U("友情提醒:|请不要多开"));
-    return false;
+    return informed_.size() == notices ? QString() : informed_.back();
   }
   QString Output() { return testing::OutputOf(*first_); }
   QString SocketPath() { return PictureHandover::SocketPath("tessellon2.0", dir_.path()); }
@@ -131,6 +136,8 @@ TEST_F(WindowHandoverTest, TheRunningWindowTakesThePictureOfASecondStart) {
   EXPECT_FALSE(SecondCopyEndsQuietly({}));
 }
 
+// Both sides say why: the running window in its output box, the second start
+// in its notice, instead of the notice of a second copy without a picture.
 TEST_F(WindowHandoverTest, APictureIsRefusedWhileADialogBlocksTheWindow) {
   StartFirst();
   const QString picture = Picture("banner.png", 300, 400);
@@ -139,10 +146,14 @@ TEST_F(WindowHandoverTest, APictureIsRefusedWhileADialogBlocksTheWindow) {
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
     ASSERT_NE(QApplication::activeModalWidget(), nullptr);
-    EXPECT_FALSE(SecondCopyEndsQuietly({picture}));
+    EXPECT_EQ(SecondCopysNotice({picture}),
+              U("友情提醒:|没有打开 banner.png：程序正在等待对话框的回答。"
+                "请先关闭对话框，再打开这张图片。"));
   }
   QCoreApplication::processEvents();
-  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Output(), U("\n========= 操作信息 ===========\n*程序正在等待对话框的回答，没有加载："
+                        "banner.png。请先关闭对话框，再打开这张图片。\n"));
+  first_->OnClearClicked();
   // Once it is closed, the next start hands its picture over.
   EXPECT_TRUE(SecondCopyEndsQuietly({picture}));
   ASSERT_TRUE(RunEventsUntil([&] { return !Output().isEmpty(); }));
@@ -196,10 +207,10 @@ class PictureHandoverTest : public ::testing::Test {
   TemporaryFolder dir_;
   QString socket_ = QString::fromStdString((dir_.path() / "t.socket").string());
   std::vector<QString> offered_;
-  bool take_ = true;
+  PictureHandover::Answer answer_ = PictureHandover::Answer::kTaken;
   PictureHandover handover_{[this](const QString& path) {
     offered_.push_back(path);
-    return take_;
+    return answer_;
   }};
 };
 
@@ -242,17 +253,26 @@ TEST_F(PictureHandoverTest, OnlyAWellFormedAbsolutePathIsPassedOn) {
   EXPECT_TRUE(handover_.IsListening());
 }
 
-TEST_F(PictureHandoverTest, OfferReportsWhetherThePathWasTaken) {
-  EXPECT_TRUE(PictureHandover::Offer(socket_, U("/tmp/长图.png")));
-  take_ = false;
-  EXPECT_FALSE(PictureHandover::Offer(socket_, U("/tmp/长图.png")));
-  ASSERT_EQ(offered_.size(), 2u);
+// The offering side learns whether the path was taken and, when it was not,
+// why, as the listening side said it.
+TEST_F(PictureHandoverTest, OfferReportsWhetherThePathWasTakenAndWhyNot) {
+  using Answer = PictureHandover::Answer;
+  for (Answer answer :
+       {Answer::kTaken, Answer::kRefused, Answer::kBusyUploading, Answer::kBusyDialog}) {
+    answer_ = answer;
+    EXPECT_EQ(PictureHandover::Offer(socket_, U("/tmp/长图.png")), answer);
+  }
+  // "No answer" is not one the listening side can give: it refuses.
+  answer_ = Answer::kNone;
+  EXPECT_EQ(PictureHandover::Offer(socket_, U("/tmp/长图.png")), Answer::kRefused);
+  ASSERT_EQ(offered_.size(), 5u);
   EXPECT_EQ(offered_[1], U("/tmp/长图.png"));
   // Too long to send: nothing reaches the other side.
-  take_ = true;
-  EXPECT_FALSE(PictureHandover::Offer(
-      socket_, U("/") + QString(PictureHandover::kMaxPathBytes, QLatin1Char('a'))));
-  EXPECT_EQ(offered_.size(), 2u);
+  answer_ = Answer::kTaken;
+  EXPECT_EQ(PictureHandover::Offer(
+                socket_, U("/") + QString(PictureHandover::kMaxPathBytes, QLatin1Char('a'))),
+            Answer::kNone);
+  EXPECT_EQ(offered_.size(), 5u);
 
   // Too many peers at once are turned away; once they are dropped, offers go
   // through again.
@@ -260,19 +280,19 @@ TEST_F(PictureHandoverTest, OfferReportsWhetherThePathWasTaken) {
   for (int i = 0; i < PictureHandover::kMaxPeers; ++i) {
     silent.push_back(std::make_unique<RawPeer>(socket_));
   }
-  EXPECT_FALSE(PictureHandover::Offer(socket_, U("/tmp/a.png"), 200));
+  EXPECT_EQ(PictureHandover::Offer(socket_, U("/tmp/a.png"), 200), Answer::kNone);
   ASSERT_TRUE(RunEventsUntil([&] {
     for (auto& peer : silent) {
       if (!peer->Closed()) return false;
     }
     return true;
   }));
-  EXPECT_TRUE(PictureHandover::Offer(socket_, U("/tmp/a.png")));
+  EXPECT_EQ(PictureHandover::Offer(socket_, U("/tmp/a.png")), Answer::kTaken);
 
   // Closing removes the socket: nothing answers any more.
   handover_.Close();
   EXPECT_FALSE(fs::exists(socket_.toStdString()));
-  EXPECT_FALSE(PictureHandover::Offer(socket_, U("/tmp/a.png")));
+  EXPECT_EQ(PictureHandover::Offer(socket_, U("/tmp/a.png")), Answer::kNone);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ class WindowOptionsTest : public testing::WindowTest {
 TEST_F(WindowOptionsTest, AGrowingWindowGivesTheRoomToThePictureAndOutputBoxes) {
   auto window = Start();
   const QMap<QString, QRect> placed = Places(*window);
-  ASSERT_EQ(placed.size(), 24);
+  ASSERT_EQ(placed.size(), 25);
   Show(*window);
   // The client area below the menu bar is 302 x 592, status bar included, and
   // the controls are where they were placed.
@@ -120,7 +120,8 @@ TEST_F(WindowOptionsTest, AGrowingWindowGivesTheRoomToThePictureAndOutputBoxes) 
   const QRect output = grown[U("编辑框_输出框")];
   EXPECT_LT(grown[U("编辑框_site")].bottom(), grown["optionsLine"].top());
   EXPECT_EQ(grown["optionsLine"].bottom() + 2, picture.top());  // right over the box
-  for (const char* middle : {"编辑框_宽度", "编辑框_高度", "按钮_上传", "编辑框_切图数量"}) {
+  for (const char* middle :
+       {"编辑框_宽度", "编辑框_高度", "按钮_重传", "按钮_上传", "编辑框_切图数量"}) {
     EXPECT_LT(picture.bottom(), grown[U(middle)].top()) << middle;
     EXPECT_LT(grown[U(middle)].bottom(), output.top()) << middle;
   }
@@ -131,7 +132,7 @@ TEST_F(WindowOptionsTest, AGrowingWindowGivesTheRoomToThePictureAndOutputBoxes) 
         << bottom;
   }
   // The buttons on the right keep to the right edge of the boxes.
-  for (const char* right : {"按钮_上传", "编辑框_切图数量", "按钮_清空"}) {
+  for (const char* right : {"按钮_上传", "按钮_重传", "编辑框_切图数量", "按钮_清空"}) {
     EXPECT_EQ(picture.right() - grown[U(right)].right(),
               placed[U("图片框_原图")].right() - placed[U(right)].right())
         << right;
@@ -169,7 +170,7 @@ TEST_F(WindowOptionsTest, CaptionsFitTheirControls) {
       ++checked;
     }
   }
-  EXPECT_EQ(checked, 15);
+  EXPECT_EQ(checked, 16);
   for (QAction* menu : window->menuBar()->actions()) {
     EXPECT_TRUE(window->menuBar()->actionGeometry(menu).right() < window->width())
         << menu->text().toStdString();

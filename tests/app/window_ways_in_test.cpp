@@ -330,7 +330,8 @@ TEST_F(WindowWaysInTest, APictureIsReadOffTheGuiThreadAndALaterOneReplacesIt) {
 
   window_->OnClearClicked();
   window_->OnFileDropped({Picture("third.png", 640, 1600).toStdString()});
-  EXPECT_TRUE(window_->OnPictureHandedOver(Picture("handed.png", 200, 3000)));
+  EXPECT_EQ(window_->OnPictureHandedOver(Picture("handed.png", 200, 3000)),
+            PictureHandover::Answer::kTaken);
   EXPECT_TRUE(testing::RunEventsUntil([&] {
     return window_->workingPicture().pictureName == "handed" && !window_->IsReadingDrop();
   }));

@@ -126,6 +126,24 @@ TEST_F(PublishCommandTest, FailuresExitWithOne) {
   EXPECT_NE(run.err.find("图片太大"), std::string::npos) << run.err;
 }
 
+// A closed port refuses every strip alike: the reason is said once, with the
+// count and the names; on a terminal the progress line counts the failures
+// as they come.
+TEST_F(PublishCommandTest, StripsRefusedAlikeShareOneLine) {
+  const std::string host = "127.0.0.1:" + std::to_string(testing::UnusedPort());
+  Outcome run = testing::RunCliInProcess({"--upload-host", "http://" + host, "publish",
+                                          Picture("banner.png", 640, 1200), "--jobs", "1"},
+                                         dir_.path(), true);
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.out, "*上传失败：3 张图片，连接被拒绝（" + host +
+                         "）：banner_1.png、banner_2.png、banner_3.png\n");
+  EXPECT_NE(run.err.find("1/3 张  0.0/"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("（已有 1 张失败）"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("3/3 张"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("（已有 3 张失败）"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("3 张图片上传失败"), std::string::npos) << run.err;
+}
+
 TEST_F(PublishCommandTest, AnAccountFailureEndsTheJobWithOneNotice) {
   ASSERT_TRUE(emulator_->PlanFailure(
       R"({"kind":"mkblk","nth":2,"action":"status","status":401,"body":"{\"error\":\"expired token\"}"})"));
@@ -256,9 +274,18 @@ TEST_F(PublishCommandTest, NamesTooLongForTheFileSystemAreSaidToBe) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     Outcome run = Run(args);
     EXPECT_EQ(run.status, kExitFailure);
+    // One notice for the keys refused alike: one named, several counted and named.
+    std::string named;
     for (const std::string& key : c.keys) {
-      EXPECT_NE(run.out.find("*上传失败：" + key + "，文件名太长，"), std::string::npos) << run.out;
+      named += (named.empty() ? "" : "、") + key;
       EXPECT_FALSE(Stored(key));
+    }
+    const std::string notice = c.keys.size() == 1 ? "*上传失败：" + named + "，文件名太长，"
+                                                  : "*上传失败：" + std::to_string(c.keys.size()) +
+                                                        " 张图片，文件名太长，";
+    EXPECT_NE(run.out.find(notice), std::string::npos) << run.out;
+    if (c.keys.size() > 1) {
+      EXPECT_TRUE(run.out.ends_with("：" + named + "\n")) << run.out;
     }
     EXPECT_NE(run.err.find(std::to_string(c.keys.size()) + " 张图片上传失败"), std::string::npos)
         << run.err;
@@ -440,9 +467,8 @@ TEST_F(PublishCommandTest, PublishingAgainSucceedsRefusesChangesOrReplacesThem) 
   testing::WritePicture(picture, testing::MakeChangedPng(60, 1200, {700}));
   Outcome run = Run({picture.string(), "--parts", "3"});
   EXPECT_EQ(run.status, kExitFailure);
-  EXPECT_EQ(run.out, Line("banner_1.png", "width=\"60\"") +
-                         "*已有同名文件且内容不同：banner_2.png（勾选\"覆盖同名\"可替换）\n" +
-                         Line("banner_3.png", "width=\"60\""));
+  EXPECT_EQ(run.out, Line("banner_1.png", "width=\"60\"") + Line("banner_3.png", "width=\"60\"") +
+                         "*已有同名文件且内容不同：banner_2.png（勾选\"覆盖同名\"可替换）\n");
 
   emulator_->ClearLog();
   run = Run(

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/encoding.h"
+
 namespace tessellon {
 namespace {
 
@@ -24,6 +26,34 @@ TEST(PercentEncodeTest, FlagsDecideWhatIsEscaped) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PercentEncode(c.in, c.keepUnreserved, c.toUtf8), c.out) << c.in;
+  }
+}
+
+// Decoding takes any text: escapes in either case become their bytes, zero and
+// bytes that are no UTF-8 included, and a "%" without two hexadecimal digits
+// after it stays as it is, wherever it stands.
+TEST(PercentEncodeTest, DecodingGivesBackTheBytesAndKeepsWhatIsNoEscape) {
+  struct Case {
+    Text in;
+    Text out;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"a%20b%5Fc", "a b_c"},
+      {"%e4%b8%ad%E4%B8%AD", "\xE4\xB8\xAD\xE4\xB8\xAD"},
+      {"%00%FF%fe", Text("\0\xFF\xFE", 3)},
+      {"%", "%"},
+      {"a%", "a%"},
+      {"a%4", "a%4"},
+      {"%G1%1G%%41", "%G1%1G%A"},
+      {"%2541", "%41"},  // decoded once only
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PercentDecode(c.in), c.out) << c.in;
+  }
+  // What encoding wrote, decoding gives back, Chinese and marks included.
+  for (const Text name : {"a?b#c%41 &.png", "\xD6\xD0 \xCE\xC4_1.png"}) {
+    EXPECT_EQ(PercentDecode(PercentEncode(name, true, true)), AnsiToUtf8(name)) << name;
   }
 }
 
