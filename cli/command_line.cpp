@@ -14,7 +14,8 @@ std::string OptionUsage(const OptionSyntax& option) {
 }
 
 std::string ArgumentUsage(const ArgumentSyntax& argument) {
-  return argument.required ? argument.name : std::string("[") + argument.name + "]";
+  const std::string name = std::string(argument.name) + (argument.repeats ? "..." : "");
+  return argument.required ? name : "[" + name + "]";
 }
 
 // Why a whole number was refused, after its name.
@@ -50,6 +51,14 @@ const std::string& ParsedArguments::Text(const std::string& name) const {
   static const std::string kNone;
   auto found = values_.find(name);
   return found == values_.end() ? kNone : found->second;
+}
+
+std::vector<std::string> ParsedArguments::Texts(const std::string& name) const {
+  auto repeated = repeated_.find(name);
+  if (repeated != repeated_.end()) return repeated->second;
+  auto found = values_.find(name);
+  if (found == values_.end()) return {};
+  return {found->second};
 }
 
 std::int64_t ParsedArguments::Number(const std::string& name) const {
@@ -159,6 +168,17 @@ struct ArgumentParser {
         continue;
       }
       if (positional >= arguments.size()) {
+        if (!arguments.empty() && arguments.back().repeats) {
+          const ArgumentSyntax& argument = arguments.back();
+          std::vector<std::string>& texts = parsed.repeated_[argument.name];
+          if (texts.empty()) texts.push_back(parsed.Text(argument.name));
+          // Checked as the first was; the first stays the argument's Text.
+          const std::string first = parsed.Text(argument.name);
+          note(Store(argument.name, argument.rule, a, parsed));
+          parsed.values_[argument.name] = first;
+          texts.push_back(a);
+          continue;
+        }
         note("多余的参数 " + a);
         continue;
       }

@@ -47,6 +47,9 @@ struct ArgumentSyntax {
   // An option (e.g. "--max-height") that takes this argument's place: when it is
   // given, the argument is not, and the arguments after it move up one place.
   const char* replacedBy = nullptr;
+  // The last argument only: it takes every positional argument left, one at
+  // least when required (the usage line shows "NAME...").
+  bool repeats = false;
 };
 
 // An option: a flag when `valueName` is null, else it takes the next argument as
@@ -79,6 +82,9 @@ class ParsedArguments {
   bool Has(const std::string& name) const { return values_.count(name) != 0; }
   // The text given, or the empty text when it was not.
   const std::string& Text(const std::string& name) const;
+  // Every text given to a repeating argument, in order; the text given, alone,
+  // to any other; none when it was not given.
+  std::vector<std::string> Texts(const std::string& name) const;
   // The value of a whole-number argument or option, or 0 when it was not given.
   std::int64_t Number(const std::string& name) const;
   // What followed the last positional argument of a syntax with `rest`.
@@ -88,6 +94,7 @@ class ParsedArguments {
   friend struct ArgumentParser;
   std::map<std::string, std::string> values_;
   std::map<std::string, std::int64_t> numbers_;
+  std::map<std::string, std::vector<std::string>> repeated_;
   std::vector<std::string> rest_;
 };
 

@@ -86,7 +86,7 @@ const std::vector<CliCommand>& CliCommands() {
        "把图片缩放成 WIDTH × HEIGHT 的 24 位 BMP",
        RunResizeCommand},
       {"publish",
-       {{{"PICTURE"}},
+       {{{"PICTURE", true, kAnyText, nullptr, true}},
         {
             {"--parts", "N", kPositiveCount},
             {"--width", "W", kPositiveCount},
@@ -110,7 +110,8 @@ const std::vector<CliCommand>& CliCommands() {
        "--cuts smart 把每一刀挪到附近最空白的一行，避开文字（默认 equal）；--max-height N 切成"
        "每条不超过 N 行的最少条数（不能和 --parts 一起用）；--format 把图片编码为 png、jpeg 或 "
        "webp，文件名的扩展名随之改变（不给时切出的图是 PNG，文件名保留原图的扩展名），--quality "
-       "和 --lossless 同 slice；全部上传成功才返回 0",
+       "和 --lossless 同 slice；给出几张图片时依次发布，每张图片的输出前有一行标出图片名，"
+       "选项对每张图片都适用，不能读取的图片跳过；全部上传成功才返回 0",
        RunPublishCommand},
   };
   return commands;

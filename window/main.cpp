@@ -2,8 +2,9 @@
 // storage service. One window; a second copy hands the picture it was started
 // with to the running window, or else shows a notice, and ends.
 // "tessellon --help" and "tessellon --version" print and end before either.
-// "tessellon PICTURE" opens the window with the picture taken as a drop, so a
-// file manager's "Open with" works.
+// "tessellon PICTURE..." opens the window with the pictures taken as a drop of
+// them (several: published one after the other by one upload), so a file
+// manager's "Open with" works.
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -45,8 +46,8 @@ QStringList ProcessCommandLine(const QCoreApplication& application) {
   parser.addVersionOption();
   parser.addPositionalArgument(
       QStringLiteral("PICTURE"),
-      QStringLiteral("启动后加载的图片，和拖入窗口一样（给出多张时只加载第一张）。"),
-      QStringLiteral("[PICTURE]"));
+      QStringLiteral("启动后加载的图片，和拖入窗口一样（给出多张时，上传时依次发布）。"),
+      QStringLiteral("[PICTURE...]"));
   parser.process(application);
   return parser.positionalArguments();
 }
@@ -79,8 +80,8 @@ int main(int argc, char** argv) {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
     box.exec();
   };
-  environment.chooseFile = [](const QString& caption, const QString& filter) {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, QString(), filter);
+  environment.chooseFiles = [](const QString& caption, const QString& filter) {
+    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), caption, QString(), filter);
   };
   environment.announceJob = tessellon::AnnounceFinishedJob;
 

@@ -42,6 +42,7 @@
 #include "app/present/config_text.h"
 #include "app/present/job_notice.h"
 #include "app/present/options_summary.h"
+#include "app/present/pages_text.h"
 #include "app/present/publish_text.h"
 #include "app/present/strip_size_summary.h"
 #include "app/present/workspace_text.h"
@@ -689,6 +690,8 @@ void MainWindow::TakeDroppedPicture(DropOutcome outcome) {
   RefreshEnabledControls();
   if (outcome.picture) {
     picture_ = std::move(*outcome.picture);
+    pictureFile_ = outcome.file;
+    queued_ = std::move(outcome.queued);
     pictureDamaged_ = outcome.damaged();
     ShowPicture();
     sliceCountField_->setText(QString::number(outcome.sliceCount));
@@ -703,10 +706,13 @@ void MainWindow::TakeDroppedPicture(DropOutcome outcome) {
 }
 
 void MainWindow::OnOpenTriggered() {
-  if (IsUploading() || !environment_.chooseFile) return;
-  const QString file =
-      environment_.chooseFile(QString::fromUtf8(kOpenCaption), QString::fromUtf8(kOpenFilter));
-  if (!file.isEmpty()) OnFileDropped({std::filesystem::path(file.toStdString())});
+  if (IsUploading() || !environment_.chooseFiles) return;
+  std::vector<std::filesystem::path> files;
+  for (const QString& file :
+       environment_.chooseFiles(QString::fromUtf8(kOpenCaption), QString::fromUtf8(kOpenFilter))) {
+    if (!file.isEmpty()) files.emplace_back(file.toStdString());
+  }
+  if (!files.empty()) OnFileDropped(files);
 }
 
 const QMimeData* MainWindow::ClipboardData() const {
@@ -966,8 +972,9 @@ void MainWindow::OnRetryClicked() {
 
 void MainWindow::StartUpload(bool retry) {
   outputBox_->clear();
-  // A picture found damaged is never sent, not even its first strips.
-  if (pictureDamaged_) {
+  // A picture found damaged is never sent, not even its first strips; the
+  // pictures dropped with it still are.
+  if (pictureDamaged_ && queued_.empty()) {
     AppendOutput(QString::fromUtf8(messages::kDamagedNotUploaded));
     ShowStatus(QString::fromUtf8(messages::kPictureDamaged));
     return;
@@ -993,6 +1000,14 @@ void MainWindow::StartUpload(bool retry) {
   job.refreshHost = refreshHost_;
   job.regionCacheFile = environment_.paths.regionCacheFile;
   job.jobs = environment_.publishJobs;
+  job.pictureFile = pictureFile_;
+  if (pictureDamaged_) job.pictureRefused.code = ReasonCode::kDamaged;
+  job.queued = queued_;
+  job.later.site = siteAddress_;
+  job.later.linkFormat = linkFormat_;
+  job.later.cuts = cutOptions_->choice();
+  job.later.stripFormat = stripFormat();
+  job.later.overwrite = job.plan.overwrite;
   UpdateCutPreview();  // the plan may have computed the profile the box waited for
   publisher_->Start(client_, std::move(job));
   RefreshEnabledControls();
@@ -1044,7 +1059,20 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
   }
 }
 
-void MainWindow::ShowJobProgress(const PublishProgress& progress) {
+void MainWindow::ShowJobProgress(const PagesProgress& pages) {
+  if (pages.pages > 1) {
+    // Each picture an equal share of the bar; its strips in the text.
+    constexpr int kSteps = 1000;
+    jobProgress_->setRange(0, kSteps);
+    jobProgress_->setValue(static_cast<int>(pages.fraction * kSteps));
+    jobProgress_->setFormat(
+        QString::fromStdString(PagesProgressPrefix(pages)).trimmed() +
+        QStringLiteral(" %1/%2").arg(pages.current.stripsDone).arg(pages.current.strips));
+    return;
+  }
+  // The start of the job and its end: the page's own progress is what the bar shows.
+  if (pages.page >= pages.pages || pages.current.strips == 0) return;
+  const PublishProgress& progress = pages.current;
   // Kilobytes keep the range inside an int for any picture.
   const std::int64_t all = progress.bytesAll > 0 ? progress.bytesAll : progress.bytesKnown;
   const int maximum = static_cast<int>(std::max<std::int64_t>(1, all / 1024));

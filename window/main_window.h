@@ -13,6 +13,15 @@
 // working folder named after the time) and from the command line. Each is the
 // drop's command on that file.
 //
+// Several pictures at once (a drop, a choice in the dialog, copied files, the
+// command line) make one job: the first picture that can be taken is the
+// working picture, shown with its cuts, and the output box names the others
+// as queued. 上传 publishes the first as it is shown (the count typed, the
+// resize made), then each of the others in turn as a page of its own, with the
+// count its drop proposes (or the largest strip height's), each page's lines
+// after a line naming its picture; one progress bar and one 取消 for all.
+// 重传 is for a job of one picture.
+//
 // The picture box shows the working picture, decoded by the program itself
 // off the GUI thread (PreviewDecoder), with the cuts of the plan an upload would
 // carry out now (CurrentPlan), redrawn as the slice count, the site or the
@@ -111,9 +120,9 @@ struct WindowEnvironment {
   std::function<void(const QString&, const QString&)> warn;
   // Shows a plain box with an OK button and no icon (caption, text).
   std::function<void(const QString&, const QString&)> notify;
-  // Asks for a file to open (caption, name filter) and returns its path, or the
-  // empty text when the choice was cancelled.
-  std::function<QString(const QString&, const QString&)> chooseFile;
+  // Asks for the files to open (caption, name filter; several may be chosen)
+  // and returns their paths, none when the choice was cancelled.
+  std::function<QStringList(const QString&, const QString&)> chooseFiles;
   // What the clipboard holds (null when nothing); when empty, the
   // application's clipboard is read.
   std::function<const QMimeData*()> clipboardContents;
@@ -182,8 +191,8 @@ class MainWindow : public QMainWindow {
   void OnRetryClicked();
   void OnClearClicked();
   void OnCopyClicked();
-  // The ways in besides the drop. Open asks environment.chooseFile for a
-  // picture and drops it. Paste drops the local files the clipboard names, or
+  // The ways in besides the drop. Open asks environment.chooseFiles for
+  // pictures and drops them. Paste drops the local files the clipboard names, or
   // else writes the picture it holds to the working folder as
   // "粘贴-YYYYMMDD-HHMMSS.png" (local time) and drops that; with neither, the
   // status bar says so. Both do nothing while an upload runs.
@@ -225,6 +234,10 @@ class MainWindow : public QMainWindow {
   bool WaitForCutProfile(int timeoutMs = 60000);
   // The picture the commands work on.
   const WorkingPicture& workingPicture() const { return picture_; }
+  // The pictures dropped with it, published after it by the next upload.
+  const std::vector<std::filesystem::path>& queuedPictures() const { return queued_; }
+  // What became of each picture of the last upload (see PublishController).
+  const PagesOutcome& lastPages() const { return publisher_->pages(); }
   // The open view of the cuts, or null.
   CutPreviewDialog* previewDialog() const { return previewDialog_.data(); }
 
@@ -247,7 +260,7 @@ class MainWindow : public QMainWindow {
   // Nothing happens when no upload runs.
   void StopUpload();
   // Shows the whole upload's progress in the status bar's progress bar.
-  void ShowJobProgress(const PublishProgress& progress);
+  void ShowJobProgress(const PagesProgress& progress);
 
  protected:
   // The paste key in a text field takes a copied picture or file as 粘贴
@@ -350,6 +363,10 @@ class MainWindow : public QMainWindow {
   // choice, or the service's own host).
   Text refreshHost_ = kDefaultRefreshHost;
   WorkingPicture picture_;
+  // The file the working picture was taken from, and the pictures dropped
+  // with it, to be published after it.
+  std::filesystem::path pictureFile_;
+  std::vector<std::filesystem::path> queued_;
 
   // Runs the upload off the GUI thread, so the window stays live.
   PublishController* publisher_ = nullptr;

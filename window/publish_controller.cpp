@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/present/pages_text.h"
 #include "app/present/publish_text.h"
 #include "app/publish/publish_retry.h"
 
@@ -22,10 +23,13 @@ bool PublishController::Start(const QiniuClient& client, Job job) {
   running_ = true;
   plan_ = job.plan;
   left_.reset();
+  pages_ = PagesOutcome();
   told_.clear();
   key_.clear();
   percent_ = 0;
   failed_ = 0;
+  page_ = 0;
+  failedBefore_ = 0;
 
   // Everything the job tells reaches the GUI thread as a queued call, dropped
   // when the controller is gone.
@@ -38,27 +42,35 @@ bool PublishController::Start(const QiniuClient& client, Job job) {
         },
         Qt::QueuedConnection);
   };
-  PublishObserver observer;
-  observer.progress = [this, onGuiThread](const std::string& key, std::int32_t percent) {
+  PagesObserver observer;
+  observer.publish.progress = [this, onGuiThread](const std::string& key, std::int32_t percent) {
     onGuiThread([this, key, percent] {
       key_ = key;
       percent_ = percent;
       TellProgress();
     });
   };
-  observer.note = [this, onGuiThread](const PublishNote& note) {
-    const QString shown = QString::fromStdString(PublishNoteText(note));
+  auto tell = [this, onGuiThread](const std::string& text) {
+    const QString shown = QString::fromStdString(text);
     onGuiThread([this, shown] {
       told_ += shown;
       emit appended(shown);
     });
   };
-  observer.jobProgress = [this, onGuiThread](const PublishProgress& progress) {
+  observer.publish.note = [tell](const PublishNote& note) { tell(PublishNoteText(note)); };
+  observer.page = [tell](const PageNote& note) { tell(PageNoteText(note)); };
+  observer.progress = [this, onGuiThread](const PagesProgress& progress) {
     onGuiThread([this, progress] {
       emit jobProgressed(progress);
+      // Failures count over the whole job: a new page adds to the earlier ones.
+      if (progress.page != page_) {
+        failedBefore_ = failed_;
+        page_ = progress.page;
+      }
       // A failure is said at once, not only with the next file's progress.
-      if (progress.stripsFailed != failed_) {
-        failed_ = progress.stripsFailed;
+      const int failed = failedBefore_ + progress.current.stripsFailed;
+      if (failed != failed_) {
+        failed_ = failed;
         TellProgress();
       }
     });
@@ -68,11 +80,28 @@ bool PublishController::Start(const QiniuClient& client, Job job) {
     PublishJob limits;
     limits.jobs = job.jobs;
     limits.stop = stop;
-    const PublishOutcome outcome =
-        PublishPicture(client, job.picture, job.plan, job.workingFolder, observer, job.refreshHost,
-                       job.regionCacheFile, limits);
-    std::optional<PublishPlan> left = RetryPlan(job.plan, outcome);
-    onGuiThread([this, outcome, left = std::move(left)] { Finish(outcome, left); });
+    std::vector<PageSource> sources;
+    PageSource first;
+    first.file = job.pictureFile;
+    first.picture = job.picture;
+    first.plan = job.plan;
+    first.refused = job.pictureRefused;
+    sources.push_back(std::move(first));
+    for (const std::filesystem::path& file : job.queued) {
+      PageSource later;
+      later.file = file;
+      sources.push_back(std::move(later));
+    }
+    PagesOutcome pages =
+        PublishPages(client, std::move(sources), ProposedCountPlanner(job.later), job.workingFolder,
+                     observer, job.refreshHost, job.regionCacheFile, limits);
+    // 重传 sends again what a job of one picture left; a job of several is
+    // published again whole.
+    std::optional<PublishPlan> left;
+    if (pages.pages.size() == 1 && pages.pages.front().state == PageState::kPublished) {
+      left = RetryPlan(job.plan, pages.pages.front().outcome);
+    }
+    onGuiThread([this, pages = std::move(pages), left = std::move(left)] { Finish(pages, left); });
   };
   worker_ = std::make_unique<WorkerPool>();
   // Without a thread to be had, the job runs here, and the window waits for it.
@@ -97,11 +126,12 @@ void PublishController::TellProgress() {
   emit progressed(QString::fromStdString(UploadingStatusText(key_, percent_, failed_)));
 }
 
-void PublishController::Finish(const PublishOutcome& outcome, std::optional<PublishPlan> left) {
+void PublishController::Finish(const PagesOutcome& pages, std::optional<PublishPlan> left) {
   worker_->Wait();
   running_ = false;
   left_ = std::move(left);
-  emit finished(outcome);
+  pages_ = pages;
+  emit finished(CombinedOutcome(pages_));
 }
 
 }  // namespace tessellon

@@ -1,9 +1,11 @@
-// PublishController: runs one publish job (PublishPicture) off the GUI thread
+// PublishController: runs one publish job (PublishPages: the window's picture,
+// then the pictures dropped with it, each a publish of its own) off the GUI thread
 // for the window, and brings what the job tells back to the GUI thread as Qt
 // signals: the file under way (and how many pictures failed so far), the
 // lines and notices, the job's progress, and its outcome at the end. The
 // window asks it to start, to stop and whether a job runs; it keeps the last
-// job's plan, what that job left to send again (RetryPlan) and what it told. The job runs on a
+// job's plan, what that job left to send again (RetryPlan, for a job of one
+// picture only) and what it told. The job runs on a
 // one-worker WorkerPool of the job engine, whose stop token is the job's stop (PublishJob::stop).
 //
 // The controller lives on the GUI thread, and every operation and every signal
@@ -21,6 +23,7 @@
 #include <string>
 
 #include "app/publish/publish_command.h"
+#include "app/publish/publish_pages.h"
 #include "engine/worker_pool.h"
 #include "storage/qiniu_client.h"
 
@@ -48,6 +51,15 @@ class PublishController : public QObject {
     Text refreshHost;
     std::filesystem::path regionCacheFile;
     int jobs = kDefaultPublishJobs;
+    // The file `picture` was taken from, naming its page among several.
+    std::filesystem::path pictureFile;
+    // Not kNone: `picture` is not sent (found damaged), and is named so; the
+    // pictures after it still are.
+    Reason pictureRefused;
+    // The pictures dropped with it, published after it in the same job, each
+    // with the count its drop proposes (ProposedCountPlanner) and `later`.
+    std::vector<std::filesystem::path> queued;
+    PageChoices later;
   };
 
   // Starts `job` with a copy of `client` unless a job runs (then false and
@@ -73,6 +85,9 @@ class PublishController : public QObject {
   const std::optional<PublishPlan>& left() const { return left_; }
   // Everything the running or last job appended, as `appended` gave it.
   const QString& told() const { return told_; }
+  // What became of each page of the last job, from `finished` until the next
+  // Start (the outcome `finished` carries adds them up).
+  const PagesOutcome& pages() const { return pages_; }
 
  signals:
   // The file under way and its percentage sent.
@@ -80,13 +95,13 @@ class PublishController : public QObject {
   // A line or a notice for the output box (CR LF ends it).
   void appended(const QString& text);
   // The whole job's progress.
-  void jobProgressed(const tessellon::PublishProgress& progress);
+  void jobProgressed(const tessellon::PagesProgress& progress);
   // The job has ended.
   void finished(const tessellon::PublishOutcome& outcome);
 
  private:
   // On the GUI thread, once the job's thread has ended.
-  void Finish(const PublishOutcome& outcome, std::optional<PublishPlan> left);
+  void Finish(const PagesOutcome& pages, std::optional<PublishPlan> left);
   // Emits `progressed` with the file under way and the failures so far.
   void TellProgress();
 
@@ -94,11 +109,14 @@ class PublishController : public QObject {
   bool running_ = false;
   PublishPlan plan_;
   std::optional<PublishPlan> left_;
+  PagesOutcome pages_;
   QString told_;
   // The running job's progress as the status shows it, on the GUI thread.
-  std::string key_;  // the file under way
-  int percent_ = 0;  // of it sent
-  int failed_ = 0;   // pictures not stored so far
+  std::string key_;       // the file under way
+  int percent_ = 0;       // of it sent
+  int failed_ = 0;        // pictures not stored so far
+  int page_ = 0;          // the page under way
+  int failedBefore_ = 0;  // pictures not stored by the pages before it
 };
 
 }  // namespace tessellon

@@ -20,8 +20,12 @@ inline constexpr char kPictureInfo[] = "\r\n========= 图片信息 ===========\r
 inline constexpr char kWidthCaption[] = "\r\n图片宽度:";
 inline constexpr char kHeightCaption[] = "\r\n图片高度：";
 inline constexpr char kNoSlicingNeeded[] = "图片高度小于500，无需切片";
-inline constexpr char kOnlyOnePicture[] =
-    TESSELLON_NOTICE_HEADING "一次只能加载一张图片，已加载第一张：";
+// Several pictures dropped at once: kSeveralPicturesBefore, their count,
+// kSeveralPicturesAfter, then the names (the first kQueuedNamedAtMost,
+// kMoreNotNamed after them when there are more) joined by kKeySeparator.
+inline constexpr char kSeveralPicturesBefore[] = TESSELLON_NOTICE_HEADING "共 ";
+inline constexpr char kSeveralPicturesAfter[] = " 张图片，上传时依次发布：";
+inline constexpr int kQueuedNamedAtMost = 10;
 inline constexpr char kUnusableFileName[] =
     TESSELLON_NOTICE_HEADING "文件路径中含有无法处理的字符，请改名或换个文件夹后再拖入：";
 // A picture whose data is cut short or corrupt, or too small for the size its
@@ -220,6 +224,26 @@ inline constexpr char kHandoverWhileUploading[] = "：程序正在上传图片";
 inline constexpr char kHandoverWhileDialog[] = "：程序正在等待对话框的回答";
 inline constexpr char kAfterUploadAdvice[] = "。请等上传结束后再打开。";
 inline constexpr char kAfterDialogAdvice[] = "。请先关闭对话框，再打开这张图片。";
+
+// Publishing several pictures in one job: the heading before each picture's
+// lines (kPageHeadingBefore, the file's name, kPageHeadingAfter); a picture
+// skipped (its reason, kPageSkipped, its name); the pictures a stop left not
+// started (kPagesNotStarted, their names joined by kKeySeparator); and the
+// progress's prefix (kPagesProgressBefore, the picture's number, "/", the
+// count, kPagesProgressAfter).
+inline constexpr char kPageHeadingBefore[] = "========= ";
+inline constexpr char kPageHeadingAfter[] = " =========\r\n";
+inline constexpr char kPageSkipped[] = "，没有上传：";
+inline constexpr char kPageMissing[] = "*文件不存在";
+inline constexpr char kPageNotAFile[] = "*不是文件";
+inline constexpr char kPageNotAPicture[] = "*不是可以识别的图片";
+inline constexpr char kPageUnreadable[] = "*无法读取文件";
+inline constexpr char kPageTooLarge[] = "*文件太大（超过1GB）";
+inline constexpr char kPageUnusableName[] = "*文件路径中含有无法处理的字符";
+inline constexpr char kPageDamaged[] = "*图片文件不完整或已损坏";
+inline constexpr char kPagesNotStarted[] = "*已取消，以下图片没有开始上传：";
+inline constexpr char kPagesProgressBefore[] = "图片 ";
+inline constexpr char kPagesProgressAfter[] = "  ";
 
 inline constexpr char kCleared[] = "已经清空内容";
 inline constexpr char kCopied[] = "复制成功！请直接去粘贴！";

@@ -4,8 +4,11 @@
 
 namespace tessellon {
 
-std::string DropText(const DropOutcome& outcome) {
-  if (outcome.file.empty()) return {};
+namespace {
+
+// The notice of `outcome`'s own file: DropText without the files refused
+// before it.
+std::string OneFileText(const DropOutcome& outcome) {
   const std::string name = outcome.file.filename().string();
   switch (outcome.notice.code) {
     case ReasonCode::kUnusableName:
@@ -17,7 +20,19 @@ std::string DropText(const DropOutcome& outcome) {
       break;
   }
   std::string text;
-  if (outcome.severalDropped) text += messages::kOnlyOnePicture + name + "\r\n";
+  if (!outcome.queued.empty()) {
+    // The pictures after the first are published after it, in one job.
+    text += messages::kSeveralPicturesBefore + std::to_string(outcome.queued.size() + 1) +
+            messages::kSeveralPicturesAfter + name;
+    for (std::size_t i = 0; i < outcome.queued.size(); ++i) {
+      if (i + 1 == static_cast<std::size_t>(messages::kQueuedNamedAtMost)) {
+        text += messages::kMoreNotNamed;
+        break;
+      }
+      text += messages::kKeySeparator + outcome.queued[i].filename().string();
+    }
+    text += "\r\n";
+  }
   switch (outcome.notice.code) {
     case ReasonCode::kTooLarge:
       text += messages::kFileTooLarge + name + "\r\n";
@@ -43,6 +58,15 @@ std::string DropText(const DropOutcome& outcome) {
             messages::kHeightCaption + std::to_string(outcome.picture->sourceHeight);
   }
   return text;
+}
+
+}  // namespace
+
+std::string DropText(const DropOutcome& outcome) {
+  if (outcome.file.empty()) return {};
+  std::string text;
+  for (const DropOutcome& skipped : outcome.skipped) text += OneFileText(skipped);
+  return text + OneFileText(outcome);
 }
 
 std::string DamagedOnDropText(const std::filesystem::path& file) {

@@ -25,12 +25,12 @@ void SettleDroppedPicture(const DropOutcome& outcome, const fs::path& workingFol
   }
 }
 
-DropOutcome ReadDroppedPicture(const std::vector<fs::path>& dropped, std::stop_token stop) {
+namespace {
+
+// Reads and measures `file` alone.
+DropOutcome ReadOneFile(const fs::path& file, std::stop_token stop) {
   DropOutcome outcome;
-  if (dropped.empty()) return outcome;
-  const fs::path& file = dropped.front();
   outcome.file = file;
-  outcome.severalDropped = dropped.size() > 1;
 
   WorkingPicture picture;
   picture.sourceFile = file;
@@ -79,6 +79,24 @@ DropOutcome ReadDroppedPicture(const std::vector<fs::path>& dropped, std::stop_t
   outcome.sliceCount = ProposeSliceCount(picture.sourceHeight);
   outcome.picture = std::move(picture);
   return outcome;
+}
+
+}  // namespace
+
+DropOutcome ReadDroppedPicture(const std::vector<fs::path>& dropped, std::stop_token stop) {
+  std::vector<DropOutcome> skipped;
+  for (std::size_t i = 0; i < dropped.size(); ++i) {
+    DropOutcome outcome = ReadOneFile(dropped[i], stop);
+    const bool last = i + 1 == dropped.size();
+    if (outcome.picture || last || outcome.notice.code == ReasonCode::kStopped) {
+      if (outcome.picture)
+        outcome.queued.assign(dropped.begin() + static_cast<long>(i) + 1, dropped.end());
+      outcome.skipped = std::move(skipped);
+      return outcome;
+    }
+    skipped.push_back(std::move(outcome));
+  }
+  return DropOutcome();
 }
 
 }  // namespace tessellon

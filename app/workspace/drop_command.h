@@ -24,10 +24,14 @@ struct DropOutcome {
   // The new working picture; nothing when the drop was refused, in which case
   // the old picture stays.
   std::optional<WorkingPicture> picture;
-  // The file taken (the first of several); empty when nothing was dropped.
+  // The file taken (the first picture of several), or when none was taken the
+  // last file refused; empty when nothing was dropped.
   std::filesystem::path file;
-  // More than one file was dropped: only `file` was taken.
-  bool severalDropped = false;
+  // Several files were dropped: those refused before `file`, each with its
+  // own outcome (no picture, its notice), and the files after it, not read
+  // yet, which are published after it, in the same job (publish_pages.h).
+  std::vector<DropOutcome> skipped;
+  std::vector<std::filesystem::path> queued;
   // The file is a pasted picture the program wrote (app/workspace/pasted_picture.h):
   // a kDisk notice means it could not be written, not read.
   bool pasted = false;
@@ -51,9 +55,9 @@ struct DropOutcome {
   bool damaged() const { return notice.code == ReasonCode::kDamaged; }
 };
 
-// Takes the first of `dropped` (several files get a notice that only one picture
-// is taken at a time). A file that is no picture, cannot be read or is too
-// large is refused with its reason, and the caller keeps the picture it had: a
+// Takes the first picture of `dropped`: the files before it that are refused
+// are kept in `skipped`, the files after it in `queued`, unread. A file that is no picture, cannot
+// be read or is too large is refused with its reason, and the caller keeps the picture it had: a
 // page must never be published from a text file or a missing one. A damaged
 // picture (found from its header and size alone, nothing decoded) is taken,
 // with a notice, so that it can be seen and refused at publishing.

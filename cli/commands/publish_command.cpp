@@ -1,4 +1,5 @@
-// publish: the window's whole job for one picture, for scripts. It takes the
+// publish: the window's whole job for one picture, for scripts (for several,
+// see publish_pages_command.h). It takes the
 // picture as a drop does, resizes it when asked, cuts and uploads it, and prints
 // what the output box would show. It works in a temporary folder of its own.
 // With --dry-run it prints the publish plan instead and sends nothing.
@@ -42,12 +43,12 @@
 #include "cli/commands/command_support.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/picture_file.h"
+#include "cli/commands/publish_pages_command.h"
 #include "cli/commands/strip_format_options.h"
 #include "platform/temporary_folder.h"
 
 namespace tessellon {
 namespace fs = std::filesystem;
-namespace {
 
 // The progress line: "12/41 张  8.1/20.3 MB", the second size being what is
 // known so far until every strip is encoded, and once some have failed
@@ -67,8 +68,11 @@ std::string JobTime(double seconds, bool allStored) {
   return std::string(allStored ? "完成，" : "") + "用时 " + text + " 秒";
 }
 
+namespace {
+
 int Publish(CliContext& context, const ParsedArguments& args, std::stop_token stop) {
-  const std::string& picturePath = args.Text("PICTURE");
+  const std::vector<std::string> pictures = args.Texts("PICTURE");
+  const std::string& picturePath = pictures.front();
   const std::string& parts = args.Text("--parts");
   const std::string& width = args.Text("--width");
   const std::string& height = args.Text("--height");
@@ -104,6 +108,20 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
                                      " 中含有无法处理的字符");
     }
     refreshHost = *host;
+  }
+  if (pictures.size() > 1) {
+    PublishChoices choices{
+        parts,
+        width,
+        height,
+        cuts,
+        linkFormat,
+        stripFormat,
+        refreshHost,
+        args.Has("--overwrite"),
+        args.Has("--dry-run"),
+        args.Has("--jobs") ? static_cast<int>(args.Number("--jobs")) : kDefaultPublishJobs};
+    return PublishPictures(context, pictures, choices, stop);
   }
 
   TemporaryFolder scratch("tessellon-publish");

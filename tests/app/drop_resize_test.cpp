@@ -132,14 +132,39 @@ TEST_F(DropResizeTest, FilesThatAreNoPictureAreRefused) {
   EXPECT_TRUE(fs::exists(Temp() / "keep.png"));
 }
 
-TEST_F(DropResizeTest, SeveralFilesTakeTheFirstWithANotice) {
+// Several files: the first picture among them is taken, those refused before
+// it named, those after it queued unread, to be published after it.
+TEST_F(DropResizeTest, SeveralFilesTakeTheFirstPictureAndQueueTheRest) {
   fs::path first = WritePicture(dir_.path() / "first.png", MakePng(30, 40));
   fs::path second = WritePicture(dir_.path() / "second.png", MakePng(50, 60));
-  DropOutcome outcome = DropPicture({first, second}, Temp());
+  std::ofstream(dir_.path() / "notes.txt") << "not a picture";
+  const fs::path notes = dir_.path() / "notes.txt";
+  fs::create_directories(Temp());
+  std::ofstream(Temp() / "old.png") << "x";
+
+  DropOutcome outcome = DropPicture({notes, first, second, notes}, Temp());
   ASSERT_TRUE(outcome.picture);
   EXPECT_EQ(outcome.picture->pictureName, "first");
-  EXPECT_NE(Words(outcome).find("一次只能加载一张图片"), std::string::npos);
-  EXPECT_NE(Words(outcome).find("图片宽度:30"), std::string::npos);
+  EXPECT_EQ(outcome.file, first);
+  ASSERT_EQ(outcome.skipped.size(), 1u);
+  EXPECT_EQ(outcome.skipped[0].notice.code, ReasonCode::kNotAPicture);
+  EXPECT_EQ(outcome.queued, (std::vector<fs::path>{second, notes}));
+  EXPECT_EQ(Words(outcome),
+            "\r\n========= 操作信息 ===========\r\n*不是可以识别的图片，没有加载：notes.txt\r\n"
+            "\r\n========= 操作信息 ===========\r\n*共 3 张图片，上传时依次发布：first.png、"
+            "second.png、notes.txt\r\n"
+            "\r\n========= 图片信息 ===========\r\n图片宽度:30\r\n图片高度：40");
+  EXPECT_FALSE(fs::exists(Temp() / "old.png"));  // a picture was taken
+
+  // None of them a picture: each named, nothing taken, the folder kept.
+  std::ofstream(Temp() / "old.png") << "x";
+  outcome = DropPicture({notes, dir_.path() / "missing.png"}, Temp());
+  EXPECT_FALSE(outcome.picture);
+  EXPECT_TRUE(outcome.queued.empty());
+  EXPECT_EQ(Words(outcome),
+            "\r\n========= 操作信息 ===========\r\n*不是可以识别的图片，没有加载：notes.txt\r\n"
+            "\r\n========= 操作信息 ===========\r\n*文件不存在，没有加载：missing.png\r\n");
+  EXPECT_TRUE(fs::exists(Temp() / "old.png"));
 }
 
 TEST_F(DropResizeTest, PathsCodePage936CannotHoldAreRefused) {

@@ -35,7 +35,7 @@ TEST(WindowCommandLineTest, VersionAndHelpPrintAndEnd) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
   // A picture may be named, as a file manager's "Open with" does.
-  EXPECT_NE(run.out.find("[options] [PICTURE]"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("[options] [PICTURE...]"), std::string::npos) << run.out;
 
   // No display is needed to answer.
   run = testing::RunProgram(program, {"--version"}, {"QT_QPA_PLATFORM=xcb", "DISPLAY=:none"});

@@ -23,6 +23,7 @@
 #include <QTextDocument>
 #include <QToolTip>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "tests/app/picture_files.h"
@@ -285,6 +286,60 @@ TEST_F(WindowCommandsTest, TheProgressBarFollowsTheWholeJob) {
   EXPECT_EQ(bar->format(), U("4/4"));
   EXPECT_TRUE(IsDone(Status())) << Status().toStdString();
   EXPECT_FALSE(bar->isVisibleTo(window_.get()));
+}
+
+// A drop of several: the first picture is shown with the count typed for it,
+// the others queued and published after it by one upload, each with the count
+// its drop proposes, each page's lines after its picture's name; a file that
+// is no picture is named at the drop, one that went missing since at the
+// upload, and the others go on.
+TEST_F(WindowCommandsTest, ADropOfSeveralPublishesEachAsAPageOfItsOwn) {
+  std::ofstream(dir_.path() / "notes.txt") << "not a picture";
+  WritePicture(dir_.path() / "temp" / "old.png", MakePng(4, 4));
+  const fs::path first = WritePicture(dir_.path() / "first.png", MakePng(640, 1200));
+  const fs::path second = WritePicture(dir_.path() / "second.png", MakePng(300, 1200));
+  const fs::path gone = WritePicture(dir_.path() / "gone.png", MakePng(300, 400));
+  window_->OnFileDropped({dir_.path() / "notes.txt", first, second, gone});
+  EXPECT_TRUE(window_->WaitForDrop());
+  EXPECT_EQ(Output(),
+            U("\n========= 操作信息 ===========\n*不是可以识别的图片，没有加载：notes.txt\n"
+              "\n========= 操作信息 ===========\n*共 3 张图片，上传时依次发布：first.png、"
+              "second.png、gone.png\n") +
+                testing::SizeShown(640, 1200));
+  EXPECT_EQ(window_->queuedPictures(), (std::vector<fs::path>{second, gone}));
+  EXPECT_FALSE(fs::exists(dir_.path() / "temp" / "old.png"));  // taken: the folder emptied
+  Field("编辑框_切图数量")->setText("2");
+  fs::remove(gone);
+
+  auto* bar = window_->statusBar()->findChild<QProgressBar*>("jobProgress");
+  std::vector<int> values;
+  QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+    if (bar->maximum() == 1000) values.push_back(value);
+  });
+  Upload();
+  const QString told =
+      U("========= first.png =========\n") + Line("first_1.png", "width=\"700\"") +
+      Line("first_2.png", "width=\"700\"") + U("========= second.png =========\n") +
+      Line("second_1.png", "width=\"300\"") + Line("second_2.png", "width=\"300\"") +
+      Line("second_3.png", "width=\"300\"") +
+      U("========= gone.png =========\n*文件不存在，没有上传：gone.png\n");
+  EXPECT_EQ(Output(), told);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), told);
+  ASSERT_EQ(window_->lastPages().pages.size(), 3u);
+  EXPECT_EQ(window_->lastPages().pages[1].outcome.stored.size(), 3u);
+  // One bar for the job, never going back.
+  ASSERT_FALSE(values.empty());
+  EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+  EXPECT_GE(values.back(), 666);
+  // 重传 is for a job of one picture; the picture shown is still the first.
+  EXPECT_FALSE(Find<QPushButton>("按钮_重传")->isEnabled());
+  EXPECT_EQ(window_->workingPicture().pictureName, "first");
+
+  // A drop of one picture ends the queue.
+  DropPicture("solo.png", 300, 400);
+  EXPECT_TRUE(window_->queuedPictures().empty());
+  Upload();
+  EXPECT_EQ(Output(), Line("solo.png", "width=\"300\" height=\"400\""));
 }
 
 // With no upload host given, the job asks the region query first; the status

@@ -39,7 +39,7 @@ class WindowWaysInTest : public testing::WindowTest {
   // `ownClipboard`: the window reads `clipboard_` instead of the application's.
   void Start(bool ownClipboard) {
     WindowEnvironment env = BaseEnvironment();
-    env.chooseFile = [this](const QString& caption, const QString& filter) {
+    env.chooseFiles = [this](const QString& caption, const QString& filter) {
       asked_.push_back(caption + "|" + filter);
       return chosen_;
     };
@@ -66,7 +66,7 @@ class WindowWaysInTest : public testing::WindowTest {
   }
 
   std::unique_ptr<MainWindow> window_;
-  QString chosen_;
+  QStringList chosen_;
   std::vector<QString> asked_;
   std::unique_ptr<QMimeData> clipboard_;
 };
@@ -85,7 +85,7 @@ TEST_F(WindowWaysInTest, OpenTakesTheChosenFileAsADropDoes) {
               "*.GIF *.BMP *.TIF *.TIFF);;所有文件 (*)"));
   EXPECT_EQ(Output(), "");
 
-  chosen_ = Picture("banner.png", 640, 1600);
+  chosen_ = QStringList{Picture("banner.png", 640, 1600)};
   WritePicture(dir_.path() / "temp" / "old.png", MakePng(4, 4));
   open->trigger();
   EXPECT_TRUE(window_->WaitForDrop());
@@ -94,6 +94,15 @@ TEST_F(WindowWaysInTest, OpenTakesTheChosenFileAsADropDoes) {
   ASSERT_TRUE(window_->WaitForPreview());
   EXPECT_FALSE(window_->findChild<CutPreviewBox*>(U("图片框_原图"))->image().isNull());
   EXPECT_TRUE(WorkingFiles().empty());  // emptied, as by a drop
+  EXPECT_TRUE(window_->queuedPictures().empty());
+
+  // Several chosen at once: the first shown, the others queued.
+  window_->OnClearClicked();
+  chosen_ = QStringList{Picture("one.png", 300, 400), Picture("two.png", 300, 400)};
+  open->trigger();
+  EXPECT_TRUE(window_->WaitForDrop());
+  EXPECT_EQ(window_->workingPicture().pictureName, "one");
+  EXPECT_EQ(window_->queuedPictures(), std::vector<fs::path>{dir_.path() / "two.png"});
 }
 
 // A file that is no picture, or no file at all, is refused however it comes in,
@@ -101,7 +110,7 @@ TEST_F(WindowWaysInTest, OpenTakesTheChosenFileAsADropDoes) {
 // folder's files: nothing could be published from it.
 TEST_F(WindowWaysInTest, AFileThatIsNoPictureKeepsThePictureBefore) {
   Start(true);
-  chosen_ = Picture("banner.png", 640, 1600);
+  chosen_ = QStringList{Picture("banner.png", 640, 1600)};
   window_->findChild<QAction*>("openAction")->trigger();
   EXPECT_TRUE(window_->WaitForDrop());
   ASSERT_EQ(SliceCount(), "4");
@@ -109,7 +118,7 @@ TEST_F(WindowWaysInTest, AFileThatIsNoPictureKeepsThePictureBefore) {
   WritePicture(dir_.path() / "temp" / "kept.png", MakePng(4, 4));
 
   std::ofstream(dir_.path() / "notes.txt") << "not a picture";
-  chosen_ = QString::fromStdString((dir_.path() / "notes.txt").string());
+  chosen_ = QStringList{QString::fromStdString((dir_.path() / "notes.txt").string())};
   window_->findChild<QAction*>("openAction")->trigger();
   EXPECT_TRUE(window_->WaitForDrop());
   clipboard_ = std::make_unique<QMimeData>();
@@ -187,17 +196,19 @@ TEST_F(WindowWaysInTest, PasteOfACopiedFileIsItsDrop) {
   EXPECT_EQ(Output(), "");
   EXPECT_EQ(Status(), U("剪贴板里没有图片或图片文件"));
 
-  // Copied files in a file manager: the first is taken, with the notice a drop
-  // of several gives.
+  // Copied files in a file manager: the first is taken, the other queued
+  // after it, as a drop of several does.
   clipboard_ = std::make_unique<QMimeData>();
   clipboard_->setUrls({QUrl::fromLocalFile(Picture("第一.png", 300, 400)),
                        QUrl::fromLocalFile(Picture("second.png", 30, 40))});
   window_->OnPasteTriggered();
   EXPECT_TRUE(window_->WaitForDrop());
-  EXPECT_EQ(Output(),
-            U("\n========= 操作信息 ===========\n*一次只能加载一张图片，已加载第一张：第一.png\n") +
-                SizeShown(300, 400));
+  EXPECT_EQ(
+      Output(),
+      U("\n========= 操作信息 ===========\n*共 2 张图片，上传时依次发布：第一.png、second.png\n") +
+          SizeShown(300, 400));
   EXPECT_EQ(Status(), U("图片高度小于500，无需切片"));
+  EXPECT_EQ(window_->queuedPictures(), std::vector<fs::path>{dir_.path() / "second.png"});
 }
 
 // A copied picture has no file: it is written to the working folder as a PNG
@@ -294,6 +305,20 @@ TEST_F(WindowWaysInTest, ThePictureNamedOnTheCommandLineIsTakenOnceTheWindowRuns
   QCoreApplication::processEvents();
   EXPECT_TRUE(window_->WaitForDrop());
   EXPECT_EQ(Output(), SizeShown(300, 400));
+
+  // `tessellon A B C`: the first is shown, the others queued behind it.
+  window_->OnClearClicked();
+  window_->OpenFromCommandLine(
+      {Picture("a.png", 300, 400), Picture("b.png", 30, 40), Picture("c.png", 30, 40)});
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window_->WaitForDrop());
+  EXPECT_EQ(
+      Output(),
+      U("\n========= 操作信息 ===========\n*共 3 张图片，上传时依次发布：a.png、b.png、c.png\n") +
+          SizeShown(300, 400));
+  EXPECT_EQ(window_->workingPicture().pictureName, "a");
+  EXPECT_EQ(window_->queuedPictures(),
+            (std::vector<fs::path>{dir_.path() / "b.png", dir_.path() / "c.png"}));
 
   window_->OnClearClicked();
   window_->OpenFromCommandLine({});

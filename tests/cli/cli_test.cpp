@@ -61,7 +61,7 @@ TEST(CliTest, UsageErrorsExitWithTwoAndTheUsageLine) {
       "N] [--format FORMAT] [--quality Q] [--lossless]\n";
   const std::string resize = "用法: tessellon-cli resize PICTURE WIDTH HEIGHT OUT [--nearest]\n";
   const std::string publish =
-      "用法: tessellon-cli publish PICTURE [--parts N] [--width W] [--height H] [--dry-run] "
+      "用法: tessellon-cli publish PICTURE... [--parts N] [--width W] [--height H] [--dry-run] "
       "[--overwrite] [--fusion-host HOST] [--links FORMAT] [--jobs N] [--cuts MODE] "
       "[--max-height N] [--format FORMAT] [--quality Q] [--lossless]\n";
   const std::string token = "用法: tessellon-cli token [KEY] [--deadline SECONDS]\n";
@@ -203,7 +203,7 @@ TEST(CliTest, HelpAndVersionPrintOnStandardOutput) {
       // A command's help wins over what else is wrong on its line.
       {{"upload", "--help"},
        "用法: tessellon-cli upload FILE KEY [--form] [--overwrite]\n\n把文件上传为 KEY"},
-      {{"publish", "p.png", "--bogus", "-h"}, "用法: tessellon-cli publish PICTURE [--parts N]"},
+      {{"publish", "p.png", "--bogus", "-h"}, "用法: tessellon-cli publish PICTURE... [--parts N]"},
       {{"config", "--help"}, "用法: tessellon-cli config\n\n显示读到的账号设置"},
   };
   for (const Case& c : cases) {
@@ -223,7 +223,7 @@ TEST(CliTest, HelpAndVersionPrintOnStandardOutput) {
         "\n  slice PICTURE COUNT OUTDIR [--columns] [--cuts MODE] [--max-height N] [--format "
         "FORMAT] [--quality Q] [--lossless]\n",
         "\n  resize PICTURE WIDTH HEIGHT OUT [--nearest]\n",
-        "\n  publish PICTURE [--parts N] [--width W] [--height H] [--dry-run] [--overwrite] "
+        "\n  publish PICTURE... [--parts N] [--width W] [--height H] [--dry-run] [--overwrite] "
         "[--fusion-host HOST] [--links FORMAT] [--jobs N] [--cuts MODE] [--max-height N] "
         "[--format FORMAT] [--quality Q] [--lossless]\n"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;

@@ -426,10 +426,55 @@ TEST_F(PublishCommandTest, TheSettingsFileIsReadPastWhatEditorsAdd) {
   EXPECT_EQ(emulator_->Log(), "[]");
 }
 
+// Several pictures: one job, each picture's lines after a line naming it, the
+// options for every one; a picture that cannot be taken is named and skipped
+// while the others go on, and only a job that stored everything exits with 0.
+TEST_F(PublishCommandTest, SeveralPicturesArePublishedInTurnUnderTheirNames) {
+  const std::string a = Picture("a.png", 640, 1200);
+  const std::string b = Picture("b.png", 300, 1200);
+  Outcome run = Run({a, b, "--parts", "2"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out, "========= a.png =========\n" + Line("a_1.png", "width=\"700\"") +
+                         Line("a_2.png", "width=\"700\"") + "========= b.png =========\n" +
+                         Line("b_1.png", "width=\"300\"") + Line("b_2.png", "width=\"300\""));
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(fs::is_empty(dir_.path() / "tmp"));
+
+  std::ofstream(dir_.path() / "notes.txt") << "not a picture";
+  emulator_->ClearLog(true);
+  run = Run({a, (dir_.path() / "notes.txt").string(), b});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_EQ(run.out, "========= a.png =========\n" + Line("a_1.png", "width=\"700\"") +
+                         Line("a_2.png", "width=\"700\"") + Line("a_3.png", "width=\"700\"") +
+                         "========= notes.txt =========\n"
+                         "*不是可以识别的图片，没有上传：notes.txt\n"
+                         "========= b.png =========\n" +
+                         Line("b_1.png", "width=\"300\"") + Line("b_2.png", "width=\"300\"") +
+                         Line("b_3.png", "width=\"300\""));
+  EXPECT_NE(run.err.find("3 张图片中有 1 张没有全部上传"), std::string::npos) << run.err;
+  EXPECT_TRUE(Stored("b_3.png"));
+
+  // A count one picture cannot take is refused for it alone.
+  run = Run({Picture("short.png", 64, 300), b, "--parts", "400"});
+  EXPECT_EQ(run.status, kExitFailure);
+  EXPECT_NE(
+      run.out.find("========= short.png =========\n\n========= 操作信息 ===========\n*分割数无效"),
+      std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(Line("b_400.png", "width=\"300\"")), std::string::npos);
+
+  // The dry run: each plan under its heading, nothing sent.
+  emulator_->ClearLog(true);
+  run = Run({a, b, "--dry-run"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out.find("========= a.png =========\n"), 0u) << run.out;
+  EXPECT_NE(run.out.find("========= b.png =========\n"), std::string::npos) << run.out;
+  EXPECT_EQ(emulator_->Log(), "[]");
+}
+
 TEST_F(PublishCommandTest, UsageErrorsExitWithTwo) {
   for (std::vector<std::string> args :
        std::vector<std::vector<std::string>>{{},
-                                             {"a.png", "b.png"},
                                              {"a.png", "--height", "10"},
                                              {"a.png", "--width", "0"},
                                              {"a.png", "--width", "x"},
