@@ -101,6 +101,7 @@ const std::vector<CliCommand>& CliCommands() {
             {"--format", "FORMAT", kNonEmptyText},
             {"--quality", "Q", WholeNumber(1, 100)},
             {"--lossless"},
+            {"--names", "MODE", kNonEmptyText},
         }},
        "窗口的整个流程：量尺寸、按需改尺寸、切图、上传，输出 img 代码；--height 要和 --width "
        "一起用；--dry-run 只列出会上传的文件和 img 代码，不上传；--overwrite 替换内容不同的同名"
@@ -110,7 +111,9 @@ const std::vector<CliCommand>& CliCommands() {
        "--cuts smart 把每一刀挪到附近最空白的一行，避开文字（默认 equal）；--max-height N 切成"
        "每条不超过 N 行的最少条数（不能和 --parts 一起用）；--format 把图片编码为 png、jpeg 或 "
        "webp，文件名的扩展名随之改变（不给时切出的图是 PNG，文件名保留原图的扩展名），--quality "
-       "和 --lossless 同 slice；给出几张图片时依次发布，每张图片的输出前有一行标出图片名，"
+       "和 --lossless 同 slice；--names content 在文件名后加内容指纹（如 a_1-1a2b3c4d.png），"
+       "空间里已有的同名同内容的图片不再上传，--dry-run 时指纹写作 ????????（默认 original："
+       "原文件名）；给出几张图片时依次发布，每张图片的输出前有一行标出图片名，"
        "选项对每张图片都适用，不能读取的图片跳过；全部上传成功才返回 0",
        RunPublishCommand},
   };

@@ -330,12 +330,18 @@ void MainWindow::BuildMenus() {
     ShowOptions();
     SaveWindowOptions();
   };
+  nameModeMenu_ = new NameModeMenu(options, this);
+  nameModeMenu_->changed = [this] {
+    UpdateCutPreview();  // the keys it shows have the fingerprint's place
+    ShowOptions();
+    SaveWindowOptions();
+  };
   ShowOptions();
 }
 
 void MainWindow::ShowOptions() {
   optionsLine_->SetSummary(QString::fromStdString(
-      PublishOptionsSummary(stripFormat(), cutOptions_->choice(), linkFormat_)));
+      PublishOptionsSummary(stripFormat(), cutOptions_->choice(), linkFormat_, nameMode())));
 }
 
 void MainWindow::ShowCutCount() {
@@ -343,6 +349,10 @@ void MainWindow::ShowCutCount() {
   if (maxHeight > 0 && picture_.height > 0) {
     sliceCountField_->setText(QString::number(CountForMaxHeight(picture_, maxHeight)));
   }
+}
+
+NameMode MainWindow::nameMode() const {
+  return nameModeMenu_ != nullptr ? nameModeMenu_->mode() : NameMode::kOriginal;
 }
 
 std::optional<StripFormat> MainWindow::stripFormat() const {
@@ -419,6 +429,7 @@ void MainWindow::LoadWindowOptions() {
   SetLinkFormat(LinkFormatFromName(links.toStdString()).value_or(LinkFormat::kHtml));
   stripFormatMenu_->Load(options);
   cutOptions_->Load(options);
+  nameModeMenu_->Load(options);
   ShowOptions();
   ShowCutCount();
   RefreshEnabledControls();
@@ -432,6 +443,7 @@ void MainWindow::SaveWindowOptions() {
                    QString::fromUtf8(LinkFormatName(linkFormat_)));
   stripFormatMenu_->Save(options);
   cutOptions_->Save(options);
+  nameModeMenu_->Save(options);
   options.sync();
 }
 
@@ -866,7 +878,7 @@ PublishPlan MainWindow::CurrentPlan(bool forPreview) const {
   // see them before typing it: a preview stands in an address it never shows.
   if (forPreview && !SiteAddressForLinks(site)) site = "http://preview.invalid";
   return MakePublishPlan(picture_, sliceCountField_->text().toStdString(), site, linkFormat_,
-                         cutOptions_->choice(), stripFormat());
+                         cutOptions_->choice(), stripFormat(), nameMode());
 }
 
 bool MainWindow::WaitForPreview(int timeoutMs) { return previewDecoder_->WaitUntilDone(timeoutMs); }
@@ -1008,6 +1020,7 @@ void MainWindow::StartUpload(bool retry) {
   job.later.cuts = cutOptions_->choice();
   job.later.stripFormat = stripFormat();
   job.later.overwrite = job.plan.overwrite;
+  job.later.names = nameMode();
   UpdateCutPreview();  // the plan may have computed the profile the box waited for
   publisher_->Start(client_, std::move(job));
   RefreshEnabledControls();
@@ -1016,7 +1029,9 @@ void MainWindow::StartUpload(bool retry) {
 void MainWindow::FinishUpload(const PublishOutcome& outcome) {
   // Fields that have just worked are kept at once, not only at close, so that
   // freshly typed keys outlive a crash.
-  if (outcome.uploaded > 0 && uploadAccount_ != savedSettings_) WriteSettings(uploadAccount_);
+  if (outcome.uploaded + outcome.alreadyStored > 0 && uploadAccount_ != savedSettings_) {
+    WriteSettings(uploadAccount_);
+  }
   retry_ = publisher_->left();
   // A job that stored nothing leaves the links before it, which still work.
   if (!outcome.storedLinks.empty()) {
@@ -1027,7 +1042,8 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
     }
   }
   jobProgress_->hide();
-  ShowStatus(QString::fromStdString(PublishStatusText(outcome.end, outcome.seconds)));
+  ShowStatus(QString::fromStdString(
+      PublishStatusText(outcome.end, outcome.seconds, outcome.alreadyStored)));
   if (!outcome.region.empty()) {
     statusRegion_->setText(QString::fromUtf8("区域 ") + QString::fromStdString(outcome.region));
   }

@@ -77,6 +77,7 @@
 #include "window/cut_options_menu.h"
 #include "window/cut_preview_dialog.h"
 #include "window/drop_reader.h"
+#include "window/name_mode_menu.h"
 #include "window/picture_handover.h"
 #include "window/publish_controller.h"
 #include "window/strip_format_menu.h"
@@ -248,6 +249,8 @@ class MainWindow : public QMainWindow {
   // under the picture's own extension); chosen from the menu's "格式" and kept
   // with the window options.
   std::optional<StripFormat> stripFormat() const;
+  // How uploads are named (选项 - 文件名).
+  NameMode nameMode() const;
   // Where the next upload cuts (智能切割, 最大高度 in the 选项 menu), kept with
   // the window options.
   const CutChoice& cutChoice() const { return cutOptions_->choice(); }
@@ -409,6 +412,7 @@ class MainWindow : public QMainWindow {
   CutOptionsMenu* cutOptions_ = nullptr;  // owned by the 选项 menu
   LinkFormat linkFormat_ = LinkFormat::kHtml;
   StripFormatMenu* stripFormatMenu_ = nullptr;
+  NameModeMenu* nameModeMenu_ = nullptr;  // 选项 - 文件名
 };
 
 }  // namespace tessellon

@@ -78,6 +78,9 @@ inline constexpr char kMoreNotNamed[] = " 等";
 // (kFailedSoFarBefore, the count, kFailedSoFarAfter).
 inline constexpr char kFailedSoFarBefore[] = "（已有 ";
 inline constexpr char kFailedSoFarAfter[] = " 张失败）";
+// After a publish with content names: how many pictures the bucket held
+// already and were not sent again (the count, kAlreadyStoredAfter).
+inline constexpr char kAlreadyStoredAfter[] = " 张图片空间里已有，未重新上传";
 inline constexpr char kCancelled[] = "已取消";
 inline constexpr char kCancelledNotStored[] = "*已取消，以下图片没有上传：";
 inline constexpr char kKeySeparator[] = "、";

@@ -31,7 +31,7 @@ const char* LinksPart(LinkFormat links) {
 }  // namespace
 
 std::string PublishOptionsSummary(const std::optional<StripFormat>& format, const CutChoice& cuts,
-                                  LinkFormat links) {
+                                  LinkFormat links, NameMode names) {
   constexpr char kSeparator[] = " · ";
   std::string line = FormatPart(format);
   line += kSeparator;
@@ -42,6 +42,10 @@ std::string PublishOptionsSummary(const std::optional<StripFormat>& format, cons
   }
   line += kSeparator;
   line += LinksPart(links);
+  if (names == NameMode::kContent) {
+    line += kSeparator;
+    line += "内容指纹";
+  }
   return line;
 }
 

@@ -121,6 +121,11 @@ std::string FailedSoFarText(int failed) {
   return messages::kFailedSoFarBefore + std::to_string(failed) + messages::kFailedSoFarAfter;
 }
 
+std::string AlreadyStoredText(int count) {
+  if (count <= 0) return {};
+  return std::to_string(count) + messages::kAlreadyStoredAfter;
+}
+
 std::string UploadingStatusText(const std::string& key, int percent, int failed) {
   std::string status = messages::kUploading;
   if (key.empty()) {
@@ -136,7 +141,9 @@ std::string RetryButtonTip(int toSend) {
   return messages::kRetryBefore + std::to_string(toSend) + messages::kRetryAfter;
 }
 
-std::string PublishStatusText(PublishEnd end, double seconds) {
+namespace {
+
+std::string EndText(PublishEnd end, double seconds) {
   switch (end) {
     case PublishEnd::kNone:
       break;
@@ -151,6 +158,15 @@ std::string PublishStatusText(PublishEnd end, double seconds) {
       return messages::kCancelled;
   }
   return {};
+}
+
+}  // namespace
+
+std::string PublishStatusText(PublishEnd end, double seconds, int alreadyStored) {
+  std::string text = EndText(end, seconds);
+  if (alreadyStored > 0 && end != PublishEnd::kNone)
+    text += "，" + AlreadyStoredText(alreadyStored);
+  return text;
 }
 
 }  // namespace tessellon

@@ -39,9 +39,15 @@ std::string UploadingStatusText(const std::string& key, int percent, int failed)
 // why there are none to send.
 std::string RetryButtonTip(int toSend);
 
+// How many pictures of a publish with content names the bucket held already
+// and were not sent again: "7 张图片空间里已有，未重新上传"; empty for 0.
+std::string AlreadyStoredText(int count);
+
 // What the status bar says once a publish ended as `end`, after `seconds`:
-// how long it took when every picture was stored; empty for kNone.
-std::string PublishStatusText(PublishEnd end, double seconds);
+// how long it took when every picture was stored; empty for kNone. With
+// pictures the bucket held already (`alreadyStored`), AlreadyStoredText
+// follows after "，".
+std::string PublishStatusText(PublishEnd end, double seconds, int alreadyStored = 0);
 
 }  // namespace tessellon
 

@@ -52,7 +52,16 @@ Text StripLink(const Text& site, const Text& pictureName, int index, const Text&
 
 Text WholePictureLine(const Text& site, const Text& pictureName, const Text& extension,
                       std::int32_t width, std::int32_t height) {
-  Text line = "<img src=\"" + HtmlAttributeValue(WholePictureLink(site, pictureName, extension));
+  return WholePictureLineOfLink(WholePictureLink(site, pictureName, extension), width, height);
+}
+
+Text StripLine(const Text& site, const Text& pictureName, int index, const Text& extension,
+               std::int32_t width) {
+  return StripLineOfLink(StripLink(site, pictureName, index, extension), width);
+}
+
+Text WholePictureLineOfLink(const Text& link, std::int32_t width, std::int32_t height) {
+  Text line = "<img src=\"" + HtmlAttributeValue(link);
   if (width >= 500) {
     line += "\" width=\"700";
   } else {
@@ -61,10 +70,8 @@ Text WholePictureLine(const Text& site, const Text& pictureName, const Text& ext
   return line + kLineTail;
 }
 
-Text StripLine(const Text& site, const Text& pictureName, int index, const Text& extension,
-               std::int32_t width) {
-  Text line = "<img src=\"" + HtmlAttributeValue(StripLink(site, pictureName, index, extension)) +
-              "\" width=\"";
+Text StripLineOfLink(const Text& link, std::int32_t width) {
+  Text line = "<img src=\"" + HtmlAttributeValue(link) + "\" width=\"";
   line += width > 500 ? std::string("700") : std::to_string(width);
   return line + kLineTail;
 }

@@ -46,6 +46,11 @@ Text WholePictureLine(const Text& site, const Text& pictureName, const Text& ext
 Text StripLine(const Text& site, const Text& pictureName, int index, const Text& extension,
                std::int32_t width);
 
+// The same lines for a `link` made already: WholePictureLine and StripLine
+// are these of WholePictureLink and StripLink.
+Text WholePictureLineOfLink(const Text& link, std::int32_t width, std::int32_t height);
+Text StripLineOfLink(const Text& link, std::int32_t width);
+
 }  // namespace tessellon
 
 #endif  // TESSELLON_APP_PUBLISH_HTML_LINES_H_

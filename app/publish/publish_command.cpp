@@ -21,6 +21,7 @@
 #include "imaging/strip_format.h"
 #include "platform/file_io.h"
 #include "storage/account_failure.h"
+#include "storage/etag.h"
 #include "storage/upload_host_choice.h"
 
 namespace tessellon {
@@ -30,21 +31,40 @@ namespace {
 
 // How the upload of one picture ended.
 struct StripAttempt {
-  bool stored = false;    // the service stored it
-  bool before = false;    // stored by an earlier job of the page: not sent again
-  bool cutShort = false;  // a stop ended it before the service did
-  ServiceResult result;   // of the upload; empty when none was sent
-  Reason reason;          // why it was not stored
+  bool stored = false;         // the service stored it
+  bool before = false;         // stored by an earlier job of the page: not sent again
+  bool alreadyStored = false;  // held by the bucket under its content name: not sent again
+  bool cutShort = false;       // a stop ended it before the service did
+  ServiceResult result;        // of the upload; empty when none was sent
+  Reason reason;               // why it was not stored
 };
 
 class Publisher {
  public:
-  Publisher(QiniuClient& client, const PublishObserver& observer, bool overwrite,
-            const fs::path& regionCacheFile)
+  Publisher(QiniuClient& client, const PublishObserver& observer, const PublishPlan& plan,
+            const fs::path& regionCacheFile, const KnownEtag& knownEtag)
       : client_(client),
         observer_(observer),
-        overwrite_(overwrite),
+        overwrite_(plan.overwrite),
+        contentNames_(plan.names == NameMode::kContent),
+        knownEtag_(knownEtag),
         hosts_(client, regionCacheFile) {}
+
+  // With content names: true when the bucket holds `bytes` under `item`'s
+  // (settled) key already, as the page library or else one stat through
+  // `client` says; false with original names and once the job is stopped.
+  // Callable from any worker thread; the library is asked one call at a time.
+  bool AlreadyStored(const QiniuClient& client, const PublishItem& item, const Bytes& bytes) {
+    if (!contentNames_ || Cancelled()) return false;
+    KnownEtag known;
+    if (knownEtag_) {
+      known = [this](const std::string& key) {
+        std::lock_guard<std::mutex> lock(knownMutex_);
+        return knownEtag_(key);
+      };
+    }
+    return CheckStored(client, item.key, EtagOf(bytes), known).holds == KeyHolds::kSame;
+  }
 
   // Uploads `bytes` as `item` on the calling thread; notes its line when the
   // service stored it, why otherwise, and nothing for a refusal of the account
@@ -80,7 +100,11 @@ class Publisher {
   void Record(const PublishItem& item, const StripAttempt& attempt) {
     const std::string shownKey = AnsiToUtf8(item.key);
     if (attempt.stored) {
-      if (!attempt.before) ++outcome.uploaded;
+      if (attempt.alreadyStored) {
+        ++outcome.alreadyStored;
+      } else if (!attempt.before) {
+        ++outcome.uploaded;
+      }
       outcome.stored.push_back(shownKey);
       outcome.storedLinks.push_back(item.link);
       const std::string line = AnsiToUtf8(item.line);
@@ -214,6 +238,9 @@ class Publisher {
   QiniuClient& client_;
   const PublishObserver& observer_;
   const bool overwrite_;               // other content under a key is replaced
+  const bool contentNames_;            // keys hold the fingerprint of their bytes
+  const KnownEtag& knownEtag_;         // what the page library knows was stored
+  std::mutex knownMutex_;              // one question to the library at a time
   std::vector<PublishNote> failures_;  // the pictures not stored, by reason, not yet noted
   UploadHostChooser hosts_;
   std::mutex hostsMutex_;             // `hosts_` and the client's host, while workers run
@@ -244,12 +271,9 @@ Reason WriteStripFile(const fs::path& folder, const fs::path& name, const Bytes&
   return reason;
 }
 
-// The picture in the format chosen, written into the strip folder (never over
-// the resized copy) for the user to see; false after noting why there is
-// none. A file that cannot be written sets `writeError`.
-bool EncodeWhole(Publisher& publisher, const WorkingPicture& picture, const PublishItem& item,
-                 const StripFormat& format, const fs::path& workingFolder, Bytes& encoded,
-                 Reason& writeError) {
+// The picture in the format chosen; false after noting why there is none.
+bool EncodeWhole(Publisher& publisher, const WorkingPicture& picture, const StripFormat& format,
+                 Bytes& encoded) {
   ImageObject whole;
   DecodeFailure why = DecodeFailure::kNone;
   if (!whole.LoadFromBytes(picture.data, &why)) {
@@ -264,8 +288,6 @@ bool EncodeWhole(Publisher& publisher, const WorkingPicture& picture, const Publ
     publisher.Tell(PublishNote::Kind::kNotSent, NotSlicedReason(DecodeFailure::kNone));
     return false;
   }
-  writeError = WriteStripFile(workingFolder / TextToPath(StripFolderName(picture.pictureName)),
-                              TextToPath(item.key), encoded);
   return true;
 }
 
@@ -273,8 +295,11 @@ bool EncodeWhole(Publisher& publisher, const WorkingPicture& picture, const Publ
 // file's or the resized copy's, as they were when taken), or, with a format
 // chosen, the picture encoded in it. What is sent is what was checked, however
 // the file on disk has changed since.
-void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const PublishItem& item,
-                  const std::optional<StripFormat>& format, const fs::path& workingFolder) {
+// With content names its key is settled for those bytes, and a picture the
+// bucket holds under it already is not sent again.
+void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const PublishPlan& plan,
+                  const fs::path& workingFolder) {
+  const std::optional<StripFormat>& format = plan.format;
   PublishOutcome& outcome = publisher.outcome;
   // The untouched picture goes as it is, but only once it decodes whole:
   // nothing else would decode it before it is published.
@@ -285,11 +310,15 @@ void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const Pub
   }
   Bytes encoded;
   Reason writeError;
-  if (format &&
-      !EncodeWhole(publisher, picture, item, *format, workingFolder, encoded, writeError)) {
-    return;
-  }
+  if (format && !EncodeWhole(publisher, picture, *format, encoded)) return;
   const Bytes& bytes = format ? encoded : picture.data.bytes();
+  const PublishItem item = SettleContentName(plan, plan.items.front(), bytes);
+  // Encoded, it is written into the strip folder (never over the resized
+  // copy) for the user to see.
+  if (format) {
+    writeError = WriteStripFile(workingFolder / TextToPath(StripFolderName(picture.pictureName)),
+                                TextToPath(item.key), bytes);
+  }
   // The type of the bytes sent, whatever the file's name says.
   const Text mimeType = format ? StripMimeType(*format)
                                : SniffedMimeType(picture.data.bytes().data(), picture.data.size());
@@ -302,7 +331,16 @@ void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const Pub
     progress.bytesSent = progress.bytesAll * percent / 100;
     publisher.Progress(progress);
   };
-  const bool stored = publisher.Upload(bytes, item, writeError, told, mimeType);
+  bool stored = false;
+  if (writeError.ok() && publisher.AlreadyStored(publisher.client(), item, bytes)) {
+    StripAttempt held;
+    held.stored = held.alreadyStored = true;
+    publisher.Record(item, held);
+    stored = true;
+    progress.stripsAlreadyStored = 1;
+  } else {
+    stored = publisher.Upload(bytes, item, writeError, told, mimeType);
+  }
   progress.stripsDone = 1;
   progress.stripsFailed = stored || publisher.Cancelled() ? 0 : 1;
   progress.bytesSent = progress.bytesAll;
@@ -326,10 +364,15 @@ void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const Pub
 
 // What the upload workers of a publish report to the calling thread.
 struct StripBoard {
-  explicit StripBoard(std::size_t count)
-      : ended(count), begun(count, false), size(count, 0), percent(count, 0) {}
+  explicit StripBoard(const std::vector<PublishItem>& planned)
+      : items(planned),
+        ended(planned.size()),
+        begun(planned.size(), false),
+        size(planned.size(), 0),
+        percent(planned.size(), 0) {}
 
   std::mutex mutex;
+  std::vector<PublishItem> items;                  // by strip: the plan's, its name settled
   std::vector<std::optional<StripAttempt>> ended;  // by strip: how its upload ended
   std::vector<bool> begun;                         // a worker took it up
   std::vector<std::int64_t> size;                  // its bytes, once taken up
@@ -344,7 +387,7 @@ struct StripBoard {
 class StripUploads {
  public:
   StripUploads(Publisher& publisher, const PublishPlan& plan, const fs::path& stripFolder)
-      : publisher_(publisher), plan_(plan), stripFolder_(stripFolder), board_(plan.items.size()) {
+      : publisher_(publisher), plan_(plan), stripFolder_(stripFolder), board_(plan.items) {
     // The strips stored before have ended before the job begins: their lines
     // are told in their places, and whatever ends the job, they stay stored.
     for (std::size_t i = 0; i < plan.items.size(); ++i) {
@@ -443,12 +486,13 @@ class StripUploads {
       board_.size[at] = static_cast<std::int64_t>(strip.size());
       return true;
     }
-    const PublishItem& item = plan_.items[at];
     if (WaitForCheck() != DecodeFailure::kNone) return false;  // damaged: nothing is sent
     if (publisher_.Cancelled()) return false;                  // not taken up: named as unsent
+    const PublishItem item = SettleContentName(plan_, plan_.items[at], strip);
     const std::string shownKey = AnsiToUtf8(item.key);
     {
       std::lock_guard<std::mutex> lock(board_.mutex);
+      board_.items[at] = item;
       board_.begun[at] = true;
       board_.size[at] = static_cast<std::int64_t>(strip.size());
       board_.keyUnderWay = shownKey;
@@ -461,6 +505,8 @@ class StripUploads {
       attempt.reason = std::move(writeError);
     } else if (!PathToText(file, &filePath)) {
       attempt.reason.code = ReasonCode::kUnusableName;
+    } else if (publisher_.AlreadyStored(workers_[static_cast<std::size_t>(worker)], item, strip)) {
+      attempt.stored = attempt.alreadyStored = true;
     } else {
       ProgressCallback progress = [this, at, &shownKey](int percent) {
         std::lock_guard<std::mutex> lock(board_.mutex);
@@ -500,6 +546,7 @@ class StripUploads {
   // A strip whose line or notice is due, as the board had it.
   struct DueStrip {
     std::size_t index = 0;
+    PublishItem item;                   // as the board had it: its name settled once encoded
     std::optional<StripAttempt> ended;  // how its upload ended; none: never sent
     int notSentAfter = 0;               // for an account stop: see NotSentAfter
   };
@@ -520,6 +567,7 @@ class StripUploads {
         if (board_.ended[i]) {
           ++progress.stripsDone;
           progress.stripsFailed += !board_.ended[i]->stored && !board_.ended[i]->cutShort;
+          progress.stripsAlreadyStored += board_.ended[i]->alreadyStored;
           progress.bytesSent += board_.size[i];
         } else if (board_.begun[i]) {
           progress.bytesSent += board_.size[i] * board_.percent[i] / 100;
@@ -532,7 +580,7 @@ class StripUploads {
         const std::optional<StripAttempt>& ended = board_.ended[next_];
         const bool accountStop = ended && IsAccountStop(*ended);
         if (!over && accountStop) break;
-        due.push_back({next_, ended, accountStop ? NotSentAfter(next_) : 0});
+        due.push_back({next_, board_.items[next_], ended, accountStop ? NotSentAfter(next_) : 0});
         ++next_;
       }
     }
@@ -552,7 +600,7 @@ class StripUploads {
 
   // Shows the line or notice of `strip` and counts it in the outcome.
   void ShowStrip(const DueStrip& strip, bool over) {
-    const PublishItem& item = plan_.items[strip.index];
+    const PublishItem& item = strip.item;
     PublishOutcome& outcome = publisher_.outcome;
     const std::optional<StripAttempt>& ended = strip.ended;
     if (ended && !(accountStop_ && IsAccountStop(*ended))) {
@@ -615,7 +663,7 @@ PublishOutcome PublishPicture(const QiniuClient& client, const WorkingPicture& p
   // The job's own client: its requests end when the job is stopped, and the
   // host it chooses stays with the job.
   QiniuClient jobClient = client.WithStop(job.stop);
-  Publisher publisher(jobClient, observer, plan.overwrite, regionCacheFile);
+  Publisher publisher(jobClient, observer, plan, regionCacheFile, job.knownEtag);
   if (plan.items.empty()) {
     if (!plan.refusal.ok()) publisher.Tell(PublishNote::Kind::kRefused, plan.refusal);
   } else if (plan.whole && StoredBefore(plan, 0)) {
@@ -626,7 +674,7 @@ PublishOutcome PublishPicture(const QiniuClient& client, const WorkingPicture& p
     publisher.outcome.lastLink = plan.items.front().link;
     publisher.outcome.copyOutput = true;
   } else if (plan.whole) {
-    PublishWhole(publisher, picture, plan.items.front(), plan.format, workingFolder);
+    PublishWhole(publisher, picture, plan, workingFolder);
   } else {
     StripUploads(publisher, plan, workingFolder / TextToPath(StripFolderName(picture.pictureName)))
         .Run(picture, job);

@@ -36,6 +36,13 @@
 // CDN (see storage/cdn_refresh.h) and the answer is shown. A refresh that
 // fails is shown too, and never makes a stored picture a failure.
 //
+// Content names (PublishPlan::names): each picture's key, link and line are
+// settled once its bytes are known (content_names.h). A picture whose key the
+// bucket holds with the same etag is not sent again: it counts as stored, gets
+// its line, and is counted in PublishOutcome::alreadyStored. What a page
+// library knows was stored (PublishJob::knownEtag) answers first; otherwise
+// one stat asks the service. Nothing is replaced, so nothing is refreshed.
+//
 // Stopping: the job's stop (PublishJob::stop), requested from any thread, ends
 // the upload under way within about a second and starts no further picture. The pictures stored by
 // then keep their lines; one line at the end names those the stop left unsent, and the outcome
@@ -53,6 +60,7 @@
 #include <vector>
 
 #include "app/outcome/publish_note.h"
+#include "app/publish/content_names.h"
 #include "app/publish/publish_plan.h"
 #include "app/workspace/working_picture.h"
 #include "storage/cdn_refresh.h"
@@ -74,6 +82,9 @@ struct PublishJob {
   // Requested from any thread (the window's button, a signal), it ends the job
   // early (see "Stopping" above). Empty: the job runs to its end.
   std::stop_token stop;
+  // With content names: the etag a page library knows was stored under a key
+  // (UTF-8), asked before the service. Empty: the service's stat answers.
+  std::function<std::optional<std::string>(const std::string& key)> knownEtag;
 };
 
 // The progress of the whole job.
@@ -87,6 +98,8 @@ struct PublishProgress {
   // Of `stripsDone`: the pictures the service did not store. Their notices
   // come at the end; this says meanwhile that failures are happening.
   int stripsFailed = 0;
+  // Of `stripsDone`: the pictures the bucket held already (content names), not sent again.
+  int stripsAlreadyStored = 0;
 };
 
 struct PublishObserver {
@@ -126,6 +139,9 @@ struct PublishOutcome {
   // tells how the format compares with PNG (app/present/strip_size_summary.h
   // words it). Not among the notes, so that what is pasted holds lines only.
   std::optional<StripSizes> sizes;
+  // Of `stored`: the pictures the bucket held already under their content
+  // names, not sent again (not counted in `uploaded`).
+  int alreadyStored = 0;
 };
 
 // Runs the command: stores what `plan` says, which MakePublishPlan made from

@@ -181,8 +181,9 @@ PublishOutcome CombinedOutcome(const PagesOutcome& pages) {
 PagePlanner ProposedCountPlanner(const PageChoices& choices) {
   return [choices](WorkingPicture& picture, const DropOutcome& taken,
                    std::string&) -> std::optional<PublishPlan> {
-    PublishPlan plan = MakePublishPlan(picture, std::to_string(taken.sliceCount), choices.site,
-                                       choices.linkFormat, choices.cuts, choices.stripFormat);
+    PublishPlan plan =
+        MakePublishPlan(picture, std::to_string(taken.sliceCount), choices.site, choices.linkFormat,
+                        choices.cuts, choices.stripFormat, choices.names);
     plan.overwrite = choices.overwrite;
     return plan;
   };

@@ -148,6 +148,7 @@ struct PageChoices {
   CutChoice cuts;
   std::optional<StripFormat> stripFormat;
   bool overwrite = false;
+  NameMode names = NameMode::kOriginal;
 };
 
 // The planner of the window's later pictures: each is cut into the count its

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "app/publish/content_names.h"
 #include "app/publish/html_lines.h"
 #include "app/workspace/picture_naming.h"
 #include "app/workspace/typed_number.h"
@@ -22,17 +23,12 @@ bool StartsWithNoCase(const Text& text, const char* prefix) {
   return true;
 }
 
-// The line of an item with `link`: `htmlLine` in the HTML format.
-Text LineIn(LinkFormat format, const Text& link, Text htmlLine) {
-  switch (format) {
-    case LinkFormat::kMarkdown:
-      return MarkdownLine(link);
-    case LinkFormat::kUrl:
-      return UrlLine(link);
-    case LinkFormat::kHtml:
-      break;
-  }
-  return htmlLine;
+// `item` with "-" and the fingerprint's pattern before the extension of its
+// key and link, and its line written for that link (content names).
+void PutFingerprintPattern(const PublishPlan& plan, PublishItem& item) {
+  item.key = WithFingerprint(item.key, plan.extension.size(), kFingerprintPattern);
+  item.link = WithFingerprint(item.link, LinkName(plan.extension).size(), kFingerprintPattern);
+  item.line = ItemLine(plan.links, item.link, plan.whole, plan.width, plan.height);
 }
 
 // A plan whose format cannot hold one of its pictures sends nothing: its
@@ -80,6 +76,19 @@ std::optional<Text> SiteAddressForLinks(const Text& site) {
   return address;
 }
 
+Text ItemLine(LinkFormat format, const Text& link, bool whole, std::int32_t width,
+              std::int32_t height) {
+  switch (format) {
+    case LinkFormat::kMarkdown:
+      return MarkdownLine(link);
+    case LinkFormat::kUrl:
+      return UrlLine(link);
+    case LinkFormat::kHtml:
+      break;
+  }
+  return whole ? WholePictureLineOfLink(link, width, height) : StripLineOfLink(link, width);
+}
+
 std::optional<CutMode> CutModeFromName(const std::string& name) {
   if (name == "equal") return CutMode::kEqual;
   if (name == "smart") return CutMode::kSmart;
@@ -97,9 +106,11 @@ bool CutProfilePending(const WorkingPicture& picture, const CutChoice& cuts) {
 
 PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sliceCountText,
                             const Text& siteText, LinkFormat format, const CutChoice& cuts,
-                            const std::optional<StripFormat>& stripFormat) {
+                            const std::optional<StripFormat>& stripFormat, NameMode names) {
   PublishPlan plan;
   plan.format = stripFormat;
+  plan.names = names;
+  plan.links = format;
   plan.width = picture.width;
   plan.height = picture.height;
   const std::optional<Text> siteAddress = SiteAddressForLinks(siteText);
@@ -114,6 +125,7 @@ PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sl
   // it changes only when a format is chosen.
   const Text extension =
       stripFormat ? Text(StripExtension(*stripFormat)) : picture.pictureExtension;
+  plan.extension = extension;
 
   const bool byHeight = cuts.maxHeight > 0;
   const int heightCount = byHeight ? CountForMaxHeight(picture, cuts.maxHeight) : 0;
@@ -122,13 +134,13 @@ PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sl
     // measured 0 x 0; with one, it is encoded in that format.
     plan.whole = true;
     Text link = WholePictureLink(site, name, extension);
-    Text line =
-        LineIn(format, link, WholePictureLine(site, name, extension, plan.width, plan.height));
+    Text line = ItemLine(format, link, true, plan.width, plan.height);
     plan.items.push_back({0,
                           {0, 0, plan.width, plan.height},
                           WholePictureKey(name, extension),
                           std::move(link),
                           std::move(line)});
+    if (names == NameMode::kContent) PutFingerprintPattern(plan, plan.items.back());
     RefuseTooLong(plan);
     return plan;
   }
@@ -153,9 +165,10 @@ PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sl
   plan.items.reserve(strips.size());
   for (int i = 1; i <= count; ++i) {
     Text link = StripLink(site, name, i, extension);
-    Text line = LineIn(format, link, StripLine(site, name, i, extension, plan.width));
+    Text line = ItemLine(format, link, false, plan.width, plan.height);
     plan.items.push_back(
         {i, strips[i - 1], StripKey(name, i, extension), std::move(link), std::move(line)});
+    if (names == NameMode::kContent) PutFingerprintPattern(plan, plan.items.back());
   }
   RefuseTooLong(plan);
   return plan;

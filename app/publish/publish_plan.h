@@ -32,6 +32,7 @@
 
 #include "app/outcome/reason.h"
 #include "app/publish/link_format.h"
+#include "app/publish/name_mode.h"
 #include "app/workspace/working_picture.h"
 #include "codec/text.h"
 #include "imaging/strip_format.h"
@@ -102,6 +103,11 @@ struct PublishPlan {
   // strips are cut from the whole picture, and the job tells its line in its
   // place as if it had just been stored.
   std::vector<bool> storedBefore;
+  // How keys are named. With content names, every item's key, link and line
+  // hold kFingerprintPattern until its bytes are known (content_names.h).
+  NameMode names = NameMode::kOriginal;
+  LinkFormat links = LinkFormat::kHtml;  // the format the lines are written in
+  Text extension;                        // the keys' extension, dot included
 };
 
 // True when item `i` of `plan` was stored before (see storedBefore).
@@ -132,10 +138,21 @@ std::optional<Text> SiteAddressForLinks(const Text& site);
 //
 // With a `stripFormat` chosen, keys and links take its extension (NAME_3.webp,
 // NAME.jpg) instead of the picture's, and the plan carries it.
+//
+// With content `names`, keys and links have "-" and kFingerprintPattern before
+// the extension (NAME_3-????????.png), settled by SettleContentName once the
+// bytes are known.
 PublishPlan MakePublishPlan(const WorkingPicture& picture, const std::string& sliceCountText,
                             const Text& site, LinkFormat format = LinkFormat::kHtml,
                             const CutChoice& cuts = {},
-                            const std::optional<StripFormat>& stripFormat = std::nullopt);
+                            const std::optional<StripFormat>& stripFormat = std::nullopt,
+                            NameMode names = NameMode::kOriginal);
+
+// The line of an item stored under `link`, in `format`: for HTML the whole
+// picture's line (`whole`, a picture `width` by `height`) or a strip's of a
+// picture `width` wide (see html_lines.h).
+Text ItemLine(LinkFormat format, const Text& link, bool whole, std::int32_t width,
+              std::int32_t height);
 
 }  // namespace tessellon
 

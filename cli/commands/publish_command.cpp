@@ -20,6 +20,10 @@
 // are named after the lines, one notice for each reason. Running the same
 // command again sends what failed: the pictures stored before are sent again
 // too, and count as stored (the same content under the same key).
+// --names content puts the fingerprint of each picture's bytes in its key
+// (NAME_3-1a2b3c4d.png): a picture the bucket holds under its key already is
+// not sent again, and standard error says how many were not; --dry-run shows
+// the keys with "????????" in the fingerprint's place, as nothing is encoded.
 // SIGINT or SIGTERM stops the job: the lines of the pictures stored by then are
 // printed, then the line naming those left unsent; the temporary folder is
 // removed and the command exits with 130 or 143.
@@ -93,6 +97,12 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
     if (!named) return UsageError(context, "--links 只能是 html、markdown 或 url");
     linkFormat = *named;
   }
+  NameMode names = NameMode::kOriginal;
+  if (args.Has("--names")) {
+    std::optional<NameMode> named = NameModeFromName(args.Text("--names"));
+    if (!named) return UsageError(context, "--names 只能是 original 或 content");
+    names = *named;
+  }
   std::optional<StripFormat> stripFormat;
   int formatStatus = kExitSuccess;
   if (!ReadStripFormatOptions(context, args, stripFormat, formatStatus)) return formatStatus;
@@ -120,7 +130,8 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
         refreshHost,
         args.Has("--overwrite"),
         args.Has("--dry-run"),
-        args.Has("--jobs") ? static_cast<int>(args.Number("--jobs")) : kDefaultPublishJobs};
+        args.Has("--jobs") ? static_cast<int>(args.Number("--jobs")) : kDefaultPublishJobs,
+        names};
     return PublishPictures(context, pictures, choices, stop);
   }
 
@@ -161,8 +172,8 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
   }
   if (!parts.empty()) sliceCount = parts;
 
-  PublishPlan plan =
-      MakePublishPlan(picture, sliceCount, context.settings.site, linkFormat, cuts, stripFormat);
+  PublishPlan plan = MakePublishPlan(picture, sliceCount, context.settings.site, linkFormat, cuts,
+                                     stripFormat, names);
   plan.overwrite = args.Has("--overwrite");
   if (args.Has("--dry-run")) {
     // The plan as the upload would carry it out; nothing is cut or sent.
@@ -197,6 +208,9 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
   if (outcome.sizes && (progressShown || plan.format)) {
     context.err << ConsoleText(StripSizeSummary(*outcome.sizes));
   }
+  if (outcome.alreadyStored > 0) {
+    context.err << ConsoleText(AlreadyStoredText(outcome.alreadyStored)) << "\n";
+  }
   if (outcome.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (outcome.cancelled) {
     context.err << "tessellon-cli publish: 已取消\n";
@@ -206,7 +220,7 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
     context.err << "tessellon-cli publish: " << outcome.failed << " 张图片上传失败\n";
     return kExitFailure;
   }
-  return outcome.uploaded > 0 ? kExitSuccess : kExitFailure;
+  return outcome.uploaded + outcome.alreadyStored > 0 ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ std::optional<PublishPlan> PlanPage(const PublishChoices& choices, const fs::pat
   }
   if (!choices.parts.empty()) sliceCount = choices.parts;
   PublishPlan plan = MakePublishPlan(picture, sliceCount, site, choices.linkFormat, choices.cuts,
-                                     choices.stripFormat);
+                                     choices.stripFormat, choices.names);
   plan.overwrite = choices.overwrite;
   return plan;
 }

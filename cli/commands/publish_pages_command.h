@@ -36,6 +36,7 @@ struct PublishChoices {
   bool overwrite = false;
   bool dryRun = false;
   int jobs = kDefaultPublishJobs;
+  NameMode names = NameMode::kOriginal;
 };
 
 // Publishes `pictures` (as given on the command line) as described above and

@@ -46,6 +46,11 @@ TEST(OptionsSummaryTest, NamesEachOptionInForce) {
   for (const auto& c : cases) {
     EXPECT_EQ(PublishOptionsSummary(c.format, c.cuts, c.links), c.line);
   }
+  // Content names come last; original ones, the usual, add nothing.
+  EXPECT_EQ(PublishOptionsSummary(std::nullopt, {}, LinkFormat::kHtml, NameMode::kContent),
+            "PNG · 等分切割 · HTML 代码 · 内容指纹");
+  EXPECT_EQ(PublishOptionsSummary(std::nullopt, {}, LinkFormat::kHtml, NameMode::kOriginal),
+            "PNG · 等分切割 · HTML 代码");
 }
 
 }  // namespace

@@ -205,6 +205,23 @@ TEST_F(WindowOptionsTest, TheOptionsLineTellsTheChoicesAndFits) {
     EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width());
     EXPECT_TRUE(line->toolTip().startsWith(longest + "\n"));
 
+    // Content names add a part; at the smallest width it may be elided, with
+    // the whole line in the tooltip, and a wider window shows it whole.
+    window->findChild<QAction*>("names_content")->trigger();
+    const QString named = longest + U(" · 内容指纹");
+    EXPECT_EQ(line->summary(), named);
+    EXPECT_TRUE(line->toolTip().startsWith(named + "\n"));
+    EXPECT_TRUE(line->text() == named || line->text().endsWith(QChar(0x2026)))
+        << line->text().toStdString();
+    EXPECT_LE(line->fontMetrics().horizontalAdvance(line->text()), line->contentsRect().width());
+    const QSize smallest = window->size();
+    window->resize(window->width() + 100, window->height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(line->text(), named);
+    window->resize(smallest);
+    window->findChild<QAction*>("names_original")->trigger();
+    EXPECT_EQ(line->text(), longest);
+
     QMenu* options = window->menuBar()->actions().at(1)->menu();
     ASSERT_EQ(options->title(), U("选项"));
     EXPECT_FALSE(options->isVisible());
@@ -404,6 +421,42 @@ TEST_F(WindowOptionsTest, TheStripFormatChosenIsKeptWithTheWindowOptions) {
   Options().setValue("publish/format", "tiff");  // a name the program does not know
   auto window = Start();
   EXPECT_EQ(window->stripFormat(), std::nullopt);
+  window->close();
+}
+
+// 选项 - 文件名 is kept with the window options, shown in the options line,
+// and names the keys of the plan the upload and the preview carry out.
+TEST_F(WindowOptionsTest, TheNamesChosenAreKeptAndShown) {
+  {
+    auto window = Start();
+    EXPECT_EQ(window->nameMode(), NameMode::kOriginal);  // the default
+    EXPECT_TRUE(window->findChild<QAction*>("names_original")->isChecked());
+    window->findChild<QAction*>("names_content")->trigger();
+    EXPECT_EQ(window->nameMode(), NameMode::kContent);
+    EXPECT_EQ(Options().value("publish/names").toString(), "content");  // written at once
+    EXPECT_EQ(window->findChild<OptionsLine*>("optionsLine")->summary(),
+              U("PNG · 等分切割 · HTML 代码 · 内容指纹"));
+    window->close();
+  }
+  {
+    auto window = Start();
+    EXPECT_EQ(window->nameMode(), NameMode::kContent);
+    EXPECT_TRUE(window->findChild<QAction*>("names_content")->isChecked());
+    EXPECT_FALSE(window->findChild<QAction*>("names_original")->isChecked());
+    EXPECT_EQ(window->CurrentPlan().names, NameMode::kContent);
+    window->findChild<QAction*>("names_original")->trigger();
+    EXPECT_EQ(window->findChild<OptionsLine*>("optionsLine")->summary(),
+              U("PNG · 等分切割 · HTML 代码"));
+    window->close();
+  }
+  {
+    auto window = Start();
+    EXPECT_EQ(window->nameMode(), NameMode::kOriginal);
+    window->close();
+  }
+  Options().setValue("publish/names", "sha1");  // a name the program does not know
+  auto window = Start();
+  EXPECT_EQ(window->nameMode(), NameMode::kOriginal);
   window->close();
 }
 

@@ -63,7 +63,7 @@ TEST(CliTest, UsageErrorsExitWithTwoAndTheUsageLine) {
   const std::string publish =
       "用法: tessellon-cli publish PICTURE... [--parts N] [--width W] [--height H] [--dry-run] "
       "[--overwrite] [--fusion-host HOST] [--links FORMAT] [--jobs N] [--cuts MODE] "
-      "[--max-height N] [--format FORMAT] [--quality Q] [--lossless]\n";
+      "[--max-height N] [--format FORMAT] [--quality Q] [--lossless] [--names MODE]\n";
   const std::string token = "用法: tessellon-cli token [KEY] [--deadline SECONDS]\n";
   struct Case {
     std::vector<std::string> args;
@@ -102,6 +102,7 @@ TEST(CliTest, UsageErrorsExitWithTwoAndTheUsageLine) {
       {{"publish", "p.png", "--height", "10"}, "--height 要和 --width 一起用", publish},
       {{"publish", "p.png", "--links", "HTML"}, "--links 只能是 html、markdown 或 url", publish},
       {{"publish", "p.png", "--links", "bbcode"}, "--links 只能是 html、markdown 或 url", publish},
+      {{"publish", "p.png", "--names", "sha1"}, "--names 只能是 original 或 content", publish},
       {{"token", "--deadline", "9007199254740992"}, "不大于 9007199254740991", token},
       {{"list", "--limit", "1e3"},
        "--limit 必须是非负整数",
@@ -225,7 +226,7 @@ TEST(CliTest, HelpAndVersionPrintOnStandardOutput) {
         "\n  resize PICTURE WIDTH HEIGHT OUT [--nearest]\n",
         "\n  publish PICTURE... [--parts N] [--width W] [--height H] [--dry-run] [--overwrite] "
         "[--fusion-host HOST] [--links FORMAT] [--jobs N] [--cuts MODE] [--max-height N] "
-        "[--format FORMAT] [--quality Q] [--lossless]\n"}) {
+        "[--format FORMAT] [--quality Q] [--lossless] [--names MODE]\n"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
 }

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "cli/cli.h"
@@ -483,6 +484,7 @@ TEST_F(PublishCommandTest, UsageErrorsExitWithTwo) {
                                              {"a.png", "--jobs", "0"},
                                              {"a.png", "--jobs", "17"},
                                              {"a.png", "--jobs", "2.5"},
+                                             {"a.png", "--names", "sha1"},
                                              {"a.png", "--bogus"}}) {
     Outcome run = Run(args);
     EXPECT_EQ(run.status, kExitUsage) << run.err;
@@ -535,6 +537,69 @@ TEST_F(PublishCommandTest, PublishingAgainSucceedsRefusesChangesOrReplacesThem) 
   EXPECT_EQ(Count("refresh"), 1);
   EXPECT_NE(run.out.find("*CDN 缓存没有刷新：今日的刷新额度已用完（400034）"), std::string::npos)
       << run.out;
+}
+
+}  // namespace
+}  // namespace tessellon
+
+namespace tessellon {
+namespace {
+
+// --names content: keys carry the fingerprint of the strips' bytes, the dry
+// run shows its place, and publishing again sends only the strips that
+// changed, saying on standard error how many it did not send.
+TEST_F(PublishCommandTest, ContentNamesSendOnlyWhatChanged) {
+  const fs::path picture = dir_.path() / "banner.png";
+  testing::WritePicture(picture, testing::MakePng(60, 1200));
+  // What the bucket holds is asked of the emulator too.
+  auto Run = [this](std::vector<std::string> args) {
+    const std::string h = emulator_->serviceHost();
+    args.insert(args.begin(), {"--upload-host", h, "--rs-host", h, "publish"});
+    return testing::RunCliInProcess(args, dir_.path());
+  };
+  Outcome run = Run({picture.string(), "--parts", "3", "--names", "content", "--dry-run"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out,
+            "banner_1-????????.png\t0\t400\nbanner_2-????????.png\t400\t400\n"
+            "banner_3-????????.png\t800\t400\n" +
+                Line("banner_1-????????.png", "width=\"60\"") +
+                Line("banner_2-????????.png", "width=\"60\"") +
+                Line("banner_3-????????.png", "width=\"60\""));
+  EXPECT_EQ(emulator_->Log(), "[]");
+
+  const std::regex line("<img src=\"" + site_ + "/banner_[123]-[0-9a-f]{8}\\.png\" .*\n");
+  const Outcome first = Run({picture.string(), "--parts", "3", "--names", "content"});
+  EXPECT_EQ(first.status, kExitSuccess) << first.err;
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(Count("mkfile") + Count("form"), 3);
+  std::vector<std::string> lines;
+  std::istringstream told(first.out);
+  for (std::string one; std::getline(told, one);) lines.push_back(one + "\n");
+  ASSERT_EQ(lines.size(), 3u) << first.out;
+  for (const std::string& one : lines) EXPECT_TRUE(std::regex_match(one, line)) << one;
+
+  emulator_->ClearLog();
+  run = Run({picture.string(), "--parts", "3", "--names", "content"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.out, first.out);
+  EXPECT_EQ(run.err, "3 张图片空间里已有，未重新上传\n");
+  EXPECT_EQ(Count("mkfile") + Count("form"), 0);
+
+  // Row 700 lies in the second strip: it alone goes up, under a new key.
+  testing::WritePicture(picture, testing::MakeChangedPng(60, 1200, {700}));
+  emulator_->ClearLog();
+  run = Run({picture.string(), "--parts", "3", "--names", "content"});
+  EXPECT_EQ(run.status, kExitSuccess) << run.err;
+  EXPECT_EQ(run.err, "2 张图片空间里已有，未重新上传\n");
+  EXPECT_EQ(Count("mkfile") + Count("form"), 1);
+  std::istringstream again(run.out);
+  std::vector<std::string> edited;
+  for (std::string one; std::getline(again, one);) edited.push_back(one + "\n");
+  ASSERT_EQ(edited.size(), 3u) << run.out;
+  EXPECT_EQ(edited[0], lines[0]);
+  EXPECT_NE(edited[1], lines[1]);
+  EXPECT_TRUE(std::regex_match(edited[1], line)) << edited[1];
+  EXPECT_EQ(edited[2], lines[2]);
 }
 
 }  // namespace
