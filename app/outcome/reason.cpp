@@ -42,11 +42,16 @@ Reason ServiceReason(const ServiceResult& result) {
 bool SameReason(const Reason& a, const Reason& b) {
   const ServiceResult& x = a.service;
   const ServiceResult& y = b.service;
+  // libcurl's description is part of the reason only where nothing more
+  // precise was told (kOther): for a refused or timed-out connection it also
+  // carries how long the try took, which differs from strip to strip.
+  const bool sameDescription =
+      x.transportError != TransportError::kOther || x.transportText == y.transportText;
   const bool sameAnswer =
       x.done == y.done && x.status == y.status && x.transportCode == y.transportCode &&
-      x.transportText == y.transportText && x.transportError == y.transportError &&
-      x.host == y.host && x.error == y.error && x.replyIsJson == y.replyIsJson &&
-      x.reply == y.reply && x.stopped == y.stopped && x.refusedHost == y.refusedHost;
+      sameDescription && x.transportError == y.transportError && x.host == y.host &&
+      x.error == y.error && x.replyIsJson == y.replyIsJson && x.reply == y.reply &&
+      x.stopped == y.stopped && x.refusedHost == y.refusedHost;
   return sameAnswer && a.code == b.code && a.subject == b.subject && a.field == b.field &&
          a.limit == b.limit && a.size == b.size && a.systemError == b.systemError &&
          a.fileType == b.fileType && a.detail == b.detail && a.part == b.part;

@@ -57,6 +57,15 @@ TEST(FailedPicturesTest, SameReasonComparesTheAnswerNotHowTheAttemptWent) {
   otherDisk.systemError = 13;
   Reason tooLong = disk;
   tooLong.code = ReasonCode::kNameTooLong;
+  // libcurl tells how long a refused connection took ("after 0 ms", "after 1
+  // ms"): the same closed port all the same. Where its words are the reason
+  // (nothing more precise was told), other words are another reason.
+  Reason refusedLater = Unreachable("127.0.0.1:9");
+  refusedLater.service.transportText = "Failed to connect after 1 ms: Couldn't connect to server";
+  Reason other = Unreachable("127.0.0.1:9");
+  other.service.transportError = TransportError::kOther;
+  Reason otherWords = other;
+  otherWords.service.transportText = "Unsupported protocol";
   const Case cases[] = {
       {"the same refusal", Refused(400, "boom"), Refused(400, "boom"), true},
       {"one of them retried first", Refused(400, "boom"), retried, true},
@@ -66,6 +75,8 @@ TEST(FailedPicturesTest, SameReasonComparesTheAnswerNotHowTheAttemptWent) {
        false},
       {"the same closed port", Unreachable("127.0.0.1:9"), Unreachable("127.0.0.1:9"), true},
       {"another closed port", Unreachable("127.0.0.1:9"), Unreachable("127.0.0.1:10"), false},
+      {"the same port refused later", Unreachable("127.0.0.1:9"), refusedLater, true},
+      {"libcurl's words the only reason", other, otherWords, false},
       {"a refusal and no answer", Refused(400, "boom"), Unreachable("up.example.com"), false},
       {"the same disk error", disk, disk, true},
       {"another disk error", disk, otherDisk, false},
