@@ -26,6 +26,7 @@ const CommandSyntax& GlobalSyntax() {
               {"--rsf-host", "HOST", kNonEmptyText},
               {"--uc-host", "HOST", kNonEmptyText},
               {"--ca-file", "FILE", kNonEmptyText},
+              {"--library", "FILE", kNonEmptyText},
               {"--version", nullptr, kAnyText, true},
           },
       .rest = "[ARGS]",
@@ -112,6 +113,14 @@ const std::vector<CliCommand>& CliCommands() {
        "webp，文件名的扩展名随之改变（不给时切出的图是 PNG，文件名保留原图的扩展名），--quality "
        "和 --lossless 同 slice；全部上传成功才返回 0",
        RunPublishCommand},
+      {"pages",
+       {{{"ACTION", false}, {"ID", false, kPositiveCount}},
+        {{"--links", "FORMAT", kNonEmptyText}, {"--yes"}}},
+       "页面库：不给 ACTION 时列出发布过的页面，新的在前，每行是编号、时间、图片名、文件数和空间，"
+       "用制表符分隔；pages lines ID 再次输出页面的代码，--links 选择格式（html、markdown 或 "
+       "url，默认是发布时的格式）；pages delete ID 列出会从空间删除的文件（其他页面也在用的文件"
+       "保留），加上 --yes 才删除它们并从页面库删除这个页面",
+       RunPagesCommand},
   };
   return commands;
 }

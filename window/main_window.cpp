@@ -993,6 +993,9 @@ void MainWindow::StartUpload(bool retry) {
   job.refreshHost = refreshHost_;
   job.regionCacheFile = environment_.paths.regionCacheFile;
   job.jobs = environment_.publishJobs;
+  job.libraryFile = environment_.paths.libraryFile;
+  job.pageChoices = {cutOptions_->choice(), linkFormat_};
+  job.site = siteAddress_;
   UpdateCutPreview();  // the plan may have computed the profile the box waited for
   publisher_->Start(client_, std::move(job));
   RefreshEnabledControls();

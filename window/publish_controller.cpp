@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/present/library_text.h"
 #include "app/present/publish_text.h"
 #include "app/publish/publish_retry.h"
 
@@ -63,8 +64,9 @@ bool PublishController::Start(const QiniuClient& client, Job job) {
       }
     });
   };
-  auto run = [this, onGuiThread, observer, client, job = std::move(job)](int,
-                                                                         std::stop_token stop) {
+  const std::int64_t replaces = job.plan.storedBefore.empty() ? 0 : recordedPage_;
+  auto run = [this, onGuiThread, observer, client, replaces, job = std::move(job)](
+                 int, std::stop_token stop) {
     PublishJob limits;
     limits.jobs = job.jobs;
     limits.stop = stop;
@@ -72,7 +74,22 @@ bool PublishController::Start(const QiniuClient& client, Job job) {
         PublishPicture(client, job.picture, job.plan, job.workingFolder, observer, job.refreshHost,
                        job.regionCacheFile, limits);
     std::optional<PublishPlan> left = RetryPlan(job.plan, outcome);
-    onGuiThread([this, outcome, left = std::move(left)] { Finish(outcome, left); });
+    // Recorded here, off the GUI thread; the window is told what came of it.
+    std::int64_t page = 0;
+    QString notRecorded;
+    if (!job.libraryFile.empty()) {
+      const LibraryStatus recorded =
+          RecordPageOfPublish(job.libraryFile, job.picture, job.plan, job.pageChoices,
+                              client.bucket(), job.site, outcome, &page, replaces);
+      if (!recorded.ok()) {
+        notRecorded = QString::fromStdString(PageNotRecordedText(recorded, job.libraryFile));
+      }
+    }
+    onGuiThread([this, outcome, left = std::move(left), page, notRecorded] {
+      if (page != 0) recordedPage_ = page;
+      Finish(outcome, left);
+      if (!notRecorded.isEmpty()) emit appended(notRecorded);
+    });
   };
   worker_ = std::make_unique<WorkerPool>();
   // Without a thread to be had, the job runs here, and the window waits for it.

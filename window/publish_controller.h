@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 
+#include "app/pages/page_of_publish.h"
 #include "app/publish/publish_command.h"
 #include "engine/worker_pool.h"
 #include "storage/qiniu_client.h"
@@ -40,7 +41,10 @@ class PublishController : public QObject {
   // the window may change its own meanwhile; a retry's plan marks the pictures
   // stored before, see publish_retry.h), where strips are written, where
   // replaced links are refreshed, where region answers are kept, and how many
-  // strips are sent at once.
+  // strips are sent at once. The page is recorded in the page library
+  // `libraryFile` (none when empty) on the job's thread once the job has
+  // ended, with the choices and the site as typed; a page that cannot be
+  // recorded is told by one line appended after `finished`.
   struct Job {
     WorkingPicture picture;
     PublishPlan plan;
@@ -48,6 +52,9 @@ class PublishController : public QObject {
     Text refreshHost;
     std::filesystem::path regionCacheFile;
     int jobs = kDefaultPublishJobs;
+    std::filesystem::path libraryFile;
+    PageChoices pageChoices;
+    Text site;
   };
 
   // Starts `job` with a copy of `client` unless a job runs (then false and
@@ -95,6 +102,9 @@ class PublishController : public QObject {
   PublishPlan plan_;
   std::optional<PublishPlan> left_;
   QString told_;
+  // The page the last job recorded (0: none): a retry's page, which holds
+  // the whole page again, takes its place in the library.
+  std::int64_t recordedPage_ = 0;
   // The running job's progress as the status shows it, on the GUI thread.
   std::string key_;  // the file under way
   int percent_ = 0;  // of it sent

@@ -50,10 +50,12 @@ Text StripLink(const Text& site, const Text& pictureName, int index, const Text&
   return site + "/" + LinkName(pictureName) + "_" + std::to_string(index) + LinkName(extension);
 }
 
-Text WholePictureLine(const Text& site, const Text& pictureName, const Text& extension,
-                      std::int32_t width, std::int32_t height) {
-  Text line = "<img src=\"" + HtmlAttributeValue(WholePictureLink(site, pictureName, extension));
-  if (width >= 500) {
+Text ImageLine(const Text& link, bool whole, std::int32_t width, std::int32_t height) {
+  Text line = "<img src=\"" + HtmlAttributeValue(link);
+  if (!whole) {
+    line += "\" width=\"";
+    line += width > 500 ? std::string("700") : std::to_string(width);
+  } else if (width >= 500) {
     line += "\" width=\"700";
   } else {
     line += "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height);
@@ -61,12 +63,14 @@ Text WholePictureLine(const Text& site, const Text& pictureName, const Text& ext
   return line + kLineTail;
 }
 
+Text WholePictureLine(const Text& site, const Text& pictureName, const Text& extension,
+                      std::int32_t width, std::int32_t height) {
+  return ImageLine(WholePictureLink(site, pictureName, extension), true, width, height);
+}
+
 Text StripLine(const Text& site, const Text& pictureName, int index, const Text& extension,
                std::int32_t width) {
-  Text line = "<img src=\"" + HtmlAttributeValue(StripLink(site, pictureName, index, extension)) +
-              "\" width=\"";
-  line += width > 500 ? std::string("700") : std::to_string(width);
-  return line + kLineTail;
+  return ImageLine(StripLink(site, pictureName, index, extension), false, width, 0);
 }
 
 }  // namespace tessellon

@@ -21,6 +21,7 @@
 #include "imaging/strip_format.h"
 #include "platform/file_io.h"
 #include "storage/account_failure.h"
+#include "storage/etag.h"
 #include "storage/upload_host_choice.h"
 
 namespace tessellon {
@@ -35,7 +36,19 @@ struct StripAttempt {
   bool cutShort = false;  // a stop ended it before the service did
   ServiceResult result;   // of the upload; empty when none was sent
   Reason reason;          // why it was not stored
+  // Of bytes that were stored: their etag, size and declared type.
+  Text etag;
+  std::int64_t bytes = 0;
+  Text mimeType;
 };
+
+// Notes in `attempt` what was sent, once the service stored it.
+void NoteSent(StripAttempt& attempt, const Bytes& bytes, const Text& mimeType) {
+  if (!attempt.stored) return;
+  attempt.etag = EtagOf(bytes);
+  attempt.bytes = static_cast<std::int64_t>(bytes.size());
+  attempt.mimeType = mimeType;
+}
 
 class Publisher {
  public:
@@ -68,6 +81,7 @@ class Publisher {
       attempt.stored = attempt.result.done;
       if (!attempt.stored) attempt.reason = ServiceReason(attempt.result);
       attempt.cutShort = !attempt.stored && Cancelled();
+      NoteSent(attempt, bytes, mimeType);
     }
     lastResult = attempt.result;
     Record(item, attempt);
@@ -85,6 +99,8 @@ class Publisher {
       outcome.storedLinks.push_back(item.link);
       const std::string line = AnsiToUtf8(item.line);
       outcome.storedLines += line;
+      outcome.storedObjects.push_back({shownKey, attempt.etag, attempt.bytes, attempt.mimeType,
+                                       item.index, item.source, item.link, line});
       PublishNote note;
       note.key = shownKey;
       note.line = line;
@@ -143,6 +159,7 @@ class Publisher {
     attempt.stored = attempt.result.done;
     if (!attempt.stored) attempt.reason = ServiceReason(attempt.result);
     attempt.cutShort = !attempt.stored && Cancelled();
+    NoteSent(attempt, strip, mimeType);
     return attempt;
   }
 

@@ -19,6 +19,9 @@
 // are named after the lines, one notice for each reason. Running the same
 // command again sends what failed: the pictures stored before are sent again
 // too, and count as stored (the same content under the same key).
+// The page is recorded in the page library (what was stored, even when some
+// pictures failed or a stop came); a library that cannot be used is told in
+// one line on standard error and changes nothing else.
 // SIGINT or SIGTERM stops the job: the lines of the pictures stored by then are
 // printed, then the line naming those left unsent; the temporary folder is
 // removed and the command exits with 130 or 143.
@@ -41,6 +44,7 @@
 #include "app/workspace/working_folder.h"
 #include "cli/commands/command_support.h"
 #include "cli/commands/commands.h"
+#include "cli/commands/page_recording.h"
 #include "cli/commands/picture_file.h"
 #include "cli/commands/strip_format_options.h"
 #include "platform/temporary_folder.h"
@@ -179,6 +183,7 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
   if (outcome.sizes && (progressShown || plan.format)) {
     context.err << ConsoleText(StripSizeSummary(*outcome.sizes));
   }
+  RecordPageOfPublish(context, picture, plan, {cuts, linkFormat}, outcome);
   if (outcome.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (outcome.cancelled) {
     context.err << "tessellon-cli publish: 已取消\n";
