@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/pages/picture_digest.h"
 #include "app/present/library_text.h"
 #include "app/present/publish_text.h"
 #include "app/publish/publish_retry.h"
@@ -70,6 +71,9 @@ bool PublishController::Start(const QiniuClient& client, Job job) {
     PublishJob limits;
     limits.jobs = job.jobs;
     limits.stop = stop;
+    // The picture's digest for its page, hashed beside the uploads.
+    std::optional<PictureDigest> digest;
+    if (!job.libraryFile.empty()) digest.emplace(job.picture);
     const PublishOutcome outcome =
         PublishPicture(client, job.picture, job.plan, job.workingFolder, observer, job.refreshHost,
                        job.regionCacheFile, limits);
@@ -80,7 +84,7 @@ bool PublishController::Start(const QiniuClient& client, Job job) {
     if (!job.libraryFile.empty()) {
       const LibraryStatus recorded =
           RecordPageOfPublish(job.libraryFile, job.picture, job.plan, job.pageChoices,
-                              client.bucket(), job.site, outcome, &page, replaces);
+                              client.bucket(), job.site, outcome, &page, replaces, digest->Hex());
       if (!recorded.ok()) {
         notRecorded = QString::fromStdString(PageNotRecordedText(recorded, job.libraryFile));
       }

@@ -2,38 +2,25 @@
 
 #include <memory>
 
+#include "app/pages/picture_digest.h"
 #include "codec/encoding.h"
-#include "codec/sha1.h"
 #include "imaging/picture_slicing.h"
 #include "imaging/strip_format.h"
 #include "library/page_library.h"
 #include "platform/local_time.h"
 
 namespace tessellon {
-namespace {
-
-std::string Hex(const Bytes& bytes) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    hex += kDigits[b >> 4];
-    hex += kDigits[b & 0x0F];
-  }
-  return hex;
-}
-
-}  // namespace
 
 PageRecord PageOfPublish(const WorkingPicture& picture, const PublishPlan& plan,
                          const PageChoices& choices, const Text& bucket, const Text& site,
-                         const PublishOutcome& outcome, std::int64_t published) {
+                         const PublishOutcome& outcome, std::int64_t published,
+                         const std::string& pictureSha1) {
   PageRecord page;
   page.published = published;
   page.pictureName = AnsiToUtf8(picture.pictureName + picture.pictureExtension);
   page.pictureWidth = plan.width;
   page.pictureHeight = plan.height;
-  page.pictureSha1 = Hex(Sha1(picture.data.bytes()));
+  page.pictureSha1 = pictureSha1.empty() ? PictureSha1(picture.data.bytes()) : pictureSha1;
   page.bucket = AnsiToUtf8(bucket);
   // The address the links were made with.
   page.site = AnsiToUtf8(SiteAddressForLinks(site).value_or(site));
@@ -88,11 +75,12 @@ LibraryStatus RecordPageOfPublish(const std::filesystem::path& libraryFile,
                                   const WorkingPicture& picture, const PublishPlan& plan,
                                   const PageChoices& choices, const Text& bucket, const Text& site,
                                   const PublishOutcome& outcome, std::int64_t* id,
-                                  std::int64_t replaces) {
+                                  std::int64_t replaces, const std::string& pictureSha1) {
   *id = 0;
   if (outcome.storedObjects.empty()) return LibraryStatus();
   return RecordPublishedPage(
-      libraryFile, PageOfPublish(picture, plan, choices, bucket, site, outcome, UnixSecondsNow()),
+      libraryFile,
+      PageOfPublish(picture, plan, choices, bucket, site, outcome, UnixSecondsNow(), pictureSha1),
       id, replaces);
 }
 

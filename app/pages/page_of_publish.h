@@ -38,10 +38,13 @@ struct PageChoices {
 
 // The page of the publish of `picture` by `plan` (to `bucket`, with links on
 // `site` as typed) that ended with `outcome`, at `published` (Unix seconds).
-// Its objects are the outcome's stored ones, in plan order.
+// Its objects are the outcome's stored ones, in plan order. `pictureSha1` is
+// the picture's digest when the caller has it (picture_digest.h); empty, it
+// is computed here.
 PageRecord PageOfPublish(const WorkingPicture& picture, const PublishPlan& plan,
                          const PageChoices& choices, const Text& bucket, const Text& site,
-                         const PublishOutcome& outcome, std::int64_t published);
+                         const PublishOutcome& outcome, std::int64_t published,
+                         const std::string& pictureSha1 = {});
 
 // Adds `page` to the library `libraryFile` (created when missing) and gives
 // its id. Nothing is written for a page without objects: the status is ok
@@ -56,7 +59,7 @@ LibraryStatus RecordPageOfPublish(const std::filesystem::path& libraryFile,
                                   const WorkingPicture& picture, const PublishPlan& plan,
                                   const PageChoices& choices, const Text& bucket, const Text& site,
                                   const PublishOutcome& outcome, std::int64_t* id,
-                                  std::int64_t replaces = 0);
+                                  std::int64_t replaces = 0, const std::string& pictureSha1 = {});
 
 }  // namespace tessellon
 

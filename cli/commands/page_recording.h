@@ -14,11 +14,12 @@
 
 namespace tessellon {
 
-// Records the page of the publish of `picture` by `plan` that ended with
+// Records the page of the publish of `picture` (whose digest is
+// `pictureSha1`, see app/pages/picture_digest.h) by `plan` that ended with
 // `outcome` (nothing when it stored nothing).
 void RecordPageOfPublish(CliContext& context, const WorkingPicture& picture,
                          const PublishPlan& plan, const PageChoices& choices,
-                         const PublishOutcome& outcome);
+                         const PublishOutcome& outcome, const std::string& pictureSha1);
 
 }  // namespace tessellon
 

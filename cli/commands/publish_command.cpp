@@ -31,6 +31,7 @@
 #include <cstdio>
 
 #include "app/config/service_environment.h"
+#include "app/pages/picture_digest.h"
 #include "app/present/command_messages.h"
 #include "app/present/console_text.h"
 #include "app/present/plan_description.h"
@@ -173,6 +174,7 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
   PublishJob job;
   job.stop = stop;
   job.jobs = args.Has("--jobs") ? static_cast<int>(args.Number("--jobs")) : kDefaultPublishJobs;
+  PictureDigest digest(picture);  // for its page, hashed beside the uploads
   PublishOutcome outcome = PublishPicture(context.client, picture, plan, workingFolder, observer,
                                           refreshHost, context.regionCacheFile, job);
   if (progressShown) {
@@ -183,7 +185,7 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
   if (outcome.sizes && (progressShown || plan.format)) {
     context.err << ConsoleText(StripSizeSummary(*outcome.sizes));
   }
-  RecordPageOfPublish(context, picture, plan, {cuts, linkFormat}, outcome);
+  RecordPageOfPublish(context, picture, plan, {cuts, linkFormat}, outcome, digest.Hex());
   if (outcome.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (outcome.cancelled) {
     context.err << "tessellon-cli publish: 已取消\n";

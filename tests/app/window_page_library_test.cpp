@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 
+#include "app/pages/picture_digest.h"
 #include "library/page_library.h"
 #include "tests/app/picture_files.h"
 #include "tests/app/window_test_support.h"
@@ -79,6 +80,10 @@ TEST_F(WindowPageLibraryTest, EveryUploadIsRecordedAndARetryTakesItsFirstJobsPla
   EXPECT_EQ(page.objects[2].y, 800);
   EXPECT_EQ(page.objects[2].height, 400);
   EXPECT_FALSE(page.objects[2].etag.empty());
+  // The digest of the dropped file's bytes, hashed beside the uploads.
+  const Bytes dropped = testing::MakePng(640, 1200);
+  EXPECT_EQ(page.pictureSha1, PictureSha1(dropped));
+  EXPECT_EQ(page.pictureSha1.size(), 40u);
 
   // The second strip refused: the page holds the two stored; the retry's page,
   // the whole page, takes its place.
