@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "app/config/app_paths.h"
+#include "app/config/library_location.h"
 #include "app/config/service_environment.h"
 #include "app/config/trusted_certificates.h"
 #include "app/present/config_text.h"
@@ -48,7 +49,9 @@ void PrintHelp(std::ostream& out) {
          "uc.qbox.me）查询空间所在区域的上传主机，\n"
          "结果按有效期保存在设置文件旁的 qnregions.json 中。\n"
          "没有给出的选项取环境变量 TESSELLON_UPLOAD_HOST、TESSELLON_UC_HOST、\n"
-         "TESSELLON_RS_HOST、TESSELLON_RSF_HOST、TESSELLON_CA_FILE 的值。\n\n命令:\n";
+         "TESSELLON_RS_HOST、TESSELLON_RSF_HOST、TESSELLON_CA_FILE 的值。\n"
+         "每次发布的页面记在页面库中：--library 指定的文件，否则环境变量 TESSELLON_LIBRARY，\n"
+         "否则设置文件旁的 tessellon-pages.sqlite；用 pages 命令查看。\n\n命令:\n";
   for (const CliCommand& command : CliCommands()) {
     const std::string line = UsageLine(command.syntax);
     out << "  " << command.name << (line.empty() ? "" : " ") << line << "\n      "
@@ -109,6 +112,10 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& pr
   // Answers about one account's buckets stay beside that account's settings.
   context.regionCacheFile = configGiven ? context.settingsPath.parent_path() / kRegionCacheFileName
                                         : paths.regionCacheFile;
+  // So are the pages published with them.
+  context.libraryFile = ChooseLibraryFile(
+      global.Text("--library"),
+      configGiven ? context.settingsPath.parent_path() / kLibraryFileName : paths.libraryFile);
   // A file refused for what it is stops every command, as it warns in the
   // window: the account it was meant to hold is not there.
   const LoadedSettings loaded = ReadSettingsFile(context.settingsPath);

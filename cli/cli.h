@@ -1,7 +1,8 @@
 // tessellon-cli: the window's work without the window, for scripts and tests.
 //
 //   tessellon-cli [--config FILE] [--upload-host HOST] [--rs-host HOST]
-//                 [--rsf-host HOST] [--uc-host HOST] [--ca-file FILE] COMMAND [ARGS]
+//                 [--rsf-host HOST] [--uc-host HOST] [--ca-file FILE]
+//                 [--library FILE] COMMAND [ARGS]
 //
 //   tessellon-cli --help | --version
 //   tessellon-cli COMMAND --help
@@ -12,7 +13,9 @@
 // window takes it; RunCli reads the process environment for that.
 // Without --upload-host, uploads go to the bucket's region host, asked of
 // --uc-host (the service's query host by default) and kept in the region
-// cache file beside the settings file.
+// cache file beside the settings file. --library names the page library
+// (else TESSELLON_LIBRARY, else tessellon-pages.sqlite beside the settings
+// file): publish records each page there, and `pages` reads it.
 //
 // Arguments arrive in UTF-8 and are converted to Text; results go to standard
 // output in UTF-8 and errors to standard error. Exit status: 0 success, 1 failure,
@@ -47,6 +50,7 @@ struct CliContext {
   std::filesystem::path settingsPath;
   bool settingsFileFound = false;
   std::filesystem::path regionCacheFile;  // where region answers are kept
+  std::filesystem::path libraryFile;      // the page library (app/config/library_location.h)
   Settings settings;
   QiniuClient client;  // holds the account and hosts in force
   std::ostream& out;

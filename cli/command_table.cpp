@@ -26,6 +26,7 @@ const CommandSyntax& GlobalSyntax() {
               {"--rsf-host", "HOST", kNonEmptyText},
               {"--uc-host", "HOST", kNonEmptyText},
               {"--ca-file", "FILE", kNonEmptyText},
+              {"--library", "FILE", kNonEmptyText},
               {"--version", nullptr, kAnyText, true},
           },
       .rest = "[ARGS]",
@@ -116,6 +117,14 @@ const std::vector<CliCommand>& CliCommands() {
        "原文件名）；给出几张图片时依次发布，每张图片的输出前有一行标出图片名，"
        "选项对每张图片都适用，不能读取的图片跳过；全部上传成功才返回 0",
        RunPublishCommand},
+      {"pages",
+       {{{"ACTION", false}, {"ID", false, kPositiveCount}},
+        {{"--links", "FORMAT", kNonEmptyText}, {"--yes"}}},
+       "页面库：不给 ACTION 时列出发布过的页面，新的在前，每行是编号、时间、图片名、文件数和空间，"
+       "用制表符分隔；pages lines ID 再次输出页面的代码，--links 选择格式（html、markdown 或 "
+       "url，默认是发布时的格式）；pages delete ID 列出会从空间删除的文件（其他页面也在用的文件"
+       "保留），加上 --yes 才删除它们并从页面库删除这个页面",
+       RunPagesCommand},
   };
   return commands;
 }

@@ -20,6 +20,8 @@ packages=(
   # recommended by libcurl, so not installed without recommends); OpenSSL's headers, whose PEM
   # reader checks a user's certificate file (libcurl's development package only suggests them)
   duktape-dev libcurl4-openssl-dev ca-certificates libssl-dev
+  # the page library's database
+  libsqlite3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev python3-pil
   # the imaging fuzzer (libFuzzer is in clang's runtime package); the source layout check

@@ -19,6 +19,7 @@
 #ifndef TESSELLON_STORAGE_QINIU_CLIENT_H_
 #define TESSELLON_STORAGE_QINIU_CLIENT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <stop_token>
@@ -37,6 +38,17 @@ namespace tessellon {
 enum class ExistingKey {
   kKeep,     // refuse: the service answers 614 "file exists"
   kReplace,  // replace the object, with an upload token scoped to the key
+};
+
+// The most operations one batch request may carry.
+inline constexpr std::size_t kMaxBatchOperations = 1000;
+
+// The service's answer to one operation of a batch request: its code (200
+// done; for a delete, 612 when nothing was stored under the key) and the
+// error it gave with it (code page 936; empty when none).
+struct BatchAnswer {
+  int code = 0;
+  Text error;
 };
 
 // Told the percentage (0..100) of a file sent so far, after each block.
@@ -192,6 +204,20 @@ class QiniuClient {
   // Deletes `key` from the bucket through resourceHost(); done when the status
   // is 200.
   ServiceResult DeleteFileResult(const Text& key) const;
+
+  // Deletes `keys` from the bucket with one batch request through
+  // resourceHost(), as the service's 批量操作 document describes it
+  // (https://developer.qiniu.com/kodo/api/batch): a POST to "/batch" whose
+  // form body holds "op=/delete/" + URL-safe Base64 of "bucket:key" (the key
+  // in UTF-8) for each key in order, each value percent-encoded, joined by
+  // "&"; signed like delete, over the body too. Done when the status is 200
+  // (every operation done) or 298 (some not) and the reply is a JSON array
+  // with one answer for each key: then `*answers` holds them in the order of
+  // `keys`. Otherwise `*answers` is empty and nothing is known of any key.
+  // No keys, or more than kMaxBatchOperations, send nothing (`stopped` is
+  // kUnusableKey); so does a key that is not valid code page 936.
+  ServiceResult BatchDeleteResult(const std::vector<Text>& keys,
+                                  std::vector<BatchAnswer>* answers) const;
 
   // Asks for what the bucket holds under `key` through resourceHost(): a POST
   // to "/stat/" + URL-safe Base64 of "bucket:key" (the key in UTF-8), signed

@@ -164,6 +164,18 @@ Endpoints (all replies are JSON unless said otherwise):
   or key: 612 "no such uploadId".
   POST /delete/<encodedEntry>      encodedEntry: URL-safe Base64 of "bucket:key".
                                    Reply {} on success.
+  POST /batch                      批量操作 (https://developer.qiniu.com/kodo/api/
+                                   batch): a form body (Content-Type
+                                   application/x-www-form-urlencoded, signed with
+                                   the body) of 1 to 1000 "op" fields, each value
+                                   "/delete/<encodedEntry>" (only delete is
+                                   emulated: another operation, no op or more
+                                   than 1000 is 400 for the whole request). Each
+                                   op is carried out as POST /delete/ would be,
+                                   in order; the reply is a JSON array with one
+                                   answer per op, {"code": 200} or {"code": C,
+                                   "data": {"error": "..."}}; the status is 200
+                                   when every op's code is 200, else 298.
   POST|GET /stat/<encodedEntry>    what is stored under the key: {"fsize",
                                    "hash" (the etag), "mimeType", "putTime"
                                    (100-nanosecond units since 1970),
@@ -242,7 +254,12 @@ Control endpoints (never logged, never failed):
                            "mkfile" | "form" | "init_multipart" |
                            "upload_part" | "complete_multipart" |
                            "abort_multipart" | "stat" | "delete" | "list" |
-                           "refresh" | "get" | "any",
+                           "batch" | "batch_op" | "refresh" | "get" | "any",
+                           ("batch_op" counts each operation of a batch, and
+                           only the "status" action applies to it: that op is
+                           answered with the plan's status and the body's
+                           "error" and not carried out; "any" never counts
+                           them),
                            "nth": n (the n-th request of that kind from now on,
                            1 by default; every plan counts every request of
                            its kind, whichever plan fails it),
@@ -305,8 +322,8 @@ LOG_BODY_LIMIT = 65536
 # What a proxy in the way answers in place of the service's JSON.
 GARBLED_PAGE = "<html><body>502 Bad Gateway</body></html>"
 KINDS = ("mkblk", "bput", "mkfile", "form", "init_multipart", "upload_part",
-         "complete_multipart", "abort_multipart", "stat", "delete", "list", "refresh", "get",
-         "any")
+         "complete_multipart", "abort_multipart", "stat", "delete", "list", "batch", "batch_op",
+         "refresh", "get", "any")
 # The requests of resumable upload v2, each with its own kind.
 MULTIPART_KINDS = ("init_multipart", "upload_part", "complete_multipart", "abort_multipart")
 # Every upload request, refused at a listener of another region than its bucket's.
@@ -316,7 +333,9 @@ METHODS = {"mkblk": ("POST",), "bput": ("POST",), "mkfile": ("POST",), "form": (
            "init_multipart": ("POST",), "upload_part": ("PUT",),
            "complete_multipart": ("POST",), "abort_multipart": ("DELETE",),
            "stat": ("GET", "POST"), "delete": ("POST",), "list": ("GET", "POST"),
-           "refresh": ("POST",)}
+           "batch": ("POST",), "refresh": ("POST",)}
+# The most operations one batch request may carry (批量操作: "最大限制1000次").
+BATCH_LIMIT = 1000
 # Resumable upload v2: part numbers, part sizes and how long an upload lasts.
 PART_NUMBER_LIMIT = 10000
 PART_SIZE_MIN = 1024 * 1024
@@ -335,6 +354,15 @@ REFRESH_QUOTA_DAY = 500
 # How much of a request body the simulated link takes in one go, and how much
 # it lets through at once after being idle.
 LINK_CHUNK = 65536
+
+
+class StatusReply:
+    """A JSON reply sent with a status of its own rather than 200 (a batch's
+    298)."""
+
+    def __init__(self, status, body):
+        self.status = status
+        self.body = body
 
 
 class ServiceError(Exception):
@@ -867,6 +895,41 @@ class Emulator:
         del self.objects[(bucket, key)]
         return {}
 
+    def batch(self, bucket, headers, body):
+        """批量操作 (https://developer.qiniu.com/kodo/api/batch): the body's
+        "op" fields carried out one after the other, each answered on its own;
+        status 200 when every one was done, 298 when some were not."""
+        content_type = headers.get("Content-Type", "").split(";")[0].strip()
+        if content_type != "application/x-www-form-urlencoded":
+            raise ServiceError(400, "invalid content type")
+        try:
+            fields = urllib.parse.parse_qsl(body.decode("ascii"), keep_blank_values=True,
+                                            strict_parsing=bool(body), errors="strict")
+        except (UnicodeDecodeError, ValueError):
+            raise ServiceError(400, "invalid body")
+        ops = [value for name, value in fields if name == "op"]
+        if not ops or len(ops) != len(fields) or len(ops) > BATCH_LIMIT:
+            raise ServiceError(400, "invalid ops")
+        if any(not op.startswith("/delete/") for op in ops):
+            raise ServiceError(400, "operation not emulated")
+        answers = []
+        for op in ops:
+            plan = self.take_failure("batch_op")
+            if plan is not None and plan["action"] == "status":
+                planned = plan.get("body", {"error": "injected"})
+                if isinstance(planned, str):
+                    planned = json.loads(planned)
+                answers.append({"code": int(plan.get("status", 599)),
+                                "data": {"error": planned.get("error", "injected")}})
+                continue
+            try:
+                self.delete(bucket, op[len("/delete/"):])
+                answers.append({"code": 200})
+            except ServiceError as e:
+                answers.append({"code": e.status, "data": {"error": e.message}})
+        status = 200 if all(a["code"] == 200 for a in answers) else 298
+        return StatusReply(status, answers)
+
     def stat(self, bucket, entry):
         raw = decode_urlsafe_b64(entry, "entry")
         entry_bucket, sep, key = decode_utf8(raw, "entry").partition(":")
@@ -981,10 +1044,12 @@ class Emulator:
 
     def take_failure(self, kind):
         """The plan that fails this request of `kind`, or None. Every plan of
-        the kind counts the request; the first one whose turn it is applies."""
+        the kind counts the request; the first one whose turn it is applies.
+        The operations of a batch ("batch_op") are no requests: plans for
+        "any" leave them alone."""
         chosen = None
         for plan in list(self.plans):
-            if plan["kind"] not in (kind, "any"):
+            if plan["kind"] != kind and (plan["kind"] != "any" or kind == "batch_op"):
                 continue
             plan["seen"] += 1
             if plan["seen"] >= plan["nth"] + plan["times"] - 1:
@@ -1186,6 +1251,8 @@ class Handler(BaseHTTPRequestHandler):
             return "delete"
         if path.startswith(b"/stat/"):
             return "stat"
+        if path == b"/batch":
+            return "batch"
         if path == b"/list" or path.startswith(b"/list?"):
             return "list"
         if path.startswith(b"/v4/query") and self.command == "GET":
@@ -1243,6 +1310,8 @@ class Handler(BaseHTTPRequestHandler):
                 return
             if isinstance(reply, tuple):
                 self.send_reply(200, reply[0], reply[1])
+            elif isinstance(reply, StatusReply):
+                self.send_reply(reply.status, reply.body)
             else:
                 if self.pending and self.pending["injected"] == "no_ctx":
                     reply.pop("ctx", None)
@@ -1359,8 +1428,10 @@ class Handler(BaseHTTPRequestHandler):
                 return emulator.complete_multipart(token, bucket, encoded_key, upload_id,
                                                    self.headers.get("Content-Type", ""), body)
             return emulator.abort_multipart(token, bucket, encoded_key, upload_id)
-        if kind in ("stat", "delete", "list"):
+        if kind in ("stat", "delete", "list", "batch"):
             _, bucket = emulator.check_access_token(self.command, path, self.headers, body)
+            if kind == "batch":
+                return emulator.batch(bucket, self.headers, body)
             if kind == "stat":
                 return emulator.stat(bucket, text_path[len("/stat/"):])
             if kind == "delete":

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "app/config/app_paths.h"
+#include "app/config/library_location.h"
 #include "app/config/service_environment.h"
 #include "platform/run_directory.h"
 #include "storage/qiniu_client.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
 
   tessellon::WindowEnvironment environment;
   environment.paths = tessellon::ResolveAppPaths(tessellon::RunDirectory(argv[0]));
+  environment.paths.libraryFile = tessellon::ChooseLibraryFile("", environment.paths.libraryFile);
   environment.service = tessellon::ReadServiceEnvironment();
   environment.commandLinePictures = pictures;
   environment.inform = [](const QString& caption, const QString& text) {

@@ -1021,6 +1021,9 @@ void MainWindow::StartUpload(bool retry) {
   job.later.stripFormat = stripFormat();
   job.later.overwrite = job.plan.overwrite;
   job.later.names = nameMode();
+  job.libraryFile = environment_.paths.libraryFile;
+  job.pageChoices = {cutOptions_->choice(), linkFormat_};
+  job.site = siteAddress_;
   UpdateCutPreview();  // the plan may have computed the profile the box waited for
   publisher_->Start(client_, std::move(job));
   RefreshEnabledControls();

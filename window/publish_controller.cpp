@@ -6,6 +6,9 @@
 #include <functional>
 #include <utility>
 
+#include "app/pages/page_of_publish.h"
+#include "app/pages/picture_digest.h"
+#include "app/present/library_text.h"
 #include "app/present/pages_text.h"
 #include "app/present/publish_text.h"
 #include "app/publish/publish_retry.h"
@@ -75,8 +78,9 @@ bool PublishController::Start(const QiniuClient& client, Job job) {
       }
     });
   };
-  auto run = [this, onGuiThread, observer, client, job = std::move(job)](int,
-                                                                         std::stop_token stop) {
+  const std::int64_t replaces = job.plan.storedBefore.empty() ? 0 : recordedPage_;
+  auto run = [this, onGuiThread, observer, client, replaces, job = std::move(job)](
+                 int, std::stop_token stop) {
     PublishJob limits;
     limits.jobs = job.jobs;
     limits.stop = stop;
@@ -92,16 +96,45 @@ bool PublishController::Start(const QiniuClient& client, Job job) {
       later.file = file;
       sources.push_back(std::move(later));
     }
+    // Each page is recorded here, off the GUI thread, as it ends; the window
+    // is told what came of it. The first picture's digest is hashed beside
+    // its uploads; a later picture's when its page is recorded.
+    std::optional<PictureDigest> digest;
+    if (!job.libraryFile.empty()) digest.emplace(job.picture);
+    std::int64_t firstPage = 0;
+    bool firstEnded = false;
+    QString notRecorded;
+    PagesObserver recording = observer;
+    if (!job.libraryFile.empty()) {
+      recording.pageEnded = [&](const WorkingPicture& picture, const PageResult& result) {
+        const bool isFirst = !firstEnded && result.file == job.pictureFile;
+        firstEnded = true;
+        RecordedChoices choices = job.pageChoices;
+        choices.names = NameModeName(result.plan.names);
+        std::int64_t page = 0;
+        const LibraryStatus recorded = RecordPageOfPublish(
+            job.libraryFile, picture, result.plan, choices, client.bucket(), job.site,
+            result.outcome, &page, isFirst ? replaces : 0, isFirst ? digest->Hex() : std::string());
+        if (isFirst) firstPage = page;
+        if (!recorded.ok() && notRecorded.isEmpty()) {
+          notRecorded = QString::fromStdString(PageNotRecordedText(recorded, job.libraryFile));
+        }
+      };
+    }
     PagesOutcome pages =
         PublishPages(client, std::move(sources), ProposedCountPlanner(job.later), job.workingFolder,
-                     observer, job.refreshHost, job.regionCacheFile, limits);
+                     recording, job.refreshHost, job.regionCacheFile, limits);
     // 重传 sends again what a job of one picture left; a job of several is
     // published again whole.
     std::optional<PublishPlan> left;
     if (pages.pages.size() == 1 && pages.pages.front().state == PageState::kPublished) {
       left = RetryPlan(job.plan, pages.pages.front().outcome);
     }
-    onGuiThread([this, pages = std::move(pages), left = std::move(left)] { Finish(pages, left); });
+    onGuiThread([this, pages = std::move(pages), left = std::move(left), firstPage, notRecorded] {
+      if (firstPage != 0) recordedPage_ = firstPage;
+      Finish(pages, left);
+      if (!notRecorded.isEmpty()) emit appended(notRecorded);
+    });
   };
   worker_ = std::make_unique<WorkerPool>();
   // Without a thread to be had, the job runs here, and the window waits for it.

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 
+#include "app/pages/page_of_publish.h"
 #include "app/publish/publish_command.h"
 #include "app/publish/publish_pages.h"
 #include "engine/worker_pool.h"
@@ -43,7 +44,10 @@ class PublishController : public QObject {
   // the window may change its own meanwhile; a retry's plan marks the pictures
   // stored before, see publish_retry.h), where strips are written, where
   // replaced links are refreshed, where region answers are kept, and how many
-  // strips are sent at once.
+  // strips are sent at once. The page is recorded in the page library
+  // `libraryFile` (none when empty) on the job's thread once the job has
+  // ended, with the choices and the site as typed; a page that cannot be
+  // recorded is told by one line appended after `finished`.
   struct Job {
     WorkingPicture picture;
     PublishPlan plan;
@@ -60,6 +64,9 @@ class PublishController : public QObject {
     // with the count its drop proposes (ProposedCountPlanner) and `later`.
     std::vector<std::filesystem::path> queued;
     PageChoices later;
+    std::filesystem::path libraryFile;
+    RecordedChoices pageChoices;
+    Text site;
   };
 
   // Starts `job` with a copy of `client` unless a job runs (then false and
@@ -111,6 +118,9 @@ class PublishController : public QObject {
   std::optional<PublishPlan> left_;
   PagesOutcome pages_;
   QString told_;
+  // The page the last job recorded (0: none): a retry's page, which holds
+  // the whole page again, takes its place in the library.
+  std::int64_t recordedPage_ = 0;
   // The running job's progress as the status shows it, on the GUI thread.
   std::string key_;       // the file under way
   int percent_ = 0;       // of it sent

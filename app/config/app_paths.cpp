@@ -1,5 +1,6 @@
 #include "app/config/app_paths.h"
 
+#include "app/config/library_location.h"
 #include "app/config/settings_file.h"
 #include "app/workspace/working_folder.h"
 #include "platform/run_directory.h"
@@ -20,7 +21,7 @@ AppPaths ResolveAppPaths(const fs::path& runDirectory) {
     fs::create_directories(configDir, ec);
   }
   return AppPaths{configDir / kSettingsFileName, cacheDir / kWorkingFolderName,
-                  cacheDir / kRegionCacheFileName};
+                  cacheDir / kRegionCacheFileName, configDir / kLibraryFileName};
 }
 
 }  // namespace tessellon

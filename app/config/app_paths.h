@@ -6,6 +6,7 @@
 // $XDG_CONFIG_HOME/tessellon/qnconfig.ini and $XDG_CACHE_HOME/tessellon/temp.
 // The answers of the bucket's region query are kept beside the settings file,
 // or in $XDG_CACHE_HOME/tessellon when the settings live in the user's folders.
+// The page library is kept beside the settings file, wherever that is.
 
 #ifndef TESSELLON_APP_CONFIG_APP_PATHS_H_
 #define TESSELLON_APP_CONFIG_APP_PATHS_H_
@@ -19,6 +20,8 @@ struct AppPaths {
   std::filesystem::path workingFolder;
   // The region cache file (storage/region_cache.h); empty: none is kept.
   std::filesystem::path regionCacheFile{};
+  // The page library's file (library_location.h); empty: no page is recorded.
+  std::filesystem::path libraryFile{};
 };
 
 // The paths for a program whose file lives in `runDirectory`.

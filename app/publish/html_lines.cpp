@@ -50,6 +50,19 @@ Text StripLink(const Text& site, const Text& pictureName, int index, const Text&
   return site + "/" + LinkName(pictureName) + "_" + std::to_string(index) + LinkName(extension);
 }
 
+Text ImageLine(const Text& link, bool whole, std::int32_t width, std::int32_t height) {
+  Text line = "<img src=\"" + HtmlAttributeValue(link);
+  if (!whole) {
+    line += "\" width=\"";
+    line += width > 500 ? std::string("700") : std::to_string(width);
+  } else if (width >= 500) {
+    line += "\" width=\"700";
+  } else {
+    line += "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height);
+  }
+  return line + kLineTail;
+}
+
 Text WholePictureLine(const Text& site, const Text& pictureName, const Text& extension,
                       std::int32_t width, std::int32_t height) {
   return WholePictureLineOfLink(WholePictureLink(site, pictureName, extension), width, height);
@@ -61,19 +74,11 @@ Text StripLine(const Text& site, const Text& pictureName, int index, const Text&
 }
 
 Text WholePictureLineOfLink(const Text& link, std::int32_t width, std::int32_t height) {
-  Text line = "<img src=\"" + HtmlAttributeValue(link);
-  if (width >= 500) {
-    line += "\" width=\"700";
-  } else {
-    line += "\" width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height);
-  }
-  return line + kLineTail;
+  return ImageLine(link, true, width, height);
 }
 
 Text StripLineOfLink(const Text& link, std::int32_t width) {
-  Text line = "<img src=\"" + HtmlAttributeValue(link) + "\" width=\"";
-  line += width > 500 ? std::string("700") : std::to_string(width);
-  return line + kLineTail;
+  return ImageLine(link, false, width, 0);
 }
 
 }  // namespace tessellon

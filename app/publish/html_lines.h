@@ -37,6 +37,12 @@ Text WholePictureLink(const Text& site, const Text& pictureName, const Text& ext
 // encoded like the name.
 Text StripLink(const Text& site, const Text& pictureName, int index, const Text& extension);
 
+// The HTML line of the object at `link`: the whole picture (`whole`) of
+// `width` by `height` pixels, or a strip of a picture `width` pixels wide,
+// ending in "\r\n". The two below are this line of their links; the page
+// library writes a page's lines again with it from the links it kept.
+Text ImageLine(const Text& link, bool whole, std::int32_t width, std::int32_t height);
+
 // The line of the whole picture, width by height pixels, ending in "\r\n".
 // The link inside it is escaped with HtmlAttributeValue.
 Text WholePictureLine(const Text& site, const Text& pictureName, const Text& extension,

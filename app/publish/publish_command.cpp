@@ -37,7 +37,19 @@ struct StripAttempt {
   bool cutShort = false;       // a stop ended it before the service did
   ServiceResult result;        // of the upload; empty when none was sent
   Reason reason;               // why it was not stored
+  // Of bytes that were stored: their etag, size and declared type.
+  Text etag;
+  std::int64_t bytes = 0;
+  Text mimeType;
 };
+
+// Notes in `attempt` what was sent, once the service stored it.
+void NoteSent(StripAttempt& attempt, const Bytes& bytes, const Text& mimeType) {
+  if (!attempt.stored) return;
+  attempt.etag = EtagOf(bytes);
+  attempt.bytes = static_cast<std::int64_t>(bytes.size());
+  attempt.mimeType = mimeType;
+}
 
 class Publisher {
  public:
@@ -88,6 +100,7 @@ class Publisher {
       attempt.stored = attempt.result.done;
       if (!attempt.stored) attempt.reason = ServiceReason(attempt.result);
       attempt.cutShort = !attempt.stored && Cancelled();
+      NoteSent(attempt, bytes, mimeType);
     }
     lastResult = attempt.result;
     Record(item, attempt);
@@ -109,6 +122,8 @@ class Publisher {
       outcome.storedLinks.push_back(item.link);
       const std::string line = AnsiToUtf8(item.line);
       outcome.storedLines += line;
+      outcome.storedObjects.push_back({shownKey, attempt.etag, attempt.bytes, attempt.mimeType,
+                                       item.index, item.source, item.link, line});
       PublishNote note;
       note.key = shownKey;
       note.line = line;
@@ -167,6 +182,7 @@ class Publisher {
     attempt.stored = attempt.result.done;
     if (!attempt.stored) attempt.reason = ServiceReason(attempt.result);
     attempt.cutShort = !attempt.stored && Cancelled();
+    NoteSent(attempt, strip, mimeType);
     return attempt;
   }
 
@@ -335,6 +351,7 @@ void PublishWhole(Publisher& publisher, const WorkingPicture& picture, const Pub
   if (writeError.ok() && publisher.AlreadyStored(publisher.client(), item, bytes)) {
     StripAttempt held;
     held.stored = held.alreadyStored = true;
+    NoteSent(held, bytes, mimeType);  // the page keeps it as if sent
     publisher.Record(item, held);
     stored = true;
     progress.stripsAlreadyStored = 1;
@@ -507,6 +524,7 @@ class StripUploads {
       attempt.reason.code = ReasonCode::kUnusableName;
     } else if (publisher_.AlreadyStored(workers_[static_cast<std::size_t>(worker)], item, strip)) {
       attempt.stored = attempt.alreadyStored = true;
+      NoteSent(attempt, strip, mimeType_);  // the page keeps it as if sent
     } else {
       ProgressCallback progress = [this, at, &shownKey](int percent) {
         std::lock_guard<std::mutex> lock(board_.mutex);

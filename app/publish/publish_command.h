@@ -113,6 +113,20 @@ struct PublishObserver {
   std::function<void(const PublishProgress& progress)> jobProgress;
 };
 
+// One picture the service stored for the page (or had stored before: a
+// retry's storedBefore), as the page library records it.
+struct StoredObject {
+  std::string key;         // UTF-8
+  Text etag;               // the service's content hash of the bytes sent; empty for a
+                           // picture stored before, whose bytes this job did not send
+  std::int64_t bytes = 0;  // the size of the bytes sent; 0 when not sent
+  Text mimeType;           // the type declared with them; empty when not sent
+  int index = 0;           // the plan item's: the strip's number, 0 for the whole picture
+  StripRect source;        // the part of the working picture it holds
+  Text link;               // its address on the site
+  std::string line;        // its line as noted (UTF-8, "\r\n" ends it)
+};
+
 struct PublishOutcome {
   int uploaded = 0;                    // pictures the service stored in this job
   int failed = 0;                      // pictures it did not
@@ -122,11 +136,12 @@ struct PublishOutcome {
   bool damaged = false;                // the picture's data is cut short or corrupt: nothing sent
 
   // What happened to each picture of the plan, by key (UTF-8), in plan order.
-  std::vector<std::string> stored;     // stored by the service (or before: storedBefore)
-  std::vector<std::string> notStored;  // failed, cut short by a stop, or never sent
-  std::vector<std::string> replaced;   // of `stored`: those that replaced other content
-  std::vector<Text> storedLinks;       // the links of `stored`, in plan order
-  std::string storedLines;             // the lines of `stored`, as noted ("\r\n" ends)
+  std::vector<std::string> stored;          // stored by the service (or before: storedBefore)
+  std::vector<std::string> notStored;       // failed, cut short by a stop, or never sent
+  std::vector<std::string> replaced;        // of `stored`: those that replaced other content
+  std::vector<Text> storedLinks;            // the links of `stored`, in plan order
+  std::string storedLines;                  // the lines of `stored`, as noted ("\r\n" ends)
+  std::vector<StoredObject> storedObjects;  // one for each of `stored`, in the same order
   // A stop left pictures unsent; the clipboard then gets `storedLines` alone.
   bool cancelled = false;
   // The bucket's region, when the region query (or its cache) told it.

@@ -18,6 +18,7 @@ int RunAccessTokenCommand(CliContext& context, const ParsedArguments& args);
 int RunMeasureCommand(CliContext& context, const ParsedArguments& args);
 int RunSliceCommand(CliContext& context, const ParsedArguments& args);
 int RunResizeCommand(CliContext& context, const ParsedArguments& args);
+int RunPagesCommand(CliContext& context, const ParsedArguments& args);
 
 }  // namespace tessellon
 

@@ -24,6 +24,9 @@
 // (NAME_3-1a2b3c4d.png): a picture the bucket holds under its key already is
 // not sent again, and standard error says how many were not; --dry-run shows
 // the keys with "????????" in the fingerprint's place, as nothing is encoded.
+// The page is recorded in the page library (what was stored, even when some
+// pictures failed or a stop came); a library that cannot be used is told in
+// one line on standard error and changes nothing else.
 // SIGINT or SIGTERM stops the job: the lines of the pictures stored by then are
 // printed, then the line naming those left unsent; the temporary folder is
 // removed and the command exits with 130 or 143.
@@ -33,6 +36,7 @@
 #include <cstdio>
 
 #include "app/config/service_environment.h"
+#include "app/pages/picture_digest.h"
 #include "app/present/command_messages.h"
 #include "app/present/console_text.h"
 #include "app/present/plan_description.h"
@@ -46,6 +50,7 @@
 #include "app/workspace/working_folder.h"
 #include "cli/commands/command_support.h"
 #include "cli/commands/commands.h"
+#include "cli/commands/page_recording.h"
 #include "cli/commands/picture_file.h"
 #include "cli/commands/publish_pages_command.h"
 #include "cli/commands/strip_format_options.h"
@@ -198,6 +203,7 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
   PublishJob job;
   job.stop = stop;
   job.jobs = args.Has("--jobs") ? static_cast<int>(args.Number("--jobs")) : kDefaultPublishJobs;
+  PictureDigest digest(picture);  // for its page, hashed beside the uploads
   PublishOutcome outcome = PublishPicture(context.client, picture, plan, workingFolder, observer,
                                           refreshHost, context.regionCacheFile, job);
   if (progressShown) {
@@ -211,6 +217,8 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
   if (outcome.alreadyStored > 0) {
     context.err << ConsoleText(AlreadyStoredText(outcome.alreadyStored)) << "\n";
   }
+  RecordPageOfPublish(context, picture, plan, {cuts, linkFormat, NameModeName(names)}, outcome,
+                      digest.Hex());
   if (outcome.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (outcome.cancelled) {
     context.err << "tessellon-cli publish: 已取消\n";

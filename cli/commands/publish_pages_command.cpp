@@ -1,7 +1,9 @@
 #include "cli/commands/publish_pages_command.h"
 
+#include "app/pages/page_of_publish.h"
 #include "app/present/command_messages.h"
 #include "app/present/console_text.h"
+#include "app/present/library_text.h"
 #include "app/present/pages_text.h"
 #include "app/present/plan_description.h"
 #include "app/present/publish_text.h"
@@ -115,9 +117,21 @@ int PublishPictures(CliContext& context, const std::vector<std::string>& picture
   }
   // Each picture's strip sizes, as a publish of it alone tells them.
   std::string sizes;
-  observer.pageEnded = [&](const WorkingPicture&, const PageResult& page) {
+  // Each page is recorded in the page library as it ends; a library that
+  // cannot be used is told once.
+  bool libraryTold = false;
+  observer.pageEnded = [&](const WorkingPicture& picture, const PageResult& page) {
     if (page.outcome.sizes && (progressShown || page.plan.format)) {
       sizes += page.file.filename().string() + "：" + StripSizeSummary(*page.outcome.sizes);
+    }
+    std::int64_t id = 0;
+    const LibraryStatus recorded =
+        RecordPageOfPublish(context.libraryFile, picture, page.plan,
+                            {choices.cuts, choices.linkFormat, NameModeName(choices.names)},
+                            context.settings.bucket, context.settings.site, page.outcome, &id);
+    if (!recorded.ok() && !libraryTold) {
+      context.err << ConsoleText(PageNotRecordedText(recorded, context.libraryFile));
+      libraryTold = true;
     }
   };
   PublishJob job;

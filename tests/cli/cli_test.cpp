@@ -55,7 +55,7 @@ TEST(CliTest, ConfigReadsTheProgramFoldersFileByDefault) {
 TEST(CliTest, UsageErrorsExitWithTwoAndTheUsageLine) {
   const std::string global =
       "用法: tessellon-cli [--config FILE] [--upload-host HOST] [--rs-host HOST] [--rsf-host "
-      "HOST] [--uc-host HOST] [--ca-file FILE] [--version] COMMAND [ARGS]\n";
+      "HOST] [--uc-host HOST] [--ca-file FILE] [--library FILE] [--version] COMMAND [ARGS]\n";
   const std::string slice =
       "用法: tessellon-cli slice PICTURE COUNT OUTDIR [--columns] [--cuts MODE] [--max-height "
       "N] [--format FORMAT] [--quality Q] [--lossless]\n";

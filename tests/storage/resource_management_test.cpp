@@ -4,6 +4,7 @@
 #include <string>
 
 #include "codec/base64.h"
+#include "codec/percent_encode.h"
 #include "tests/storage/storage_fixture.h"
 
 namespace tessellon::testing {
@@ -148,6 +149,74 @@ TEST_F(ResourceManagementTest, NoServiceGivesStatusZero) {
   result = nowhere.ListFilesResult("", 0, "", "");
   EXPECT_EQ(result.reply, "");
   EXPECT_EQ(result.status, 0);
+}
+
+}  // namespace
+}  // namespace tessellon::testing
+
+namespace tessellon::testing {
+namespace {
+
+// One batch request deletes many keys; each key gets the service's own
+// answer, and the whole is done as long as the answers came (200 or 298).
+TEST_F(ResourceManagementTest, BatchDeleteAnswersEachKey) {
+  Text reply;
+  const std::string chinese = "批量/删除.png";
+  for (const std::string& key : {std::string("b/1.png"), chinese}) {
+    ASSERT_TRUE(client_.UploadFile(WriteFile("f", PatternBytes(20)), Cp936(key), reply, nullptr));
+  }
+  emulator_->ClearLog();
+  std::vector<BatchAnswer> answers;
+  ServiceResult result =
+      client_.BatchDeleteResult({"b/1.png", Cp936(chinese), "b/none.png"}, &answers);
+  EXPECT_TRUE(result.done);
+  EXPECT_EQ(result.status, 298);
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[0].code, 200);
+  EXPECT_EQ(answers[1].code, 200);
+  EXPECT_EQ(answers[2].code, 612);
+  EXPECT_EQ(answers[2].error, "no such file or directory");
+  std::string stored;
+  EXPECT_FALSE(emulator_->Fetch(chinese, &stored));
+
+  // The body: one percent-encoded op for each key, signed with the path.
+  const std::vector<LoggedRequest> log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].path, "/batch");
+  auto op = [](const std::string& utf8Key) {
+    const std::string entry = "test-bucket:" + utf8Key;
+    return "op=" + PercentEncode("/delete/" + QiniuClient::UrlSafeBase64(
+                                                  Base64Encode(Bytes(entry.begin(), entry.end()))),
+                                 true);
+  };
+  const Text body = op("b/1.png") + "&" + op(chinese) + "&" + op("b/none.png");
+  EXPECT_EQ(body.substr(0, 15), "op=%2Fdelete%2F");
+  EXPECT_EQ(log[0].bodyBase64, Base64Encode(Bytes(body.begin(), body.end())));
+  EXPECT_EQ(log[0].Header("Authorization"), "QBox " + client_.MakeAccessToken("/batch", body));
+
+  // Every answer 200: the status is too.
+  ASSERT_TRUE(client_.UploadFile(WriteFile("f", PatternBytes(20)), "b/2.png", reply, nullptr));
+  result = client_.BatchDeleteResult({"b/2.png"}, &answers);
+  EXPECT_TRUE(result.done);
+  EXPECT_EQ(result.status, 200);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].code, 200);
+
+  // Nothing, or more than a request may carry, is not sent.
+  emulator_->ClearLog();
+  result = client_.BatchDeleteResult({}, &answers);
+  EXPECT_EQ(result.stopped, ClientStop::kUnusableKey);
+  result = client_.BatchDeleteResult(std::vector<Text>(kMaxBatchOperations + 1, "k"), &answers);
+  EXPECT_EQ(result.stopped, ClientStop::kUnusableKey);
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(Log().empty());
+
+  // A whole batch refused: nothing is known of any key.
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"batch","action":"status","status":401})"));
+  result = client_.BatchDeleteResult({"b/1.png"}, &answers);
+  EXPECT_FALSE(result.done);
+  EXPECT_EQ(result.status, 401);
+  EXPECT_TRUE(answers.empty());
 }
 
 }  // namespace

@@ -411,6 +411,22 @@ async function runChecks (qiniu, port, folder) {
     expect(await outcome(bucketManager.delete(BUCKET, 'doomed')),
       { status: 612, data: { error: 'no such file or directory' } }, 'delete again');
   });
+
+  await check('batch delete: one answer per operation, 200 when all were done, else 298',
+    async () => {
+      const t = token({ scope: BUCKET });
+      for (const key of ['batch/a', 'batch/b', 'batch/中文 c']) {
+        await outcome(uploads.form(t, key, Buffer.from(key)));
+      }
+      const ops = keys => keys.map(key => qiniu.rs.deleteOp(BUCKET, key));
+      expect(await outcome(bucketManager.batch(ops(['batch/a', 'batch/中文 c']))),
+        { status: 200, data: [{ code: 200 }, { code: 200 }] }, 'all done');
+      expect((await stat('batch/中文 c')).status, 612, 'stat after');
+      expect(await outcome(bucketManager.batch(ops(['batch/a', 'batch/b']))),
+        { status: 298, data: [{ code: 612, data: { error: 'no such file or directory' } }, { code: 200 }] },
+        'one already gone');
+      expect((await stat('batch/b')).status, 612, 'the other deleted');
+    });
 }
 
 main().catch(err => {

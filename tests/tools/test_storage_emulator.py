@@ -259,6 +259,39 @@ class EmulatorTest(unittest.TestCase):
         self.assertEqual(self.fetch("a/1")[0], 404)
         self.assertEqual(self.management(entry), (612, {"error": "no such file or directory"}))
 
+    def test_batch_delete_answers_each_operation(self):
+        def batch(keys, content_type="application/x-www-form-urlencoded", extra=""):
+            body = "&".join("op=" + urllib.parse.quote("/delete/" + b64(
+                ("%s:%s" % (BUCKET, key)).encode()), safe="") for key in keys) + extra
+            headers = {"Authorization": "QBox " + access_token("/batch", body.encode()),
+                       "Content-Type": content_type}
+            return self.json_request("POST", "/batch", body.encode(), headers)
+
+        for key in ("x/1", "x/2", "x/3"):
+            self.assertEqual(self.upload(key.encode(), key)[0], 200)
+        self.assertEqual(batch(["x/1", "x/2"]), (200, [{"code": 200}, {"code": 200}]))
+        self.assertEqual(self.fetch("x/2")[0], 404)
+        # One op not done: 298, and the others are done all the same.
+        self.assertEqual(batch(["x/1", "x/3"]), (298, [
+            {"code": 612, "data": {"error": "no such file or directory"}}, {"code": 200}]))
+        self.assertEqual(self.fetch("x/3")[0], 404)
+        # A planned failure of one operation: answered, not done.
+        self.assertEqual(self.upload(b"y", "y")[0], 200)
+        status, _ = self.json_request("POST", "/_emulator/fail", json.dumps(
+            {"kind": "batch_op", "action": "status", "status": 599,
+             "body": {"error": "busy"}}).encode())
+        self.assertEqual(status, 200)
+        self.assertEqual(batch(["y"]), (298, [{"code": 599, "data": {"error": "busy"}}]))
+        self.assertEqual(self.fetch("y")[0], 200)
+        # Refused whole: no op, more than 1000, another operation; a body that
+        # is not a form is not signed, so its signature is wrong.
+        self.assertEqual(batch([])[0], 400)
+        self.assertEqual(batch(["y"] * 1001)[0], 400)
+        self.assertEqual(batch(["y"], extra="&op=" + urllib.parse.quote("/stat/x", safe=""))[0],
+                         400)
+        self.assertEqual(batch(["y"], content_type="application/json")[0], 401)
+        self.assertEqual(self.fetch("y")[0], 200)
+
     def test_list_query_is_decoded_strictly(self):
         keys = ["a&b", "a#b", "a+b", "a b", "长图"]
         for key in keys:

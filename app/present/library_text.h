@@ -1,0 +1,45 @@
+// The page library's words: why a library could not be used, the line that
+// says a publish's page was not recorded, the lines of `tessellon-cli pages`
+// and what taking a page down did. UTF-8; plain functions, callable from any
+// thread.
+
+#ifndef TESSELLON_APP_PRESENT_LIBRARY_TEXT_H_
+#define TESSELLON_APP_PRESENT_LIBRARY_TEXT_H_
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "app/pages/page_removal.h"
+#include "library/library_status.h"
+#include "library/page_record.h"
+
+namespace tessellon {
+
+// Why the library `file` could not be used, e.g. "页面库被另一个程序锁住
+// （/home/a/tessellon-pages.sqlite）". Requires a status that is not ok.
+std::string LibraryStatusText(const LibraryStatus& status, const std::filesystem::path& file);
+
+// The one line after a publish whose page was not recorded:
+// "*页面没有记入页面库：" and the reason, CR LF at its end.
+std::string PageNotRecordedText(const LibraryStatus& status, const std::filesystem::path& file);
+
+// A page as `pages` lists it: id, time (local ISO 8601), picture name, number
+// of objects and bucket, separated by tabs; control characters in the name
+// and bucket written out (console_text.h). No line end.
+std::string PageListLine(const PageSummary& page);
+
+// The lines `pages delete` prints before it acts (or, without --yes, instead):
+// "将删除：KEY" for each key to delete, "保留（其他页面也在用）：KEY" for each
+// key kept, and without `confirmed` one more line on how to go ahead.
+std::string RemovalPlanText(const PageRemovalPlan& plan, std::int64_t id, bool confirmed);
+
+// What taking page `id` down did: "已删除：KEY" for each key deleted,
+// "没有删除：KEY，REASON" for each the service did not delete, then whether
+// the page left the library or stays with the objects still stored.
+std::string RemovalOutcomeText(const PageRemovalOutcome& outcome, std::int64_t id,
+                               const std::filesystem::path& file);
+
+}  // namespace tessellon
+
+#endif  // TESSELLON_APP_PRESENT_LIBRARY_TEXT_H_
