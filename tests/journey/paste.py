@@ -13,6 +13,7 @@ it held. Copied text alone is still pasted into the field with the focus.
 
 import glob
 import os
+import time
 
 import journey
 import pictures
@@ -29,12 +30,23 @@ def paste(session, case):
     """Presses Ctrl+V, then F5, and waits for the preview F5 opens. The window
     takes keys in order, so once the preview shows it is done with the paste,
     and the clipboard may change without changing what was pasted (reading
-    the output box or a field goes through the clipboard). F5 needs a picture:
-    without the preview, the paste took none."""
-    session.desktop.key("ctrl+v", "F5")
+    the output box or a field goes through the clipboard). F5 needs a picture,
+    and the window reads a pasted picture in the background: until the first
+    one is taken F5 opens nothing, so it is pressed again each second.
+    Without the preview, the paste took none."""
+    session.desktop.key("ctrl+v")
+    deadline = time.monotonic() + journey.SLOW
+    preview = None
+    while preview is None and time.monotonic() < deadline:
+        session.desktop.key("F5")
+        try:
+            preview = wait_for(lambda: session.desktop.find_window("预览"), 1,
+                               "the preview after Ctrl+V and F5")
+        except TimedOut:
+            preview = None
     try:
-        preview = wait_for(lambda: session.desktop.find_window("预览"), journey.SLOW,
-                           "the preview after Ctrl+V and F5")
+        if preview is None:
+            raise TimedOut("no preview after Ctrl+V and F5 in %d s" % journey.SLOW)
     except TimedOut as e:
         raise AssertionError("%s: Ctrl+V with %s took no picture; the ID field holds %r" %
                              (e, case, session.window.field_text("id")))
