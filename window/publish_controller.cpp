@@ -6,6 +6,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/pages/known_objects.h"
 #include "app/pages/page_of_publish.h"
 #include "app/pages/picture_digest.h"
 #include "app/present/library_text.h"
@@ -83,6 +84,9 @@ bool PublishController::Start(const QiniuClient& client, Job job) {
                  int, std::stop_token stop) {
     PublishJob limits;
     limits.jobs = job.jobs;
+    if (job.plan.names == NameMode::kContent) {
+      limits.knownEtag = KnownObjectsOf(job.libraryFile, client.bucket());
+    }
     limits.stop = stop;
     std::vector<PageSource> sources;
     PageSource first;

@@ -36,6 +36,7 @@
 #include <cstdio>
 
 #include "app/config/service_environment.h"
+#include "app/pages/known_objects.h"
 #include "app/pages/picture_digest.h"
 #include "app/present/command_messages.h"
 #include "app/present/console_text.h"
@@ -203,6 +204,9 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
   PublishJob job;
   job.stop = stop;
   job.jobs = args.Has("--jobs") ? static_cast<int>(args.Number("--jobs")) : kDefaultPublishJobs;
+  if (names == NameMode::kContent) {
+    job.knownEtag = KnownObjectsOf(context.libraryFile, context.settings.bucket);
+  }
   PictureDigest digest(picture);  // for its page, hashed beside the uploads
   PublishOutcome outcome = PublishPicture(context.client, picture, plan, workingFolder, observer,
                                           refreshHost, context.regionCacheFile, job);

@@ -1,5 +1,6 @@
 #include "cli/commands/publish_pages_command.h"
 
+#include "app/pages/known_objects.h"
 #include "app/pages/page_of_publish.h"
 #include "app/present/command_messages.h"
 #include "app/present/console_text.h"
@@ -137,6 +138,9 @@ int PublishPictures(CliContext& context, const std::vector<std::string>& picture
   PublishJob job;
   job.stop = stop;
   job.jobs = choices.jobs;
+  if (choices.names == NameMode::kContent) {
+    job.knownEtag = KnownObjectsOf(context.libraryFile, context.settings.bucket);
+  }
   const PagesOutcome outcome =
       PublishPages(context.client, std::move(sources), planner, workingFolder, observer,
                    choices.refreshHost, context.regionCacheFile, job);

@@ -144,6 +144,31 @@ TEST_F(PagesCommandTest, EveryPublishIsListedAndItsLinesComeBackInAnyFormat) {
   EXPECT_EQ(Cli({"pages", "lines", "5"}).out, whole.out);
 }
 
+// With content names the library answers for what its pages stored: a page
+// published again asks the service nothing and sends nothing. Several
+// pictures in one publish are a page each.
+TEST_F(PagesCommandTest, ContentNamesAskTheLibraryFirstAndEachPictureIsAPage) {
+  Picture("banner.png", 640, 1200);
+  ASSERT_EQ(Publish("banner.png", {"--names", "content"}).status, kExitSuccess);
+  emulator_->ClearLog();
+  const Outcome again = Publish("banner.png", {"--names", "content"});
+  ASSERT_EQ(again.status, kExitSuccess) << again.err;
+  EXPECT_EQ(Count("stat"), 0);
+  EXPECT_EQ(Count("mkfile") + Count("form"), 0);
+  EXPECT_EQ(Pages().size(), 2u);
+
+  Picture("cup.png", 320, 200);
+  ASSERT_EQ(Publish("banner.png", {"--names", "content"}).status, kExitSuccess);
+  ASSERT_EQ(
+      Cli({"publish", (dir_.path() / "banner.png").string(), (dir_.path() / "cup.png").string()})
+          .status,
+      kExitSuccess);
+  const std::vector<std::vector<std::string>> pages = Pages();
+  ASSERT_EQ(pages.size(), 5u);
+  EXPECT_EQ(pages[0][2], "cup.png");
+  EXPECT_EQ(pages[1][2], "banner.png");
+}
+
 TEST_F(PagesCommandTest, APublishThatFailedInPartRecordsWhatWasStored) {
   ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":2,"times":4,"action":"drop"})"));
   Picture("banner.png", 640, 1200);
