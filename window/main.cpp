@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
   environment.warn = [](const QString& caption, const QString& text) {
     QMessageBox::warning(nullptr, caption, text);
   };
+  environment.confirm = [](const QString& caption, const QString& text) {
+    return QMessageBox::question(nullptr, caption, text) == QMessageBox::Yes;
+  };
   environment.notify = [](const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
     box.exec();

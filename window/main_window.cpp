@@ -286,6 +286,10 @@ void MainWindow::BuildMenus() {
       file->addAction(QString::fromUtf8("预览"), this, &MainWindow::OnPreviewTriggered);
   previewAction_->setObjectName("previewAction");
   previewAction_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_F5)});
+  QAction* pages =
+      file->addAction(QString::fromUtf8("页面库…"), this, &MainWindow::OnPageLibraryTriggered);
+  pages->setObjectName("pageLibraryAction");
+  pages->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   file->addSeparator();
   QAction* quit = file->addAction(QString::fromUtf8("退出"), this, &QWidget::close);
   quit->setObjectName("quitAction");
@@ -890,6 +894,14 @@ void MainWindow::OnPreviewTriggered() {
   previewDialog_->show();
   // The plan may have computed the profile the box was waiting for.
   UpdateCutPreview();
+}
+
+void MainWindow::OnPageLibraryTriggered() {
+  if (pageLibraryDialog_) pageLibraryDialog_->close();
+  pageLibraryDialog_ =
+      new PageLibraryDialog(environment_.paths.libraryFile, client_, environment_.confirm, this);
+  pageLibraryDialog_->setAttribute(Qt::WA_DeleteOnClose);
+  pageLibraryDialog_->show();
 }
 
 void MainWindow::OnResizeClicked() {

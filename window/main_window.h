@@ -1,6 +1,7 @@
 // The program's one window: the account fields, the picture box, the size and
 // slice-count fields with their buttons, the output box and the status bar,
-// under a menu bar with the ways in (open, paste), the link format and the
+// under a menu bar with the ways in (open, paste), the 页面库 view of the
+// pages published before (page_library_dialog.h), the link format and the
 // format of the uploaded pictures.
 //
 // The controls' layout is the window's smallest size; a larger window gives the
@@ -78,6 +79,7 @@
 #include "window/cut_preview_dialog.h"
 #include "window/drop_reader.h"
 #include "window/name_mode_menu.h"
+#include "window/page_library_dialog.h"
 #include "window/picture_handover.h"
 #include "window/publish_controller.h"
 #include "window/strip_format_menu.h"
@@ -119,6 +121,9 @@ struct WindowEnvironment {
   std::function<void(const QString&, const QString&)> inform;
   // Shows a warning box (caption, text) and returns when it is dismissed.
   std::function<void(const QString&, const QString&)> warn;
+  // Asks a yes-or-no question (caption, text) and returns true for yes; the
+  // 页面库 view takes no page down without it.
+  std::function<bool(const QString&, const QString&)> confirm;
   // Shows a plain box with an OK button and no icon (caption, text).
   std::function<void(const QString&, const QString&)> notify;
   // Asks for the files to open (caption, name filter; several may be chosen)
@@ -211,6 +216,9 @@ class MainWindow : public QMainWindow {
   // Opens the scrollable view of the cuts for the working picture and the plan
   // as it stands (closing one already open). Nothing without a picture.
   void OnPreviewTriggered();
+  // Opens the 页面库 view of environment.paths.libraryFile (closing one
+  // already open); pages are taken down with the client's account.
+  void OnPageLibraryTriggered();
 
   // The plan an upload would carry out now: the working picture, the slice
   // count and the site as typed (an unusable site as empty), in the link
@@ -241,6 +249,8 @@ class MainWindow : public QMainWindow {
   const PagesOutcome& lastPages() const { return publisher_->pages(); }
   // The open view of the cuts, or null.
   CutPreviewDialog* previewDialog() const { return previewDialog_.data(); }
+  // The open 页面库 view, or null.
+  PageLibraryDialog* pageLibraryDialog() const { return pageLibraryDialog_.data(); }
 
   // The link format the next upload writes its lines in; choosing one from the
   // menu keeps it with the window options.
@@ -385,6 +395,7 @@ class MainWindow : public QMainWindow {
   // Waits for a growing window to settle before the box's copy is decoded again.
   QTimer* sharpenTimer_ = nullptr;
   QPointer<CutPreviewDialog> previewDialog_;
+  QPointer<PageLibraryDialog> pageLibraryDialog_;
   QLineEdit* widthField_ = nullptr;
   QLineEdit* heightField_ = nullptr;
   QPushButton* resizeButton_ = nullptr;

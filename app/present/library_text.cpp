@@ -99,4 +99,38 @@ std::string RemovalOutcomeText(const PageRemovalOutcome& outcome, std::int64_t i
   return text;
 }
 
+std::string PageRowText(const PageSummary& page) {
+  return LocalIsoTime(page.published) + "  " + EscapeControls(page.pictureName) + "  " +
+         std::to_string(page.objectCount) + " 个文件  " + EscapeControls(page.bucket);
+}
+
+std::string NoPagesText(bool filtered) {
+  return filtered ? "没有名字包含这些字的页面" : "页面库中还没有页面；每次上传都会记入一个页面";
+}
+
+std::string RemovalQuestionText(const PageRemovalPlan& plan, const std::string& pictureName) {
+  std::string text = "删除页面“" + EscapeControls(pictureName) + "”？\n";
+  if (plan.toDelete.empty()) {
+    text += "空间中没有要删除的文件。\n";
+  } else {
+    text += "将从空间删除 " + std::to_string(plan.toDelete.size()) + " 个文件：\n";
+    for (const std::string& key : plan.toDelete) text += "  " + EscapeControls(key) + "\n";
+  }
+  if (!plan.kept.empty()) {
+    text += "保留 " + std::to_string(plan.kept.size()) + " 个文件（其他页面也在用）：\n";
+    for (const std::string& key : plan.kept) text += "  " + EscapeControls(key) + "\n";
+  }
+  return text;
+}
+
+std::string RemovalOtherBucketText(std::int64_t id, const std::string& pageBucket,
+                                   const std::string& accountBucket) {
+  if (accountBucket.empty()) {
+    return "页面 " + IdText(id) + " 在空间 " + EscapeControls(pageBucket) +
+           "，请先填写该空间的账号，没有删除任何文件";
+  }
+  return "页面 " + IdText(id) + " 在空间 " + EscapeControls(pageBucket) + "，当前账号的空间是 " +
+         EscapeControls(accountBucket) + "，没有删除任何文件";
+}
+
 }  // namespace tessellon

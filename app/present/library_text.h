@@ -40,6 +40,26 @@ std::string RemovalPlanText(const PageRemovalPlan& plan, std::int64_t id, bool c
 std::string RemovalOutcomeText(const PageRemovalOutcome& outcome, std::int64_t id,
                                const std::filesystem::path& file);
 
+// The window's 页面库 view.
+
+// A page as a row of the view: local time, picture name, number of objects
+// and bucket, e.g. "2026-03-01T10:20:30+08:00  banner.png  3 个文件  shop".
+std::string PageRowText(const PageSummary& page);
+
+// What the view shows where its list would be when there is nothing to list:
+// no page kept yet, or none whose name holds the words typed.
+std::string NoPagesText(bool filtered);
+
+// The question before a page is taken down from the view: the page, each key
+// deleted from the bucket and each key kept because another page uses it.
+std::string RemovalQuestionText(const PageRemovalPlan& plan, const std::string& pictureName);
+
+// Why a page cannot be taken down with the account the window has: its
+// objects are in `pageBucket`, the account's bucket is `accountBucket` (empty:
+// no account).
+std::string RemovalOtherBucketText(std::int64_t id, const std::string& pageBucket,
+                                   const std::string& accountBucket);
+
 }  // namespace tessellon
 
 #endif  // TESSELLON_APP_PRESENT_LIBRARY_TEXT_H_

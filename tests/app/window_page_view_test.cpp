@@ -1,0 +1,235 @@
+// The window's 页面库 view over the pages its uploads recorded: listed newest
+// first and narrowed by name, a page's lines copied again in any link format
+// exactly as `tessellon-cli pages lines` gives them, a page taken down only
+// after its confirmation and only of what no other page uses, and a library
+// that cannot be opened told in place of the list.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <fstream>
+
+#include "library/page_library.h"
+#include "tests/app/picture_files.h"
+#include "tests/app/window_test_support.h"
+#include "tests/support/cli_runner.h"
+#include "tests/support/emulator_fixture.h"
+#include "window/main_window.h"
+#include "window/page_library_dialog.h"
+
+namespace tessellon {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::U;
+
+class WindowPageViewTest : public testing::WindowTestOn<testing::EmulatorTest> {
+ protected:
+  void Open(const fs::path& library) {
+    library_ = library;
+    ASSERT_TRUE(WriteSettingsFile(SettingsFile(), Site()));
+    WindowEnvironment env = BaseEnvironment();
+    env.paths.libraryFile = library;
+    env.service.fusionHost = emulator_->serviceHost();
+    env.confirm = [this](const QString& caption, const QString& text) {
+      questions_.push_back(caption + U("|") + text);
+      return answer_;
+    };
+    window_ = std::make_unique<MainWindow>(client_, env);
+    ASSERT_TRUE(window_->OnWindowCreated());
+    PointAtEmulator(client_);
+  }
+  void TearDown() override {
+    if (window_) window_->close();
+    window_.reset();
+  }
+  void DropAndUpload(const std::string& name, int width, int height, const char* count,
+                     bool overwrite = false) {
+    const fs::path file =
+        testing::WritePicture(dir_.path() / name, testing::MakePng(width, height));
+    window_->OnFileDropped({file});
+    ASSERT_TRUE(window_->WaitForDrop());
+    window_->findChild<QLineEdit*>(U("编辑框_切图数量"))->setText(count);
+    window_->findChild<QCheckBox*>(U("选择框_覆盖同名"))->setChecked(overwrite);
+    window_->OnUploadClicked();
+    window_->WaitForUpload();
+  }
+  // The view, opened from the 文件 menu.
+  PageLibraryDialog* View() {
+    window_->findChild<QAction*>("pageLibraryAction")->trigger();
+    return window_->pageLibraryDialog();
+  }
+  template <typename T>
+  static T* Part(PageLibraryDialog* view, const char* name) {
+    T* part = view->findChild<T*>(U(name));
+    EXPECT_NE(part, nullptr) << name;
+    return part;
+  }
+  static QStringList Rows(PageLibraryDialog* view) {
+    QStringList rows;
+    auto* list = Part<QListWidget>(view, "页面库_列表");
+    for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+    return rows;
+  }
+  bool Stored(const std::string& key) {
+    std::string content;
+    return emulator_->Fetch(key, &content);
+  }
+
+  fs::path library_;
+  std::unique_ptr<MainWindow> window_;
+  std::vector<QString> questions_;
+  bool answer_ = false;
+};
+
+TEST_F(WindowPageViewTest, PagesAreListedNewestFirstAndTheSearchNarrowsThem) {
+  Open(dir_.path() / "pages.sqlite");
+  if (HasFatalFailure()) return;
+  DropAndUpload("Banner.png", 640, 1200, "3");
+  DropAndUpload("shoes.png", 640, 800, "2");
+  EXPECT_EQ(window_->findChild<QAction*>("pageLibraryAction")->shortcut(),
+            QKeySequence(Qt::CTRL | Qt::Key_L));
+  PageLibraryDialog* view = View();
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(view->isVisible());
+  const QString bucket = U(emulator_->account().bucket);
+  QStringList rows = Rows(view);
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_TRUE(rows[0].contains(U("  shoes.png  2 个文件  ") + bucket)) << rows[0].toStdString();
+  EXPECT_TRUE(rows[1].contains(U("  Banner.png  3 个文件  ") + bucket)) << rows[1].toStdString();
+  auto* reason = Part<QLabel>(view, "页面库_原因");
+  EXPECT_TRUE(reason->isHidden());
+
+  auto* search = Part<QLineEdit>(view, "页面库_搜索");
+  const struct {
+    const char* typed;
+    QStringList names;
+  } cases[] = {
+      {"ban", {"Banner.png"}},  // letters in any case
+      {" .PNG ", {"shoes.png", "Banner.png"}},
+      {"shoes", {"shoes.png"}},
+      {"boots", {}},
+      {"", {"shoes.png", "Banner.png"}},
+  };
+  for (const auto& c : cases) {
+    search->setText(U(c.typed));
+    rows = Rows(view);
+    ASSERT_EQ(rows.size(), c.names.size()) << c.typed;
+    for (int i = 0; i < rows.size(); ++i) {
+      EXPECT_TRUE(rows[i].contains(U("  ") + c.names[i] + U("  "))) << c.typed;
+    }
+    EXPECT_EQ(reason->isHidden(), !c.names.isEmpty()) << c.typed;
+    if (c.names.isEmpty()) {
+      EXPECT_EQ(reason->text(), U("没有名字包含这些字的页面"));
+      EXPECT_FALSE(Part<QPushButton>(view, "页面库_复制链接")->isEnabled());
+      EXPECT_FALSE(Part<QPushButton>(view, "页面库_删除")->isEnabled());
+    }
+  }
+}
+
+TEST_F(WindowPageViewTest, CopyGivesThePagesLinesInTheFormatChosenAsPagesLinesDoes) {
+  Open(dir_.path() / "pages.sqlite");
+  if (HasFatalFailure()) return;
+  DropAndUpload("banner.png", 640, 1200, "3");
+  PageLibraryDialog* view = View();
+  ASSERT_NE(view, nullptr);
+  auto* formats = Part<QComboBox>(view, "页面库_链接格式");
+  ASSERT_EQ(formats->count(), 3);
+  const char* names[] = {"html", "markdown", "url"};
+  QStringList copied;
+  for (int i = 0; i < 3; ++i) {
+    formats->setCurrentIndex(i);
+    QGuiApplication::clipboard()->clear();
+    Part<QPushButton>(view, "页面库_复制链接")->click();
+    const testing::ProgramRun lines = testing::RunCliInProcess(
+        {"--library", library_.string(), "pages", "lines", "1", "--links", names[i]}, dir_.path());
+    ASSERT_EQ(lines.status, 0) << lines.err;
+    QString expected = U(lines.out);
+    expected.replace(U("\r\n"), U("\n"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected) << names[i];
+    EXPECT_EQ(expected.count(U("banner_")), 3) << names[i];
+    copied << expected;
+  }
+  EXPECT_NE(copied[0], copied[1]);
+  EXPECT_NE(copied[1], copied[2]);
+  EXPECT_EQ(Part<QLabel>(view, "页面库_结果")->text(), U("已复制 3 行链接"));
+}
+
+TEST_F(WindowPageViewTest, DeleteAsksFirstAndRemovesWhatNoOtherPageUses) {
+  Open(dir_.path() / "pages.sqlite");
+  if (HasFatalFailure()) return;
+  // The older page: shop_1 to shop_3; the newer replaces shop_1 and shop_2.
+  DropAndUpload("shop.png", 640, 1200, "3");
+  DropAndUpload("shop.png", 640, 1200, "2", true);
+  PageLibraryDialog* view = View();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(Rows(view).size(), 2);
+  Part<QListWidget>(view, "页面库_列表")->setCurrentRow(1);
+
+  // Refused: nothing happens.
+  answer_ = false;
+  Part<QPushButton>(view, "页面库_删除")->click();
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_EQ(questions_[0],
+            U("删除页面|删除页面“shop.png”？\n将从空间删除 1 个文件：\n  shop_3.png\n"
+              "保留 2 个文件（其他页面也在用）：\n  shop_1.png\n  shop_2.png\n"));
+  EXPECT_TRUE(Stored("shop_3.png"));
+  EXPECT_EQ(Rows(view).size(), 2);
+
+  answer_ = true;
+  Part<QPushButton>(view, "页面库_删除")->click();
+  EXPECT_EQ(questions_.size(), 2u);
+  EXPECT_FALSE(Stored("shop_3.png"));
+  EXPECT_TRUE(Stored("shop_1.png"));
+  EXPECT_TRUE(Stored("shop_2.png"));
+  const QStringList rows = Rows(view);
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_TRUE(rows[0].contains(U("2 个文件")));
+  EXPECT_EQ(Part<QLabel>(view, "页面库_结果")->text(),
+            U("已删除：shop_3.png\n保留（其他页面也在用）：shop_1.png\n保留（其他页面也在用）："
+              "shop_2.png\n页面 1 已从页面库删除\n"));
+
+  // The last page: nothing else uses its objects now.
+  Part<QPushButton>(view, "页面库_删除")->click();
+  EXPECT_FALSE(Stored("shop_1.png"));
+  EXPECT_FALSE(Stored("shop_2.png"));
+  EXPECT_TRUE(Rows(view).isEmpty());
+  EXPECT_EQ(Part<QLabel>(view, "页面库_原因")->text(),
+            U("页面库中还没有页面；每次上传都会记入一个页面"));
+}
+
+TEST_F(WindowPageViewTest, AnUnusableLibraryShowsWhyInsteadOfAList) {
+  const fs::path damaged = dir_.path() / "pages.sqlite";
+  std::ofstream(damaged) << "no database, only words, long enough to be read as a header......";
+  Open(damaged);
+  if (HasFatalFailure()) return;
+  PageLibraryDialog* view = View();
+  ASSERT_NE(view, nullptr);
+  auto* reason = Part<QLabel>(view, "页面库_原因");
+  EXPECT_FALSE(reason->isHidden());
+  EXPECT_EQ(reason->text(), U("页面库已损坏，或不是页面库文件（" + damaged.string() + "）"));
+  EXPECT_TRUE(Part<QListWidget>(view, "页面库_列表")->isHidden());
+  EXPECT_FALSE(Part<QPushButton>(view, "页面库_删除")->isEnabled());
+  // A library not made yet is one without pages.
+  window_->close();
+  window_.reset();
+  Open(dir_.path() / "none.sqlite");
+  if (HasFatalFailure()) return;
+  view = View();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(Part<QLabel>(view, "页面库_原因")->text(),
+            U("页面库中还没有页面；每次上传都会记入一个页面"));
+  EXPECT_TRUE(Rows(view).isEmpty());
+  EXPECT_FALSE(fs::exists(dir_.path() / "none.sqlite"));
+}
+
+}  // namespace
+}  // namespace tessellon
