@@ -41,6 +41,7 @@
 #include "app/present/command_messages.h"
 #include "app/present/config_text.h"
 #include "app/present/job_notice.h"
+#include "app/present/library_text.h"
 #include "app/present/options_summary.h"
 #include "app/present/pages_text.h"
 #include "app/present/publish_text.h"
@@ -898,8 +899,17 @@ void MainWindow::OnPreviewTriggered() {
 
 void MainWindow::OnPageLibraryTriggered() {
   if (pageLibraryDialog_) pageLibraryDialog_->close();
-  pageLibraryDialog_ =
-      new PageLibraryDialog(environment_.paths.libraryFile, client_, environment_.confirm, this);
+  // Objects are deleted with the account fields as they stand, as an upload
+  // would use them; not while an upload uses the client.
+  auto readyAccount = [this]() -> std::string {
+    if (IsUploading()) return RemovalAccountRefusedText(true);
+    const std::optional<Settings> account = AccountForCommand();
+    if (!account) return RemovalAccountRefusedText(false);
+    UseAccount(client_, *account);
+    return {};
+  };
+  pageLibraryDialog_ = new PageLibraryDialog(environment_.paths.libraryFile, client_, readyAccount,
+                                             environment_.confirm, this);
   pageLibraryDialog_->setAttribute(Qt::WA_DeleteOnClose);
   pageLibraryDialog_->show();
 }

@@ -217,7 +217,8 @@ class MainWindow : public QMainWindow {
   // as it stands (closing one already open). Nothing without a picture.
   void OnPreviewTriggered();
   // Opens the 页面库 view of environment.paths.libraryFile (closing one
-  // already open); pages are taken down with the client's account.
+  // already open). It takes pages down with the account fields as they stand
+  // (handed to the client as an upload does), never while an upload runs.
   void OnPageLibraryTriggered();
 
   // The plan an upload would carry out now: the working picture, the slice

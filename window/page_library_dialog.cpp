@@ -25,8 +25,12 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 }  // namespace
 
 PageLibraryDialog::PageLibraryDialog(std::filesystem::path file, const QiniuClient& client,
-                                     Confirm confirm, QWidget* parent)
-    : QDialog(parent), file_(std::move(file)), client_(client), confirm_(std::move(confirm)) {
+                                     ReadyAccount readyAccount, Confirm confirm, QWidget* parent)
+    : QDialog(parent),
+      file_(std::move(file)),
+      client_(client),
+      readyAccount_(std::move(readyAccount)),
+      confirm_(std::move(confirm)) {
   setObjectName("pageLibraryDialog");
   setWindowTitle(QString::fromUtf8("页面库"));
   resize(560, 420);
@@ -139,6 +143,12 @@ void PageLibraryDialog::OnDeleteClicked() {
   if (!status.ok()) {
     Report(LibraryStatusText(status, file_));
     return;
+  }
+  if (!plan.toDelete.empty() && readyAccount_) {
+    if (const std::string refusal = readyAccount_(); !refusal.empty()) {
+      Report(refusal);
+      return;
+    }
   }
   const std::string accountBucket = AnsiToUtf8(client_.bucket());
   if (!AccountCanRemove(plan, page.bucket, accountBucket)) {

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/pages/page_view.h"
 #include "storage/qiniu_client.h"
@@ -40,11 +41,15 @@ class PageLibraryDialog : public QDialog {
  public:
   // Asks a yes-or-no question (caption, text); true for yes.
   using Confirm = std::function<bool(const QString&, const QString&)>;
+  // Readies the client with the account the window has, before objects are
+  // deleted; returns why it cannot (UTF-8), empty when it is ready.
+  using ReadyAccount = std::function<std::string()>;
 
   // The view of the library `file`; pages are taken down through `client`
-  // (with its account), after `confirm` said yes (never when it is empty).
-  PageLibraryDialog(std::filesystem::path file, const QiniuClient& client, Confirm confirm,
-                    QWidget* parent = nullptr);
+  // once `readyAccount` readied it, after `confirm` said yes (never when it
+  // is empty).
+  PageLibraryDialog(std::filesystem::path file, const QiniuClient& client,
+                    ReadyAccount readyAccount, Confirm confirm, QWidget* parent = nullptr);
   ~PageLibraryDialog() override;
 
   // Copies the chosen page's lines, or takes it down; nothing without one.
@@ -61,6 +66,7 @@ class PageLibraryDialog : public QDialog {
 
   std::filesystem::path file_;
   const QiniuClient& client_;
+  ReadyAccount readyAccount_;
   Confirm confirm_;
   PageViewLibrary view_;
 

@@ -133,4 +133,9 @@ std::string RemovalOtherBucketText(std::int64_t id, const std::string& pageBucke
          EscapeControls(accountBucket) + "，没有删除任何文件";
 }
 
+std::string RemovalAccountRefusedText(bool uploading) {
+  return uploading ? "正在上传，上传结束后再删除页面；没有删除任何文件"
+                   : "账号不能使用（原因见主窗口的输出框），没有删除任何文件";
+}
+
 }  // namespace tessellon

@@ -60,6 +60,10 @@ std::string RemovalQuestionText(const PageRemovalPlan& plan, const std::string& 
 std::string RemovalOtherBucketText(std::int64_t id, const std::string& pageBucket,
                                    const std::string& accountBucket);
 
+// Why the view deleted nothing: an upload runs (`uploading`), or the account
+// fields cannot be used (the output box of the window says why).
+std::string RemovalAccountRefusedText(bool uploading);
+
 }  // namespace tessellon
 
 #endif  // TESSELLON_APP_PRESENT_LIBRARY_TEXT_H_

@@ -174,6 +174,20 @@ TEST_F(WindowPageViewTest, DeleteAsksFirstAndRemovesWhatNoOtherPageUses) {
   ASSERT_EQ(Rows(view).size(), 2);
   Part<QListWidget>(view, "页面库_列表")->setCurrentRow(1);
 
+  // The account fields as they stand are the account used: one of another
+  // bucket deletes nothing and asks nothing.
+  auto* bucketField = window_->findChild<QLineEdit*>(U("编辑框_Bucket"));
+  ASSERT_NE(bucketField, nullptr);
+  const QString bucket = bucketField->text();
+  bucketField->setText(U("another-bucket"));
+  answer_ = true;
+  Part<QPushButton>(view, "页面库_删除")->click();
+  EXPECT_TRUE(questions_.empty());
+  EXPECT_EQ(
+      Part<QLabel>(view, "页面库_结果")->text(),
+      U("页面 1 在空间 ") + bucket + U("，当前账号的空间是 another-bucket，没有删除任何文件"));
+  bucketField->setText(bucket);
+
   // Refused: nothing happens.
   answer_ = false;
   Part<QPushButton>(view, "页面库_删除")->click();
