@@ -1058,6 +1058,8 @@ void MainWindow::FinishUpload(const PublishOutcome& outcome) {
     WriteSettings(uploadAccount_);
   }
   retry_ = publisher_->left();
+  // The job recorded its pages: an open 页面库 view lists them.
+  if (pageLibraryDialog_) pageLibraryDialog_->Reload();
   // A job that stored nothing leaves the links before it, which still work.
   if (!outcome.storedLinks.empty()) {
     copyLinks_.clear();

@@ -75,12 +75,14 @@ PageLibraryDialog::PageLibraryDialog(std::filesystem::path file, const QiniuClie
   connect(copyButton_, &QPushButton::clicked, this, &PageLibraryDialog::OnCopyClicked);
   connect(deleteButton_, &QPushButton::clicked, this, &PageLibraryDialog::OnDeleteClicked);
 
+  Reload();
+}
+
+void PageLibraryDialog::Reload() {
   view_ = OpenPagesForView(file_);
-  if (!view_.status.ok()) {
-    reason_->setText(Q(LibraryStatusText(view_.status, file_)));
-    search_->hide();
-    list_->hide();
-  }
+  search_->setVisible(view_.status.ok());
+  list_->setVisible(view_.status.ok());
+  if (!view_.status.ok()) reason_->setText(Q(LibraryStatusText(view_.status, file_)));
   ShowPages();
 }
 

@@ -52,6 +52,10 @@ class PageLibraryDialog : public QDialog {
                     ReadyAccount readyAccount, Confirm confirm, QWidget* parent = nullptr);
   ~PageLibraryDialog() override;
 
+  // Opens the library again and lists its pages as they are now (the search
+  // stays; the first page shown is chosen).
+  void Reload();
+
   // Copies the chosen page's lines, or takes it down; nothing without one.
   void OnCopyClicked();
   void OnDeleteClicked();

@@ -94,7 +94,12 @@ TEST_F(WindowPageViewTest, PagesAreListedNewestFirstAndTheSearchNarrowsThem) {
   Open(dir_.path() / "pages.sqlite");
   if (HasFatalFailure()) return;
   DropAndUpload("Banner.png", 640, 1200, "3");
+  PageLibraryDialog* open = View();
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(Rows(open).size(), 1);
+  // An upload while the view is open shows in it once recorded.
   DropAndUpload("shoes.png", 640, 800, "2");
+  EXPECT_EQ(Rows(open).size(), 2);
   EXPECT_EQ(window_->findChild<QAction*>("pageLibraryAction")->shortcut(),
             QKeySequence(Qt::CTRL | Qt::Key_L));
   PageLibraryDialog* view = View();
