@@ -64,6 +64,21 @@ bool ReadPragma(sqlite3* db, const char* pragma, std::int64_t* value, LibrarySta
   return rc == SQLITE_OK;
 }
 
+// What a file says of itself: its layout's version, the number of the program
+// it belongs to, and how many tables it holds.
+struct FileMarks {
+  std::int64_t version = 0;
+  std::int64_t applicationId = 0;
+  std::int64_t tables = 0;
+};
+
+// The marks of the open file; false (with `*status`) when one cannot be read.
+bool ReadFileMarks(sqlite3* db, FileMarks* marks, LibraryStatus* status) {
+  return ReadPragma(db, "PRAGMA user_version", &marks->version, status) &&
+         ReadPragma(db, "PRAGMA application_id", &marks->applicationId, status) &&
+         ReadPragma(db, "SELECT count(*) FROM sqlite_master", &marks->tables, status);
+}
+
 LibraryStatus Execute(sqlite3* db, const std::string& sql) {
   const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
   return rc == SQLITE_OK ? LibraryStatus() : StatusOf(db, rc);
@@ -74,14 +89,11 @@ LibraryStatus Execute(sqlite3* db, const std::string& sql) {
 LibraryStatus RunSteps(sqlite3* db, const std::vector<SchemaStep>& steps) {
   const int target = steps.empty() ? 0 : steps.back().version;
   LibraryStatus status;
-  std::int64_t version = 0;
-  std::int64_t applicationId = 0;
-  std::int64_t tables = 0;
-  if (!ReadPragma(db, "PRAGMA user_version", &version, &status) ||
-      !ReadPragma(db, "PRAGMA application_id", &applicationId, &status) ||
-      !ReadPragma(db, "SELECT count(*) FROM sqlite_master", &tables, &status)) {
-    return status;
-  }
+  FileMarks marks;
+  if (!ReadFileMarks(db, &marks, &status)) return status;
+  const std::int64_t version = marks.version;
+  const std::int64_t applicationId = marks.applicationId;
+  const std::int64_t tables = marks.tables;
   // Ours carry our number from their first version on; a file with another
   // number, or with a version but no number, belongs to another program.
   if (applicationId != kPageLibraryApplicationId && (applicationId != 0 || version != 0)) {
@@ -153,16 +165,10 @@ LibraryStatus UpgradeSchema(sqlite3* db, const std::vector<SchemaStep>& steps) {
   // lock. Its table list is read too, so that a damaged file is told now and
   // not by the first page read or written.
   LibraryStatus status;
-  std::int64_t version = 0;
-  std::int64_t applicationId = 0;
-  std::int64_t tables = 0;
-  if (!ReadPragma(db, "PRAGMA user_version", &version, &status) ||
-      !ReadPragma(db, "PRAGMA application_id", &applicationId, &status) ||
-      !ReadPragma(db, "SELECT count(*) FROM sqlite_master", &tables, &status)) {
-    return status;
-  }
-  if (version == target && applicationId == kPageLibraryApplicationId) return status;
-  if (version > target) return RunSteps(db, steps);  // refused without a write lock
+  FileMarks marks;
+  if (!ReadFileMarks(db, &marks, &status)) return status;
+  if (marks.version == target && marks.applicationId == kPageLibraryApplicationId) return status;
+  if (marks.version > target) return RunSteps(db, steps);  // refused without a write lock
 
   // The checks are made again inside the transaction: another program may
   // have upgraded the file meanwhile.
