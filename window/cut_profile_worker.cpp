@@ -1,9 +1,9 @@
 #include "window/cut_profile_worker.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <stop_token>
 #include <utility>
+
+#include "window/wait_for_delivery.h"
 
 namespace tessellon {
 
@@ -30,12 +30,7 @@ void CutProfileWorker::Compute(std::shared_ptr<const Bytes> picture) {
 void CutProfileWorker::Cancel() { threads_.Cancel(); }
 
 bool CutProfileWorker::WaitUntilDone(int timeoutMs) {
-  if (!IsBusy()) return true;
-  QEventLoop loop;
-  connect(this, &CutProfileWorker::Computed, &loop, &QEventLoop::quit);
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  loop.exec();
-  return !IsBusy();
+  return WaitForDelivery(this, &CutProfileWorker::Computed, timeoutMs);
 }
 
 void CutProfileWorker::Deliver(std::uint64_t request, std::shared_ptr<const CutProfile> profile) {

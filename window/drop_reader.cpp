@@ -1,8 +1,8 @@
 #include "window/drop_reader.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <utility>
+
+#include "window/wait_for_delivery.h"
 
 namespace tessellon {
 
@@ -28,12 +28,7 @@ void DropReader::Cancel() {
 }
 
 bool DropReader::WaitUntilDone(int timeoutMs) {
-  if (!IsBusy()) return true;
-  QEventLoop loop;
-  connect(this, &DropReader::Read, &loop, &QEventLoop::quit);
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  loop.exec();
-  return !IsBusy();
+  return WaitForDelivery(this, &DropReader::Read, timeoutMs);
 }
 
 void DropReader::Deliver(std::uint64_t request, std::shared_ptr<DropOutcome> outcome) {

@@ -1,11 +1,10 @@
 #include "window/preview_decoder.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <stop_token>
 #include <utility>
 
 #include "imaging/resize_pipeline.h"
+#include "window/wait_for_delivery.h"
 
 namespace tessellon {
 namespace {
@@ -61,12 +60,7 @@ void PreviewDecoder::Decode(std::shared_ptr<const Bytes> picture, int width, int
 void PreviewDecoder::Cancel() { threads_.Cancel(); }
 
 bool PreviewDecoder::WaitUntilDone(int timeoutMs) {
-  if (!IsBusy()) return true;
-  QEventLoop loop;
-  connect(this, &PreviewDecoder::Decoded, &loop, &QEventLoop::quit);
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  loop.exec();
-  return !IsBusy();
+  return WaitForDelivery(this, &PreviewDecoder::Decoded, timeoutMs);
 }
 
 void PreviewDecoder::Deliver(std::uint64_t request, const QImage& image, bool damaged) {
