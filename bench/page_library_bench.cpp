@@ -73,16 +73,19 @@ int Run(int rounds, int pictureMegabytes) {
   std::vector<double> hashes;
   for (int round = 1; round <= rounds; ++round) {
     auto start = std::chrono::steady_clock::now();
-    const std::string digest = PictureSha1(bytes);
+    PictureMarks marks;
+    marks.sha1 = PictureSha1(bytes);
+    // A thumbnail as large as a photo's first strip gives (a few kilobytes).
+    marks.thumbnail.assign(6000, 0x3C);
     hashes.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
 
     start = std::chrono::steady_clock::now();
     PageRecord page = PageOfPublish(picture, plan, {}, "shop", "https://cdn.example.com", outcome,
-                                    1700000000 + round, digest);
+                                    1700000000 + round, &marks);
     std::int64_t id = 0;
     const LibraryStatus status = RecordPublishedPage(library, page, &id);
     writes.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
-    if (!status.ok() || digest.empty()) {
+    if (!status.ok() || marks.sha1.empty()) {
       std::fprintf(stderr, "page_library_bench: the page was not recorded (%s)\n",
                    status.detail.c_str());
       return 1;

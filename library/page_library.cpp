@@ -33,6 +33,16 @@ class Statement {
     return *this;
   }
 
+  Statement& Bind(int at, const std::vector<std::uint8_t>& value) {
+    if (status_.ok()) {
+      // An empty blob is stored as one, not as NULL.
+      static const std::uint8_t kNothing = 0;
+      Check(sqlite3_bind_blob(statement_, at, value.empty() ? &kNothing : value.data(),
+                              static_cast<int>(value.size()), SQLITE_TRANSIENT));
+    }
+    return *this;
+  }
+
   // Steps once: true when a row came (read it with the column getters).
   bool Step() {
     if (!status_.ok()) return false;
@@ -59,6 +69,13 @@ class Statement {
     return text == nullptr
                ? std::string()
                : std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
+  }
+
+  std::vector<std::uint8_t> Blob(int column) const {
+    const auto* blob = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement_, column));
+    const int size = sqlite3_column_bytes(statement_, column);
+    return blob == nullptr ? std::vector<std::uint8_t>()
+                           : std::vector<std::uint8_t>(blob, blob + size);
   }
 
   const LibraryStatus& status() const { return status_; }
@@ -180,7 +197,8 @@ LibraryStatus PageLibrary::AddPage(const PageRecord& page, std::int64_t* id,
                        "INSERT INTO pages (published, picture_name, picture_width, "
                        "picture_height, picture_sha1, bucket, site, whole, columns, slice_count, "
                        "cuts, max_height, strip_format, quality, lossless, link_format, names, "
-                       "overwrite) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                       "overwrite, picture_path, thumbnail) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   const PageOptions& o = page.options;
   insertPage.Bind(1, page.published)
       .Bind(2, page.pictureName)
@@ -200,6 +218,8 @@ LibraryStatus PageLibrary::AddPage(const PageRecord& page, std::int64_t* id,
       .Bind(16, o.linkFormat)
       .Bind(17, o.names)
       .Bind(18, o.overwrite ? 1 : 0)
+      .Bind(19, page.picturePath)
+      .Bind(20, page.thumbnail)
       .Run();
   if (!insertPage.status().ok()) return insertPage.status();
   const std::int64_t pageId = sqlite3_last_insert_rowid(db_);
@@ -249,7 +269,8 @@ LibraryStatus PageLibrary::ReadPage(std::int64_t id, PageRecord* page) {
   Statement read(db_,
                  "SELECT published, picture_name, picture_width, picture_height, picture_sha1, "
                  "bucket, site, whole, columns, slice_count, cuts, max_height, strip_format, "
-                 "quality, lossless, link_format, names, overwrite FROM pages WHERE id = ?");
+                 "quality, lossless, link_format, names, overwrite, picture_path, thumbnail "
+                 "FROM pages WHERE id = ?");
   if (!read.Bind(1, id).Step()) return read.status().ok() ? NoSuchPage() : read.status();
   PageRecord record;
   record.id = id;
@@ -272,6 +293,8 @@ LibraryStatus PageLibrary::ReadPage(std::int64_t id, PageRecord* page) {
   o.linkFormat = read.Text(15);
   o.names = read.Text(16);
   o.overwrite = read.Int(17) != 0;
+  record.picturePath = read.Text(18);
+  record.thumbnail = read.Blob(19);
 
   Statement objects(db_,
                     "SELECT object_key, etag, bytes, mime_type, strip, x, y, width, height, "
@@ -294,6 +317,13 @@ LibraryStatus PageLibrary::ReadPage(std::int64_t id, PageRecord* page) {
   }
   if (objects.status().ok()) *page = std::move(record);
   return objects.status();
+}
+
+LibraryStatus PageLibrary::ReadThumbnail(std::int64_t id, std::vector<std::uint8_t>* thumbnail) {
+  Statement read(db_, "SELECT thumbnail FROM pages WHERE id = ?");
+  if (!read.Bind(1, id).Step()) return read.status().ok() ? NoSuchPage() : read.status();
+  *thumbnail = read.Blob(0);
+  return read.status();
 }
 
 LibraryStatus PageLibrary::KeysSharedWithOtherPages(std::int64_t id,

@@ -33,7 +33,7 @@ struct sqlite3;
 namespace tessellon {
 
 // The layout version this program writes and reads.
-inline constexpr int kPageLibraryVersion = 1;
+inline constexpr int kPageLibraryVersion = 2;
 
 class PageLibrary {
  public:
@@ -74,6 +74,10 @@ class PageLibrary {
 
   // The page `id` with its objects in order; kNoSuchPage when there is none.
   LibraryStatus ReadPage(std::int64_t id, PageRecord* page);
+
+  // The thumbnail page `id` was recorded with (empty when it has none);
+  // kNoSuchPage when there is no such page. Cheaper than ReadPage for a list.
+  LibraryStatus ReadThumbnail(std::int64_t id, std::vector<std::uint8_t>* thumbnail);
 
   // Of the objects of page `id`, the keys another page of the same bucket
   // also has (whatever their content): deleting them from the bucket would

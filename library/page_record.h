@@ -51,6 +51,13 @@ struct PageRecord {
   std::int32_t pictureWidth = 0;  // the size of the picture published
   std::int32_t pictureHeight = 0;
   std::string pictureSha1;  // 40 lowercase hex digits of its bytes' SHA-1
+  // Where the picture was published from (an absolute path); empty for a page
+  // kept before the library recorded it. The file may have moved or changed
+  // since: pictureSha1 tells whether it is still the picture published.
+  std::string picturePath;
+  // A small PNG of the top of the first object, for lists of pages; empty
+  // when there is none.
+  std::vector<std::uint8_t> thumbnail;
   std::string bucket;
   std::string site;      // the address links start with
   bool whole = false;    // one object: the picture as it is, not cut

@@ -50,6 +50,14 @@ CREATE TABLE objects (
 CREATE INDEX objects_by_key ON objects(object_key);
 )sql";
 
+// Version 2: where the picture was published from, so that a page can be
+// shown and published again, and a thumbnail for the list of pages. Pages
+// kept before have neither.
+constexpr char kVersion2[] = R"sql(
+ALTER TABLE pages ADD COLUMN picture_path TEXT NOT NULL DEFAULT '';
+ALTER TABLE pages ADD COLUMN thumbnail BLOB NOT NULL DEFAULT x'';
+)sql";
+
 // The single integer a PRAGMA answers; false (with `*status`) when it fails.
 bool ReadPragma(sqlite3* db, const char* pragma, std::int64_t* value, LibraryStatus* status) {
   sqlite3_stmt* statement = nullptr;
@@ -125,7 +133,7 @@ LibraryStatus RunSteps(sqlite3* db, const std::vector<SchemaStep>& steps) {
 }  // namespace
 
 const std::vector<SchemaStep>& PageLibrarySteps() {
-  static const std::vector<SchemaStep> steps = {{1, kVersion1}};
+  static const std::vector<SchemaStep> steps = {{1, kVersion1}, {2, kVersion2}};
   return steps;
 }
 

@@ -101,10 +101,10 @@ bool PublishController::Start(const QiniuClient& client, Job job) {
       sources.push_back(std::move(later));
     }
     // Each page is recorded here, off the GUI thread, as it ends; the window
-    // is told what came of it. The first picture's digest is hashed beside
+    // is told what came of it. The first picture's marks are found beside
     // its uploads; a later picture's when its page is recorded.
     std::optional<PictureDigest> digest;
-    if (!job.libraryFile.empty()) digest.emplace(job.picture);
+    if (!job.libraryFile.empty()) digest.emplace(job.picture, job.plan);
     std::int64_t firstPage = 0;
     bool firstEnded = false;
     QString notRecorded;
@@ -118,7 +118,7 @@ bool PublishController::Start(const QiniuClient& client, Job job) {
         std::int64_t page = 0;
         const LibraryStatus recorded = RecordPageOfPublish(
             job.libraryFile, picture, result.plan, choices, client.bucket(), job.site,
-            result.outcome, &page, isFirst ? replaces : 0, isFirst ? digest->Hex() : std::string());
+            result.outcome, &page, isFirst ? replaces : 0, isFirst ? &digest->Marks() : nullptr);
         if (isFirst) firstPage = page;
         if (!recorded.ok() && notRecorded.isEmpty()) {
           notRecorded = QString::fromStdString(PageNotRecordedText(recorded, job.libraryFile));

@@ -14,13 +14,22 @@ namespace tessellon {
 PageRecord PageOfPublish(const WorkingPicture& picture, const PublishPlan& plan,
                          const RecordedChoices& choices, const Text& bucket, const Text& site,
                          const PublishOutcome& outcome, std::int64_t published,
-                         const std::string& pictureSha1) {
+                         const PictureMarks* marks) {
   PageRecord page;
   page.published = published;
   page.pictureName = AnsiToUtf8(picture.pictureName + picture.pictureExtension);
   page.pictureWidth = plan.width;
   page.pictureHeight = plan.height;
-  page.pictureSha1 = pictureSha1.empty() ? PictureSha1(picture.data.bytes()) : pictureSha1;
+  const PictureMarks found = marks ? PictureMarks() : MarksOfPicture(picture, plan);
+  if (!marks) marks = &found;
+  page.pictureSha1 = marks->sha1;
+  page.thumbnail = marks->thumbnail;
+  if (!picture.sourceFile.empty()) {
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::absolute(picture.sourceFile, error);
+    const std::u8string utf8 = (error ? picture.sourceFile : file).u8string();
+    page.picturePath.assign(utf8.begin(), utf8.end());
+  }
   page.bucket = AnsiToUtf8(bucket);
   // The address the links were made with.
   page.site = AnsiToUtf8(SiteAddressForLinks(site).value_or(site));
@@ -75,13 +84,13 @@ LibraryStatus RecordPageOfPublish(const std::filesystem::path& libraryFile,
                                   const WorkingPicture& picture, const PublishPlan& plan,
                                   const RecordedChoices& choices, const Text& bucket,
                                   const Text& site, const PublishOutcome& outcome, std::int64_t* id,
-                                  std::int64_t replaces, const std::string& pictureSha1) {
+                                  std::int64_t replaces, const PictureMarks* marks) {
   *id = 0;
   if (outcome.storedObjects.empty()) return LibraryStatus();
   return RecordPublishedPage(
       libraryFile,
-      PageOfPublish(picture, plan, choices, bucket, site, outcome, UnixSecondsNow(), pictureSha1),
-      id, replaces);
+      PageOfPublish(picture, plan, choices, bucket, site, outcome, UnixSecondsNow(), marks), id,
+      replaces);
 }
 
 }  // namespace tessellon

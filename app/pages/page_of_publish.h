@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "app/pages/picture_digest.h"
 #include "app/publish/link_format.h"
 #include "app/publish/publish_command.h"
 #include "app/publish/publish_plan.h"
@@ -38,13 +39,13 @@ struct RecordedChoices {
 
 // The page of the publish of `picture` by `plan` (to `bucket`, with links on
 // `site` as typed) that ended with `outcome`, at `published` (Unix seconds).
-// Its objects are the outcome's stored ones, in plan order. `pictureSha1` is
-// the picture's digest when the caller has it (picture_digest.h); empty, it
-// is computed here.
+// Its objects are the outcome's stored ones, in plan order; the picture's
+// file is recorded as an absolute path. `marks` are the picture's when the
+// caller has them (picture_digest.h); without, they are found here.
 PageRecord PageOfPublish(const WorkingPicture& picture, const PublishPlan& plan,
                          const RecordedChoices& choices, const Text& bucket, const Text& site,
                          const PublishOutcome& outcome, std::int64_t published,
-                         const std::string& pictureSha1 = {});
+                         const PictureMarks* marks = nullptr);
 
 // Adds `page` to the library `libraryFile` (created when missing) and gives
 // its id. Nothing is written for a page without objects: the status is ok
@@ -59,7 +60,7 @@ LibraryStatus RecordPageOfPublish(const std::filesystem::path& libraryFile,
                                   const WorkingPicture& picture, const PublishPlan& plan,
                                   const RecordedChoices& choices, const Text& bucket,
                                   const Text& site, const PublishOutcome& outcome, std::int64_t* id,
-                                  std::int64_t replaces = 0, const std::string& pictureSha1 = {});
+                                  std::int64_t replaces = 0, const PictureMarks* marks = nullptr);
 
 }  // namespace tessellon
 

@@ -1,8 +1,24 @@
 #include "app/pages/picture_digest.h"
 
+#include "app/pages/page_thumbnail.h"
 #include "codec/sha1.h"
 
 namespace tessellon {
+namespace {
+
+std::optional<StripRect> FirstObject(const PublishPlan& plan) {
+  if (plan.items.empty()) return std::nullopt;
+  return plan.items.front().source;
+}
+
+PictureMarks FindMarks(const Bytes& bytes, const std::optional<StripRect>& first) {
+  PictureMarks marks;
+  marks.sha1 = PictureSha1(bytes);
+  if (first) marks.thumbnail = PageThumbnail(bytes, *first);
+  return marks;
+}
+
+}  // namespace
 
 std::string PictureSha1(const Bytes& bytes) {
   static const char kDigits[] = "0123456789abcdef";
@@ -14,14 +30,19 @@ std::string PictureSha1(const Bytes& bytes) {
   return hex;
 }
 
-PictureDigest::PictureDigest(const WorkingPicture& picture) : bytes_(picture.data) {
-  auto hash = [this](int, std::stop_token) { hex_ = PictureSha1(bytes_.bytes()); };
-  if (worker_.Start(1, hash) == 0) hash(0, {});
+PictureMarks MarksOfPicture(const WorkingPicture& picture, const PublishPlan& plan) {
+  return FindMarks(picture.data.bytes(), FirstObject(plan));
 }
 
-const std::string& PictureDigest::Hex() {
+PictureDigest::PictureDigest(const WorkingPicture& picture, const PublishPlan& plan)
+    : bytes_(picture.data), first_(FirstObject(plan)) {
+  auto find = [this](int, std::stop_token) { marks_ = FindMarks(bytes_.bytes(), first_); };
+  if (worker_.Start(1, find) == 0) find(0, {});
+}
+
+const PictureMarks& PictureDigest::Marks() {
   worker_.Wait();
-  return hex_;
+  return marks_;
 }
 
 }  // namespace tessellon

@@ -14,12 +14,12 @@
 
 namespace tessellon {
 
-// Records the page of the publish of `picture` (whose digest is
-// `pictureSha1`, see app/pages/picture_digest.h) by `plan` that ended with
+// Records the page of the publish of `picture` (whose marks are `marks`,
+// see app/pages/picture_digest.h) by `plan` that ended with
 // `outcome` (nothing when it stored nothing).
 void RecordPageOfPublish(CliContext& context, const WorkingPicture& picture,
                          const PublishPlan& plan, const RecordedChoices& choices,
-                         const PublishOutcome& outcome, const std::string& pictureSha1);
+                         const PublishOutcome& outcome, const PictureMarks& marks);
 
 }  // namespace tessellon
 

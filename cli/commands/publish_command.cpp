@@ -207,7 +207,7 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
   if (names == NameMode::kContent) {
     job.knownEtag = KnownObjectsOf(context.libraryFile, context.settings.bucket);
   }
-  PictureDigest digest(picture);  // for its page, hashed beside the uploads
+  PictureDigest digest(picture, plan);  // for its page, found beside the uploads
   PublishOutcome outcome = PublishPicture(context.client, picture, plan, workingFolder, observer,
                                           refreshHost, context.regionCacheFile, job);
   if (progressShown) {
@@ -222,7 +222,7 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
     context.err << ConsoleText(AlreadyStoredText(outcome.alreadyStored)) << "\n";
   }
   RecordPageOfPublish(context, picture, plan, {cuts, linkFormat, NameModeName(names)}, outcome,
-                      digest.Hex());
+                      digest.Marks());
   if (outcome.damaged) return ReportDamagedPicture(context, "publish", picturePath);
   if (outcome.cancelled) {
     context.err << "tessellon-cli publish: 已取消\n";

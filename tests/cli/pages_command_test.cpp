@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "cli/cli.h"
+#include "imaging/picture_codecs.h"
 #include "library/page_library.h"
 #include "platform/temporary_folder.h"
 #include "tests/app/picture_files.h"
@@ -111,6 +112,20 @@ TEST_F(PagesCommandTest, EveryPublishIsListedAndItsLinesComeBackInAnyFormat) {
   EXPECT_EQ(pages[0][2], "banner.png");
   EXPECT_EQ(pages[0][3], "3");
   EXPECT_EQ(pages[0][4], emulator_->account().bucket);
+
+  // The page knows where its picture is and has the top of its first strip
+  // (640 x 400) as its thumbnail.
+  {
+    std::unique_ptr<PageLibrary> library;
+    ASSERT_TRUE(PageLibrary::Open(DefaultLibrary(), &library).ok());
+    PageRecord page;
+    ASSERT_TRUE(library->ReadPage(1, &page).ok());
+    EXPECT_EQ(fs::path(page.picturePath), fs::absolute(dir_.path() / "banner.png"));
+    ArgbPixels thumbnail;
+    ASSERT_TRUE(DecodePicture(page.thumbnail.data(), page.thumbnail.size(), thumbnail));
+    EXPECT_EQ(thumbnail.width, 64);
+    EXPECT_EQ(thumbnail.height, 40);
+  }
 
   // Again in the page's own format, and in each format exactly as a publish in
   // it prints (those publishes are pages of their own).
@@ -311,7 +326,8 @@ TEST_F(PagesCommandTest, AnUnusableLibraryNeverStopsAPublish) {
       {dir_.path(), "无法打开或创建页面库"},
       {dir_.path() / "no-folder" / "pages.sqlite", "无法打开或创建页面库"},
       {damaged, "页面库已损坏，或不是页面库文件"},
-      {newer, "页面库是更新版本的程序写的（格式版本 7），本程序只认识到版本 1"},
+      {newer, "页面库是更新版本的程序写的（格式版本 7），本程序只认识到版本 " +
+                  std::to_string(kPageLibraryVersion)},
       {locked, "页面库被另一个程序锁住"},
   };
   for (const auto& c : cases) {

@@ -274,17 +274,19 @@ TEST_F(PageLibraryTest, ALockedFileIsBusyAfterTheWait) {
   EXPECT_TRUE(brieflyWaiting->AddPage(Page("p.png", 1, {"p.png"}), &id).ok());
 }
 
-// The upgrade path with steps as a later version would have them: version 1
-// files taken to 3 through 2, and a step that fails leaving the file as it was.
+// The upgrade path with steps as a later version would have them: files of
+// this version taken two versions on, and a step that fails leaving the file
+// as it was.
 TEST_F(PageLibraryTest, UpgradesRunTheMissingStepsInOneTransaction) {
   {
     std::unique_ptr<PageLibrary> library = Open();
     Add(*library, Page("p.png", 1, {"p_1.png", "p_2.png"}));
   }
+  const int next = kPageLibraryVersion + 1;
+  const int last = kPageLibraryVersion + 2;
   std::vector<SchemaStep> steps = PageLibrarySteps();
-  steps.push_back({2, "ALTER TABLE pages ADD COLUMN note TEXT NOT NULL DEFAULT ''"});
-  steps.push_back({3, "CREATE TABLE tags (page INTEGER, tag TEXT)"});
-  ASSERT_EQ(steps.back().version, kPageLibraryVersion + 2);
+  steps.push_back({next, "ALTER TABLE pages ADD COLUMN note TEXT NOT NULL DEFAULT ''"});
+  steps.push_back({last, "CREATE TABLE tags (page INTEGER, tag TEXT)"});
 
   std::vector<SchemaStep> failing = steps;
   failing.back().sql = "CREATE TABLE pages (x)";  // already there: the step fails
@@ -294,7 +296,7 @@ TEST_F(PageLibraryTest, UpgradesRunTheMissingStepsInOneTransaction) {
   EXPECT_EQ(raw.Number("SELECT count(*) FROM pragma_table_info('pages') WHERE name = 'note'"), 0);
 
   ASSERT_TRUE(UpgradeSchema(raw.get(), steps).ok());
-  EXPECT_EQ(raw.Number("PRAGMA user_version"), 3);
+  EXPECT_EQ(raw.Number("PRAGMA user_version"), last);
   EXPECT_EQ(raw.Number("SELECT count(*) FROM pages WHERE note = ''"), 1);
   EXPECT_EQ(raw.Number("SELECT count(*) FROM sqlite_master WHERE name = 'tags'"), 1);
   // At its version nothing runs again; this program's own steps now refuse it.
@@ -304,8 +306,50 @@ TEST_F(PageLibraryTest, UpgradesRunTheMissingStepsInOneTransaction) {
   // A new file goes through every step at once.
   RawDatabase fresh(dir_.path() / "fresh.sqlite");
   ASSERT_TRUE(UpgradeSchema(fresh.get(), steps).ok());
-  EXPECT_EQ(fresh.Number("PRAGMA user_version"), 3);
+  EXPECT_EQ(fresh.Number("PRAGMA user_version"), last);
   EXPECT_EQ(fresh.Number("SELECT count(*) FROM sqlite_master WHERE name = 'tags'"), 1);
+}
+
+// A library of the first layout, as the first program that kept pages left
+// it, is opened by this one: its pages stay and read with no path or
+// thumbnail; new pages keep both.
+TEST_F(PageLibraryTest, AFirstLayoutLibraryIsUpgradedWithItsPages) {
+  {
+    RawDatabase raw(File());
+    const std::vector<SchemaStep> first(PageLibrarySteps().begin(), PageLibrarySteps().begin() + 1);
+    ASSERT_TRUE(UpgradeSchema(raw.get(), first).ok());
+    ASSERT_TRUE(raw.Run(
+        "INSERT INTO pages VALUES (7, 100, 'old.png', 790, 800, 'ab', 'shop', "
+        "'http://cdn.example.com', 0, 0, 2, 'equal', 0, '', 0, 0, 'html', 'original', 0);"
+        "INSERT INTO objects VALUES (7, 0, 'old_1.png', 'Fh1', 10, 'image/png', 1, 0, 0, 790, "
+        "400, 'http://cdn.example.com/old_1.png', 'line 1\r\n')"));
+    ASSERT_EQ(raw.Number("PRAGMA user_version"), 1);
+  }
+  std::unique_ptr<PageLibrary> library = Open();
+  ASSERT_TRUE(library);
+  RawDatabase raw(File());
+  EXPECT_EQ(raw.Number("PRAGMA user_version"), kPageLibraryVersion);
+  PageRecord old;
+  ASSERT_TRUE(library->ReadPage(7, &old).ok());
+  EXPECT_EQ(old.pictureName, "old.png");
+  EXPECT_EQ(old.objects.size(), 1u);
+  EXPECT_EQ(old.picturePath, "");
+  EXPECT_TRUE(old.thumbnail.empty());
+
+  PageRecord page = Page("new.png", 200, {"new_1.png"});
+  page.picturePath = "/home/店主/图片/new.png";
+  page.thumbnail = {0x89, 'P', 'N', 'G', 0, 1, 2};
+  const std::int64_t id = Add(*library, page);
+  PageRecord read;
+  ASSERT_TRUE(library->ReadPage(id, &read).ok());
+  page.id = id;
+  EXPECT_EQ(read, page);
+  std::vector<std::uint8_t> thumbnail;
+  ASSERT_TRUE(library->ReadThumbnail(id, &thumbnail).ok());
+  EXPECT_EQ(thumbnail, page.thumbnail);
+  ASSERT_TRUE(library->ReadThumbnail(7, &thumbnail).ok());
+  EXPECT_TRUE(thumbnail.empty());
+  EXPECT_EQ(library->ReadThumbnail(999, &thumbnail).code, Code::kNoSuchPage);
 }
 
 }  // namespace
