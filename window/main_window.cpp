@@ -38,6 +38,7 @@
 #include "app/config/account_fields.h"
 #include "app/config/settings_file.h"
 #include "app/config/trusted_certificates.h"
+#include "app/pages/page_again.h"
 #include "app/present/command_messages.h"
 #include "app/present/config_text.h"
 #include "app/present/job_notice.h"
@@ -135,7 +136,16 @@ MainWindow::MainWindow(QiniuClient& client, WindowEnvironment environment)
   dropReader_ = new DropReader(this);
   connect(dropReader_, &DropReader::Read, this, [this](std::shared_ptr<DropOutcome> outcome) {
     SettleDroppedPicture(*outcome, environment_.paths.workingFolder);
+    const bool taken = outcome->picture.has_value();
     TakeDroppedPicture(std::move(*outcome));
+    // A page published again goes up once its picture is the one shown.
+    std::optional<PendingAgain> again = std::move(pendingAgain_);
+    pendingAgain_.reset();
+    if (again && taken && pictureFile_ == again->file) {
+      sliceCountField_->setText(QString::fromStdString(again->sliceCount));
+      ShowCutCount();
+      OnUploadClicked();
+    }
   });
   new OutputLineTips(outputBox_, publisher_);
   RefreshEnabledControls();
@@ -908,10 +918,36 @@ void MainWindow::OnPageLibraryTriggered() {
     UseAccount(client_, *account);
     return {};
   };
-  pageLibraryDialog_ = new PageLibraryDialog(environment_.paths.libraryFile, client_, readyAccount,
-                                             environment_.confirm, this);
+  pageLibraryDialog_ = new PageLibraryDialog(
+      environment_.paths.libraryFile, client_, readyAccount, environment_.confirm,
+      [this](const PageRecord& page) { return PublishPageAgain(page); }, this);
   pageLibraryDialog_->setAttribute(Qt::WA_DeleteOnClose);
   pageLibraryDialog_->show();
+}
+
+std::string MainWindow::PublishPageAgain(const PageRecord& page) {
+  if (IsUploading()) return PublishAgainRefusedText();
+  const std::optional<std::filesystem::path> file = PagePictureFile(page);
+  if (!file) return PagePictureText(PagePictureState::kUnknown, {});
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(*file, error)) {
+    return PagePictureText(PagePictureState::kMissing, *file);
+  }
+  const KeptPageChoices choices = ChoicesOfPage(page);
+  SetLinkFormat(choices.links);
+  cutOptions_->SetChoice(choices.cuts);
+  stripFormatMenu_->SetEncoding(choices.format ? std::optional(choices.format->encoding)
+                                               : std::nullopt);
+  if (choices.format) {
+    stripFormatMenu_->SetQuality(choices.format->quality);
+    stripFormatMenu_->SetLossless(choices.format->lossless);
+  }
+  nameModeMenu_->SetMode(choices.names);
+  ShowOptions();
+  SaveWindowOptions();
+  OnFileDropped({*file});
+  pendingAgain_ = PendingAgain{*file, choices.sliceCount};
+  return {};
 }
 
 void MainWindow::OnResizeClicked() {

@@ -73,6 +73,7 @@
 #include "app/workspace/drop_command.h"
 #include "app/workspace/working_picture.h"
 #include "codec/text.h"
+#include "library/page_record.h"
 #include "storage/cdn_refresh.h"
 #include "storage/qiniu_client.h"
 #include "window/cut_options_menu.h"
@@ -220,6 +221,12 @@ class MainWindow : public QMainWindow {
   // already open). It takes pages down with the account fields as they stand
   // (handed to the client as an upload does), never while an upload runs.
   void OnPageLibraryTriggered();
+  // 再次发布 of the 页面库 view: sets the options (link format, cuts, strip
+  // format, names) to the page's, takes the page's picture as a drop, and
+  // once it is read sets the page's count and starts the upload. Returns why
+  // it cannot (UTF-8): an upload runs, or the picture is not where the page
+  // says; empty when it has begun.
+  std::string PublishPageAgain(const PageRecord& page);
 
   // The plan an upload would carry out now: the working picture, the slice
   // count and the site as typed (an unusable site as empty), in the link
@@ -397,6 +404,13 @@ class MainWindow : public QMainWindow {
   QTimer* sharpenTimer_ = nullptr;
   QPointer<CutPreviewDialog> previewDialog_;
   QPointer<PageLibraryDialog> pageLibraryDialog_;
+  // A page to publish again once its picture, being read, is taken: the file
+  // and the count it was published with.
+  struct PendingAgain {
+    std::filesystem::path file;
+    std::string sliceCount;
+  };
+  std::optional<PendingAgain> pendingAgain_;
   QLineEdit* widthField_ = nullptr;
   QLineEdit* heightField_ = nullptr;
   QPushButton* resizeButton_ = nullptr;

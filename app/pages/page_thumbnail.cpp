@@ -19,8 +19,7 @@ Bytes PageThumbnail(const Bytes& picture, const StripRect& first) {
   }
   const int shownRows = std::min(first.height, first.width);
   const int width = std::min(first.width, kThumbnailWidth);
-  const int height =
-      std::max(1, static_cast<int>(std::int64_t{shownRows} * width / first.width));
+  const int height = std::max(1, static_cast<int>(std::int64_t{shownRows} * width / first.width));
 
   ArgbPixels thumbnail;
   if (!AllocateArgb(thumbnail, width, height)) return {};

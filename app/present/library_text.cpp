@@ -138,4 +138,25 @@ std::string RemovalAccountRefusedText(bool uploading) {
                    : "账号不能使用（原因见主窗口的输出框），没有删除任何文件";
 }
 
+std::string PagePictureText(PagePictureState state, const std::filesystem::path& file) {
+  switch (state) {
+    case PagePictureState::kChanged:
+      return "图片在发布后改动过，预览不出发布时的切割" + InBrackets(file);
+    case PagePictureState::kMissing:
+      return "找不到这一页的图片" + InBrackets(file);
+    case PagePictureState::kUnknown:
+      return "页面库没有记下这一页的图片在哪里（这一页是较早的版本记入的）";
+    case PagePictureState::kStopped:
+    case PagePictureState::kSame:
+      break;
+  }
+  return {};
+}
+
+std::string PublishAgainRefusedText() { return "正在上传，上传结束后再发布"; }
+
+std::string PublishAgainText(const std::filesystem::path& file) {
+  return "已在主窗口按这一页的选项重新发布 " + EscapeControls(file.filename().string());
+}
+
 }  // namespace tessellon

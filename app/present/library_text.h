@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/pages/page_again.h"
 #include "app/pages/page_removal.h"
 #include "library/library_status.h"
 #include "library/page_record.h"
@@ -63,6 +64,18 @@ std::string RemovalOtherBucketText(std::int64_t id, const std::string& pageBucke
 // Why the view deleted nothing: an upload runs (`uploading`), or the account
 // fields cannot be used (the output box of the window says why).
 std::string RemovalAccountRefusedText(bool uploading);
+
+// Why the picture of a page cannot be previewed (or, for kMissing and
+// kUnknown, published again): `state` is not kSame; `file` is where the page
+// says it was.
+std::string PagePictureText(PagePictureState state, const std::filesystem::path& file);
+
+// Why 再次发布 did nothing: an upload runs.
+std::string PublishAgainRefusedText();
+
+// What 再次发布 did: the picture `file` went to the main window to be
+// published with the page's options.
+std::string PublishAgainText(const std::filesystem::path& file);
 
 }  // namespace tessellon
 

@@ -2,7 +2,10 @@
 // first and narrowed by name, a page's lines copied again in any link format
 // exactly as `tessellon-cli pages lines` gives them, a page taken down only
 // after its confirmation and only of what no other page uses, and a library
-// that cannot be opened told in place of the list.
+// that cannot be opened told in place of the list; each page with the
+// thumbnail of its first strip, a preview of the cuts stored over its picture
+// while that is unchanged, and 再次发布 publishing the edited picture with the
+// page's options, sending only the strip that changed.
 
 #include <gtest/gtest.h>
 
@@ -20,10 +23,13 @@
 #include "library/page_library.h"
 #include "tests/app/picture_files.h"
 #include "tests/app/window_test_support.h"
+#include "tests/storage/emulator_log.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/emulator_fixture.h"
+#include "window/cut_preview_dialog.h"
 #include "window/main_window.h"
 #include "window/page_library_dialog.h"
+#include "window/page_picture_reader.h"
 
 namespace tessellon {
 namespace {
@@ -166,6 +172,77 @@ TEST_F(WindowPageViewTest, CopyGivesThePagesLinesInTheFormatChosenAsPagesLinesDo
   EXPECT_NE(copied[0], copied[1]);
   EXPECT_NE(copied[1], copied[2]);
   EXPECT_EQ(Part<QLabel>(view, "页面库_结果")->text(), U("已复制 3 行链接"));
+}
+
+TEST_F(WindowPageViewTest, ThumbnailPreviewAndPublishAgainOfAnEditedPicture) {
+  Open(dir_.path() / "pages.sqlite");
+  if (HasFatalFailure()) return;
+  // Published with content names and Markdown lines, in 3 strips of 400 rows.
+  window_->findChild<QAction*>("names_content")->trigger();
+  window_->findChild<QAction*>("linkFormat_markdown")->trigger();
+  DropAndUpload("banner.png", 640, 1200, "3");
+  const fs::path picture = dir_.path() / "banner.png";
+  PageLibraryDialog* view = View();
+  ASSERT_NE(view, nullptr);
+  auto* list = Part<QListWidget>(view, "页面库_列表");
+  ASSERT_EQ(list->count(), 1);
+  const QList<QSize> sizes = list->item(0)->icon().availableSizes();
+  ASSERT_FALSE(sizes.isEmpty());
+  EXPECT_EQ(sizes.front(), QSize(64, 40));  // the top of the 640 x 400 first strip
+
+  // The preview shows the stored cuts over the picture as published.
+  Part<QPushButton>(view, "页面库_预览")->click();
+  ASSERT_TRUE(view->pictureReader()->WaitUntilDone());
+  ASSERT_NE(view->preview(), nullptr);
+  EXPECT_EQ(view->preview()->view()->layout().cuts.size(), 2u);
+  view->preview()->close();
+
+  // The picture edited inside its second strip: no preview of the old cuts
+  // over it, but published again it sends that strip alone, with the page's
+  // options although the window's were changed since.
+  testing::WritePicture(picture, testing::MakeChangedPng(640, 1200, {500}));
+  Part<QPushButton>(view, "页面库_预览")->click();
+  ASSERT_TRUE(view->pictureReader()->WaitUntilDone());
+  EXPECT_EQ(Part<QLabel>(view, "页面库_结果")->text(),
+            U("图片在发布后改动过，预览不出发布时的切割（" + picture.string() + "）"));
+  window_->findChild<QAction*>("names_original")->trigger();
+  window_->findChild<QAction*>("linkFormat_html")->trigger();
+  window_->findChild<QLineEdit*>(U("编辑框_切图数量"))->setText("5");
+  emulator_->ClearLog();
+  Part<QPushButton>(view, "页面库_再次发布")->click();
+  EXPECT_EQ(Part<QLabel>(view, "页面库_结果")->text(),
+            U("已在主窗口按这一页的选项重新发布 banner.png"));
+  ASSERT_TRUE(window_->WaitForDrop());
+  window_->WaitForUpload();
+  int sent = 0;
+  for (const auto& r : testing::ParseLog(emulator_->Log())) {
+    sent += r.kind == "mkfile" || r.kind == "form";
+  }
+  EXPECT_EQ(sent, 1);
+
+  std::unique_ptr<PageLibrary> library;
+  ASSERT_TRUE(PageLibrary::Open(library_, &library).ok());
+  std::vector<PageSummary> pages;
+  ASSERT_TRUE(library->ListPages(&pages).ok());
+  ASSERT_EQ(pages.size(), 2u);
+  PageRecord first, again;
+  ASSERT_TRUE(library->ReadPage(pages[1].id, &first).ok());
+  ASSERT_TRUE(library->ReadPage(pages[0].id, &again).ok());
+  EXPECT_EQ(again.options, first.options);
+  ASSERT_EQ(again.objects.size(), 3u);
+  EXPECT_EQ(again.objects[0].key, first.objects[0].key);
+  EXPECT_NE(again.objects[1].key, first.objects[1].key);
+  EXPECT_EQ(again.objects[2].key, first.objects[2].key);
+  EXPECT_TRUE(window_->findChild<QAction*>("names_content")->isChecked());
+  EXPECT_TRUE(window_->findChild<QAction*>("linkFormat_markdown")->isChecked());
+
+  // A picture no longer there is said, and nothing is dropped.
+  fs::remove(picture);
+  list->setCurrentRow(0);
+  Part<QPushButton>(view, "页面库_再次发布")->click();
+  EXPECT_EQ(Part<QLabel>(view, "页面库_结果")->text(),
+            U("找不到这一页的图片（" + picture.string() + "）"));
+  EXPECT_FALSE(window_->IsReadingDrop());
 }
 
 TEST_F(WindowPageViewTest, DeleteAsksFirstAndRemovesWhatNoOtherPageUses) {
