@@ -10,7 +10,10 @@
 // the SHA-1 of the picture's bytes (a 20 MB picture here), which the page
 // records: the job computes it on a worker beside its uploads
 // (app/pages/picture_digest.h), so it costs the job's end nothing. Then the
-// median of each. The goal: under 50 ms for the page.
+// median of each. The goal: under 50 ms for the page. Last, the thumbnail
+// the page keeps of its first strip, made beside the uploads too: its time
+// for a 790 x 48400 PNG against decoding that picture whole, as a thumbnail
+// made from a decoded picture would need.
 //
 // Usage: page_library_bench [ROUNDS] [PICTURE_MB]
 
@@ -21,7 +24,10 @@
 #include <vector>
 
 #include "app/pages/page_of_publish.h"
+#include "app/pages/page_thumbnail.h"
 #include "app/pages/picture_digest.h"
+#include "imaging/picture_codecs.h"
+#include "imaging/png_encoder.h"
 #include "platform/temporary_folder.h"
 
 namespace tessellon {
@@ -95,6 +101,34 @@ int Run(int rounds, int pictureMegabytes) {
   }
   std::printf("median: page of %d objects %.1f ms (goal < 50 ms); picture's SHA-1 %.1f ms\n",
               kStrips, Median(writes), Median(hashes));
+
+  ArgbPixels pixels;
+  if (!AllocateArgb(pixels, kWidth, kStrips * kRows)) return 1;
+  for (int y = 0; y < pixels.height; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint32_t v = static_cast<std::uint32_t>(x * 2654435761u ^ y * 40503u);
+      pixels.Row(y)[x] = 0xFF000000u | (v >> 8 & 0xFFFFFFu);
+    }
+  }
+  const Bytes png = EncodePng(pixels);
+  pixels = ArgbPixels();
+  std::vector<double> thumbnails;
+  std::vector<double> decodes;
+  for (int round = 1; round <= std::min(rounds, 3); ++round) {
+    auto start = std::chrono::steady_clock::now();
+    const Bytes thumbnail = PageThumbnail(png, {0, 0, kWidth, kRows});
+    thumbnails.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+    start = std::chrono::steady_clock::now();
+    ArgbPixels whole;
+    const bool decoded = DecodePicture(png.data(), png.size(), whole);
+    decodes.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+    if (thumbnail.empty() || !decoded) return 1;
+  }
+  std::printf(
+      "thumbnail of the first strip of a %d x %d PNG (%.1f MB): %.1f ms; the whole "
+      "picture decoded: %.1f ms (ratio %.3f)\n",
+      kWidth, kStrips * kRows, png.size() / 1e6, Median(thumbnails), Median(decodes),
+      Median(thumbnails) / Median(decodes));
   return 0;
 }
 
