@@ -261,7 +261,22 @@ bool CheckRows(JpegReadJob& job, const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
-bool OpenRows(JpegReadJob& job, const std::uint8_t* data, std::size_t size) {
+// The largest of libjpeg's DCT scalings (1/8, 1/4, 1/2) that still gives at
+// least minWidth x minHeight pixels of a width x height picture; 1 for none.
+unsigned ReducedScaleDenominator(JDIMENSION width, JDIMENSION height, int minWidth, int minHeight) {
+  if (minWidth < 1 || minHeight < 1) return 1;
+  for (unsigned denominator : {8u, 4u, 2u}) {
+    const std::uint64_t w = (std::uint64_t{width} + denominator - 1) / denominator;
+    const std::uint64_t h = (std::uint64_t{height} + denominator - 1) / denominator;
+    if (w >= static_cast<std::uint64_t>(minWidth) && h >= static_cast<std::uint64_t>(minHeight)) {
+      return denominator;
+    }
+  }
+  return 1;
+}
+
+bool OpenRows(JpegReadJob& job, const std::uint8_t* data, std::size_t size, int minWidth,
+              int minHeight) {
   if (setjmp(job.error.jump)) return false;
   if (!ReadHeader(job, data, size)) return false;
   if (job.info.jpeg_color_space == JCS_CMYK || job.info.jpeg_color_space == JCS_YCCK ||
@@ -269,6 +284,9 @@ bool OpenRows(JpegReadJob& job, const std::uint8_t* data, std::size_t size) {
     job.error.failure = DecodeFailure::kNotAPicture;
     return false;
   }
+  job.info.scale_num = 1;
+  job.info.scale_denom =
+      ReducedScaleDenominator(job.info.image_width, job.info.image_height, minWidth, minHeight);
   job.info.out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(&job.info);
   return job.info.output_components == 4;
@@ -302,13 +320,14 @@ struct JpegRowReader::Job : JpegReadJob {};
 JpegRowReader::JpegRowReader() = default;
 JpegRowReader::~JpegRowReader() = default;
 
-bool JpegRowReader::Open(const std::uint8_t* data, std::size_t size, DecodeFailure* why) {
+bool JpegRowReader::Open(const std::uint8_t* data, std::size_t size, DecodeFailure* why,
+                         int minWidth, int minHeight) {
   job_.reset();
   width_ = height_ = 0;
   if (!IsJpeg(data, size)) return Fail(why, DecodeFailure::kNotAPicture);
   job_ = std::make_unique<Job>();
   InstallErrorHandlers(*job_);
-  if (!OpenRows(*job_, data, size)) {
+  if (!OpenRows(*job_, data, size, minWidth, minHeight)) {
     const DecodeFailure failure = job_->error.failure;
     job_.reset();
     return Fail(why, failure);

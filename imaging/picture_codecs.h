@@ -108,8 +108,13 @@ class JpegRowReader {
 
   // Reads the header and prepares decoding; `data` must outlive the reader. False
   // for a broken or CMYK or turned file or a size above the bound; `why` as for
-  // DecodeJpeg, kNotAPicture for what DecodeJpeg reads instead.
-  bool Open(const std::uint8_t* data, std::size_t size, DecodeFailure* why = nullptr);
+  // DecodeJpeg, kNotAPicture for what DecodeJpeg reads instead. With a
+  // minWidth and minHeight above 0 the rows are decoded at 1/2, 1/4 or 1/8 of
+  // the picture's size (libjpeg's DCT scaling, several times faster) when that
+  // still gives at least that many pixels; Width and Height tell the size
+  // decoded. Such rows differ slightly from a full decode scaled down.
+  bool Open(const std::uint8_t* data, std::size_t size, DecodeFailure* why = nullptr,
+            int minWidth = 0, int minHeight = 0);
   int Width() const { return width_; }
   int Height() const { return height_; }
   // The next `count` rows as ARGB pixels into `rows` (count x Width() values).

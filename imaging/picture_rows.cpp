@@ -2,7 +2,8 @@
 
 namespace tessellon {
 
-bool PictureRows::Open(const std::uint8_t* data, std::size_t size, DecodeFailure* why) {
+bool PictureRows::Open(const std::uint8_t* data, std::size_t size, DecodeFailure* why, int minWidth,
+                       int minHeight) {
   streaming_ = Streaming::kNone;
   whole_ = ArgbPixels();
   width_ = height_ = nextRow_ = 0;
@@ -11,7 +12,8 @@ bool PictureRows::Open(const std::uint8_t* data, std::size_t size, DecodeFailure
   if (format == PictureFormat::kJpeg || format == PictureFormat::kPng) {
     DecodeFailure streamed = DecodeFailure::kNone;
     const bool jpeg = format == PictureFormat::kJpeg;
-    if (jpeg ? jpeg_.Open(data, size, &streamed) : png_.Open(data, size, &streamed)) {
+    if (jpeg ? jpeg_.Open(data, size, &streamed, minWidth, minHeight)
+             : png_.Open(data, size, &streamed)) {
       streaming_ = jpeg ? Streaming::kJpeg : Streaming::kPng;
       width_ = jpeg ? jpeg_.Width() : png_.Width();
       height_ = jpeg ? jpeg_.Height() : png_.Height();

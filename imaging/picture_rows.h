@@ -33,7 +33,12 @@ class PictureRows {
   // Reads the picture's header (and, when it is not streamed, every pixel).
   // False when the bytes do not decode; `why` then says why, as DecodePicture
   // would.
-  bool Open(const std::uint8_t* data, std::size_t size, DecodeFailure* why);
+  //
+  // With minWidth and minHeight above 0 a streamed JPEG may be decoded at a
+  // reduced size that is at least that large (JpegRowReader::Open); Width and
+  // Height then tell that size. Other pictures come at their own size.
+  bool Open(const std::uint8_t* data, std::size_t size, DecodeFailure* why, int minWidth = 0,
+            int minHeight = 0);
 
   int Width() const { return width_; }
   int Height() const { return height_; }

@@ -124,7 +124,8 @@ bool ResizeOnTwoThreads(PictureRows& rows, RowScaler& scaler, int bandRows, Resi
 }  // namespace
 
 bool ResizePictureToSink(const Bytes& picture, std::int32_t newWidth, std::int32_t newHeight,
-                         std::int32_t method, ResizeSink& sink, ResizeFailure* failure) {
+                         std::int32_t method, ResizeSink& sink, ResizeFailure* failure,
+                         bool reducedDecode) {
   auto fail = [failure](ResizeFailure why) {
     if (failure != nullptr) *failure = why;
     return false;
@@ -132,7 +133,12 @@ bool ResizePictureToSink(const Bytes& picture, std::int32_t newWidth, std::int32
   if (!PictureSizeAllowed(newWidth, newHeight)) return fail(ResizeFailure::kBadSize);
   PictureRows rows;
   DecodeFailure why = DecodeFailure::kNotAPicture;
-  if (!rows.Open(picture.data(), picture.size(), &why)) return fail(FromDecodeFailure(why));
+  // Decoded at least twice the copy's size, so that each of its pixels still
+  // averages several decoded ones rather than one or two.
+  const bool opened =
+      reducedDecode ? rows.Open(picture.data(), picture.size(), &why, 2 * newWidth, 2 * newHeight)
+                    : rows.Open(picture.data(), picture.size(), &why);
+  if (!opened) return fail(FromDecodeFailure(why));
   RowScaler scaler;
   const bool started = scaler.Start(
       rows.Width(), rows.Height(), newWidth, newHeight, method != kResizeNearest,

@@ -60,8 +60,15 @@ class ResizeSink {
 // is started only once the picture's header has been read, and is never
 // finished after a failure). A damaged picture may be found after rows have
 // gone to the sink.
+//
+// With `reducedDecode` a JPEG is decoded at 1/2, 1/4 or 1/8 of its size when
+// that is still at least twice the new size (picture_rows.h), which is several times
+// faster for a copy much smaller than the picture, such as the window's
+// previews; the result then differs slightly from the exact one, so the
+// resize a user asks for never takes it.
 bool ResizePictureToSink(const Bytes& picture, std::int32_t newWidth, std::int32_t newHeight,
-                         std::int32_t method, ResizeSink& sink, ResizeFailure* failure = nullptr);
+                         std::int32_t method, ResizeSink& sink, ResizeFailure* failure = nullptr,
+                         bool reducedDecode = false);
 
 // The same, written as a BMP file at `path` as the rows are made. The file is
 // written under a temporary name beside `path` and takes its name only once it

@@ -46,7 +46,10 @@ void PreviewDecoder::Decode(std::shared_ptr<const Bytes> picture, int width, int
     QImageSink sink(stop);
     QImage image;
     ResizeFailure failure = ResizeFailure::kNotAPicture;
-    const bool made = ResizePictureToSink(*picture, width, height, kResizeAverage, sink, &failure);
+    // A preview is much smaller than most pictures: a JPEG is decoded at a
+    // fraction of its size when that still covers it.
+    const bool made =
+        ResizePictureToSink(*picture, width, height, kResizeAverage, sink, &failure, true);
     if (made) image = sink.Take();
     const bool damaged = !made && failure == ResizeFailure::kDamaged;
     if (!stop.stop_requested()) {

@@ -1,5 +1,6 @@
 // A scaled-down copy of a picture for the window's previews, decoded off the GUI
-// thread by ResizePictureToSink (averaging, the picture streamed as it is read),
+// thread by ResizePictureToSink (averaging, the picture streamed as it is read,
+// a JPEG decoded at a fraction of its size when that still covers the copy),
 // so any picture the program can publish shows, however long, in little memory.
 //
 // Each Decode starts a worker thread of its own and abandons the one before: an

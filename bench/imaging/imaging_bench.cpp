@@ -6,6 +6,7 @@
 //   tessellon-imaging-bench copy PICTURE WIDTH HEIGHT OUT.png via-bmp|direct
 //   tessellon-imaging-bench png-variants PICTURE COUNT
 //   tessellon-imaging-bench cuts PICTURE COUNT
+//   tessellon-imaging-bench preview PICTURE WIDTH HEIGHT exact|reduced
 //
 // Each prints one line "seconds=S bytes=B peak_kb=K" (png-variants: one line per
 // variant), timed from reading the encoded file to the encoded results written.
@@ -14,7 +15,9 @@
 // back: the way of earlier versions) or with the rows going straight to the PNG.
 // cuts prints "profile=S choose=S slice=S seconds=S moved=N": the smart cuts'
 // profile pass over the picture, their choice, and the slicing of the cuts
-// chosen, each on its own, then the three together.
+// chosen, each on its own, then the three together. preview makes the window's
+// preview copy as the window does (reduced: a JPEG decoded at a fraction of its
+// size) or by the exact resize, in memory.
 
 #include <atomic>
 #include <chrono>
@@ -28,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "imaging/bmp_sinks.h"
 #include "imaging/cut_profile.h"
 #include "imaging/image_object.h"
 #include "imaging/picture_slicing.h"
@@ -89,6 +93,16 @@ int Resize(const std::string& picture, int width, int height, const std::string&
   Bytes bytes = ReadFile(picture);
   Bytes bmp = ResizePicture(bytes, width, height, kResizeAverage);
   WriteFile(out, bmp);
+  std::printf("seconds=%.4f bytes=%zu peak_kb=%ld\n", Since(start), bmp.size(), PeakKb());
+  return 0;
+}
+
+int Preview(const std::string& picture, int width, int height, bool reduced) {
+  auto start = Clock::now();
+  Bytes bytes = ReadFile(picture);
+  BmpBytesSink sink;
+  if (!ResizePictureToSink(bytes, width, height, kResizeAverage, sink, nullptr, reduced)) return 1;
+  const Bytes bmp = sink.Take();
   std::printf("seconds=%.4f bytes=%zu peak_kb=%ld\n", Since(start), bmp.size(), PeakKb());
   return 0;
 }
@@ -222,6 +236,9 @@ int main(int argc, char** argv) {
   }
   if (a.size() == 6 && a[0] == "copy" && (a[5] == "via-bmp" || a[5] == "direct")) {
     return Copy(a[1], std::stoi(a[2]), std::stoi(a[3]), a[4], a[5] == "via-bmp");
+  }
+  if (a.size() == 5 && a[0] == "preview" && (a[4] == "exact" || a[4] == "reduced")) {
+    return Preview(a[1], std::stoi(a[2]), std::stoi(a[3]), a[4] == "reduced");
   }
   if (a.size() == 3 && a[0] == "png-variants") return PngVariants(a[1], std::stoi(a[2]));
   if (a.size() == 3 && a[0] == "cuts") return Cuts(a[1], std::stoi(a[2]));

@@ -23,6 +23,7 @@ resident memory are reported, for the 790 x 20000 picture and a 1500 x 60000 one
   /usr/bin/python3 bench/imaging/imaging_bench.py --formats BUILD_DIR [--runs N]   (the strip formats; see compare_formats)
   /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR --cuts [--runs N]   (the smart cuts' row profile against slicing)
   /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR --copy [--runs N] [--no-huge]   (the window's resized copy: through a BMP against straight to PNG)
+  /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR --preview [--runs N]   (the window's previews: a JPEG decoded at a reduced size against the exact resize)
 """
 
 import argparse
@@ -311,6 +312,24 @@ def compare_copy(worker, label, picture, width, height, runs, out_dir):
                max(x["peak_kb"] for x in r) // 1024, r[-1]["bytes"]))
 
 
+def compare_preview(worker, picture, runs):
+    """The window's preview copies of the photo page made the window's way (a JPEG
+    decoded at a fraction of its size) and by the exact resize, taking turns run
+    by run, each run a process of its own: median seconds and their ratio."""
+    for label, width, height in [("picture box, 24 x 600", 24, 600),
+                                 ("cut preview at half size, 395 x 10000", 395, 10000)]:
+        results = {way: [] for way in ("exact", "reduced")}
+        for _ in range(runs):
+            for way in results:
+                out = subprocess.run([worker, "preview", picture, str(width), str(height), way],
+                                     check=True, capture_output=True, text=True).stdout
+                results[way].append(parse(out.strip().splitlines()[-1]))
+        exact = statistics.median(x["seconds"] for x in results["exact"])
+        reduced = statistics.median(x["seconds"] for x in results["reduced"])
+        print("preview %-38s exact %.3f s, reduced %.3f s (ratio %.2f), %d runs each" %
+              (label + ":", exact, reduced, reduced / exact, runs))
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--make-text":
         make_text_page(sys.argv[2])
@@ -334,6 +353,8 @@ def main():
     parser.add_argument("--slice-only", action="store_true", help="leave out the resize")
     parser.add_argument("--copy", action="store_true",
                         help="time only the window's resized copy, through a BMP and straight to PNG")
+    parser.add_argument("--preview", action="store_true",
+                        help="time only the window's preview copies, reduced decode against exact")
     parser.add_argument("--cuts", action="store_true",
                         help="time only what smart cuts add (profile and choice) beside the slicing")
     args = parser.parse_args()
@@ -346,6 +367,9 @@ def main():
         print("picture: 790 x 20000 JPEG, %d bytes" % os.path.getsize(picture))
         if args.cuts:
             time_cuts(worker, picture, args.runs)
+            return
+        if args.preview:
+            compare_preview(worker, picture, args.runs)
             return
         if args.copy:
             compare_copy(worker, "790 x 20000 to 750 x 18987", picture, 750, 18987, args.runs, tmp)

@@ -12,8 +12,10 @@
 #include <optional>
 
 #include "crafted_pictures.h"
+#include "imaging/bmp_sinks.h"
 #include "imaging/dib_bitmap.h"
 #include "imaging/image_object.h"
+#include "imaging/picture_rows.h"
 #include "imaging/resampler.h"
 #include "imaging/resize_pipeline.h"
 #include "imaging/row_scaler.h"
@@ -214,6 +216,72 @@ TEST_F(StreamingResize, AFileThatCannotBeWrittenIsToldApart) {
 // larger ones 64-bit sums divided exactly: both sides of that line, with sums one
 // short of a multiple of the sample count, where a rounded reciprocal would be
 // off by one.
+// A copy much smaller than a JPEG decodes it at 1/2, 1/4 or 1/8 of its size
+// when asked for the reduced decode: the largest scaling that still covers the
+// copy, close to the exact copy, and as damaged as the exact path finds it.
+TEST_F(StreamingResize, AReducedDecodeCoversTheCopyAndStaysCloseToTheExactOne) {
+  const Bytes jpeg = Encode(400, 1600, kEncodeJpeg);
+  const struct {
+    int minWidth, minHeight;
+    int width, height;
+  } scalings[] = {
+      {50, 200, 50, 200},      // 1/8
+      {51, 200, 100, 400},     // 1/4: 1/8 would be one column short
+      {100, 401, 200, 800},    // 1/2
+      {201, 10, 400, 1600},    // none
+      {0, 0, 400, 1600},       // not asked
+      {400, 1600, 400, 1600},  // the picture's own size
+  };
+  for (const auto& s : scalings) {
+    SCOPED_TRACE(std::to_string(s.minWidth) + " x " + std::to_string(s.minHeight));
+    PictureRows rows;
+    ASSERT_TRUE(rows.Open(jpeg.data(), jpeg.size(), nullptr, s.minWidth, s.minHeight));
+    EXPECT_EQ(rows.Width(), s.width);
+    EXPECT_EQ(rows.Height(), s.height);
+  }
+  // A PNG is not scaled while decoded.
+  const Bytes png = Encode(400, 1600, kEncodePng);
+  PictureRows pngRows;
+  ASSERT_TRUE(pngRows.Open(png.data(), png.size(), nullptr, 50, 200));
+  EXPECT_EQ(pngRows.Width(), 400);
+
+  // A photo's smooth colours, for which the copies must look alike.
+  ImageObject smooth;
+  smooth.Adopt(testing::MakePicture(400, 1600, [](int x, int y) {
+    return 0xFF000000u | static_cast<std::uint32_t>(x * 255 / 400) << 16 |
+           static_cast<std::uint32_t>(y * 255 / 1600) << 8 |
+           static_cast<std::uint32_t>((x + y) / 8 & 0xFF);
+  }));
+  const Bytes photo = smooth.EncodeToBytes(kEncodeJpeg);
+  const struct {
+    int w, h;
+    bool scaled;  // the picture is at least twice the copy's size at 1/2
+  } copies[] = {{20, 80, true}, {33, 101, true}, {150, 600, false}};
+  for (const auto& [w, h, scaled] : copies) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    BmpBytesSink exactSink, reducedSink;
+    ASSERT_TRUE(ResizePictureToSink(photo, w, h, kResizeAverage, exactSink));
+    ASSERT_TRUE(ResizePictureToSink(photo, w, h, kResizeAverage, reducedSink, nullptr, true));
+    const Bytes exact = exactSink.Take();
+    const Bytes reduced = reducedSink.Take();
+    ASSERT_EQ(exact.size(), reduced.size());
+    EXPECT_EQ(exact != reduced, scaled);  // decoded at a reduced size indeed
+    // Same headers; pixels within a few levels on average.
+    EXPECT_TRUE(std::equal(exact.begin(), exact.begin() + 54, reduced.begin()));
+    double difference = 0;
+    for (std::size_t i = 54; i < exact.size(); ++i) {
+      difference += std::abs(int{exact[i]} - int{reduced[i]});
+    }
+    EXPECT_LT(difference / static_cast<double>(exact.size() - 54), 2.0);
+  }
+
+  const Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 2 / 3));
+  BmpBytesSink sink;
+  ResizeFailure failure = ResizeFailure::kNoMemory;
+  EXPECT_FALSE(ResizePictureToSink(cut, 40, 160, kResizeAverage, sink, &failure, true));
+  EXPECT_EQ(failure, ResizeFailure::kDamaged);
+}
+
 TEST(RowScaler, AveragesOfManySamplesMatchTheResampler) {
   for (int width : {8223, 8224}) {
     SCOPED_TRACE(width);
