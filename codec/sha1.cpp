@@ -1,16 +1,112 @@
 #include "codec/sha1.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "codec/base64.h"
+#include "codec/sha1_blocks.h"
 
 namespace tessellon {
 namespace {
 
-std::uint32_t Rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+constexpr std::size_t kBlockBytes = 64;
+constexpr std::size_t kBlockWords = 16;
+constexpr std::uint32_t kInitialState[5] = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476,
+                                            0xC3D2E1F0};
 
-constexpr size_t kBlockBytes = 64;
-constexpr size_t kBlockWords = 16;
+using Compress = void (*)(std::uint32_t*, const std::uint8_t*, std::size_t);
+
+// kFastest and kShaInstructions run on the instructions where they are present.
+Compress CompressOf(Sha1Engine engine) {
+  if (engine != Sha1Engine::kPortable && Sha1ShaInstructionsPresent()) {
+    return Sha1BlocksShaInstructions;
+  }
+  return Sha1BlocksPortable;
+}
+
+void StoreBigEndian(std::uint32_t word, std::uint8_t* out) {
+  out[0] = static_cast<std::uint8_t>(word >> 24);
+  out[1] = static_cast<std::uint8_t>(word >> 16);
+  out[2] = static_cast<std::uint8_t>(word >> 8);
+  out[3] = static_cast<std::uint8_t>(word);
+}
+
+// HMAC-SHA1 of `messageSize` bytes at `message` under `keySize` bytes at `key`,
+// both read in place.
+Bytes Hmac(const std::uint8_t* key, std::size_t keySize, const std::uint8_t* message,
+           std::size_t messageSize) {
+  std::uint8_t block[kBlockBytes] = {};
+  if (keySize > kBlockBytes) {
+    const Bytes digest = Sha1(key, keySize);
+    std::memcpy(block, digest.data(), digest.size());
+  } else if (keySize > 0) {
+    std::memcpy(block, key, keySize);
+  }
+  std::uint8_t pad[kBlockBytes];
+  Sha1Hasher hasher;
+  for (size_t i = 0; i < kBlockBytes; ++i) pad[i] = block[i] ^ 0x36;
+  hasher.Update(pad, kBlockBytes);
+  hasher.Update(message, messageSize);
+  const Bytes inner = hasher.Finish();
+
+  for (size_t i = 0; i < kBlockBytes; ++i) pad[i] = block[i] ^ 0x5C;
+  hasher.Update(pad, kBlockBytes);
+  hasher.Update(inner);
+  return hasher.Finish();
+}
 
 }  // namespace
+
+bool Sha1EngineAvailable(Sha1Engine engine) {
+  return engine != Sha1Engine::kShaInstructions || Sha1ShaInstructionsPresent();
+}
+
+Sha1Hasher::Sha1Hasher(Sha1Engine engine) : compress_(CompressOf(engine)) { Reset(); }
+
+void Sha1Hasher::Reset() {
+  std::memcpy(state_, kInitialState, sizeof state_);
+  partialSize_ = 0;
+  messageBytes_ = 0;
+}
+
+void Sha1Hasher::Update(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return;
+  messageBytes_ += size;
+  if (partialSize_ > 0) {
+    const std::size_t take = std::min(size, kBlockBytes - partialSize_);
+    std::memcpy(partial_ + partialSize_, data, take);
+    partialSize_ += take;
+    data += take;
+    size -= take;
+    if (partialSize_ < kBlockBytes) return;
+    compress_(state_, partial_, 1);
+    partialSize_ = 0;
+  }
+  // Whole blocks straight from the caller's bytes.
+  const std::size_t whole = size / kBlockBytes;
+  if (whole > 0) compress_(state_, data, whole);
+  data += whole * kBlockBytes;
+  size -= whole * kBlockBytes;
+  if (size > 0) std::memcpy(partial_, data, size);
+  partialSize_ = size;
+}
+
+Bytes Sha1Hasher::Finish() {
+  // The 1 bit, zeros up to 8 bytes before a block's end, the length in bits.
+  const std::uint64_t bits = messageBytes_ * 8;
+  std::uint8_t tail[2 * kBlockBytes] = {};
+  std::memcpy(tail, partial_, partialSize_);
+  tail[partialSize_] = 0x80;
+  const std::size_t tailSize = partialSize_ + 9 <= kBlockBytes ? kBlockBytes : 2 * kBlockBytes;
+  StoreBigEndian(static_cast<std::uint32_t>(bits >> 32), tail + tailSize - 8);
+  StoreBigEndian(static_cast<std::uint32_t>(bits), tail + tailSize - 4);
+  compress_(state_, tail, tailSize / kBlockBytes);
+
+  Bytes digest(20);
+  for (int i = 0; i < 5; ++i) StoreBigEndian(state_[i], digest.data() + 4 * i);
+  Reset();
+  return digest;
+}
 
 WordArray BytesToWords(const Bytes& bytes) {
   WordArray words((bytes.size() + 3) / 4, 0);
@@ -21,14 +117,8 @@ WordArray BytesToWords(const Bytes& bytes) {
 }
 
 Bytes WordsToBytes(const WordArray& words) {
-  Bytes bytes;
-  bytes.reserve(words.size() * 4);
-  for (std::uint32_t w : words) {
-    bytes.push_back(static_cast<std::uint8_t>(w >> 24));
-    bytes.push_back(static_cast<std::uint8_t>(w >> 16));
-    bytes.push_back(static_cast<std::uint8_t>(w >> 8));
-    bytes.push_back(static_cast<std::uint8_t>(w));
-  }
+  Bytes bytes(words.size() * 4);
+  for (size_t i = 0; i < words.size(); ++i) StoreBigEndian(words[i], bytes.data() + 4 * i);
   return bytes;
 }
 
@@ -42,70 +132,32 @@ Sha1Digest Sha1Words(WordArray& x, std::int64_t bitLength) {
   x[n - 2] = static_cast<std::uint32_t>(length >> 32);
   x[n - 1] = static_cast<std::uint32_t>(length);
 
-  Sha1Digest h = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-  std::uint32_t w[80];
-  for (size_t block = 0; block < n; block += kBlockWords) {
-    for (int t = 0; t < 16; ++t) w[t] = x[block + t];
-    for (int t = 16; t < 80; ++t) w[t] = Rotl(w[t - 3] ^ w[t - 8] ^ w[t - 14] ^ w[t - 16], 1);
-    std::uint32_t a = h[0], b = h[1], c = h[2], d = h[3], e = h[4];
-    for (int t = 0; t < 80; ++t) {
-      std::uint32_t f, k;
-      if (t < 20) {
-        f = (b & c) | (~b & d);
-        k = 0x5A827999;
-      } else if (t < 40) {
-        f = b ^ c ^ d;
-        k = 0x6ED9EBA1;
-      } else if (t < 60) {
-        f = (b & c) | (b & d) | (c & d);
-        k = 0x8F1BBCDC;
-      } else {
-        f = b ^ c ^ d;
-        k = 0xCA62C1D6;
-      }
-      std::uint32_t temp = Rotl(a, 5) + f + e + w[t] + k;
-      e = d;
-      d = c;
-      c = Rotl(b, 30);
-      b = a;
-      a = temp;
-    }
-    h[0] += a;
-    h[1] += b;
-    h[2] += c;
-    h[3] += d;
-    h[4] += e;
+  Sha1Digest h;
+  std::memcpy(h.data(), kInitialState, sizeof kInitialState);
+  const Compress compress = CompressOf(Sha1Engine::kFastest);
+  std::uint8_t block[kBlockBytes];
+  for (size_t at = 0; at < n; at += kBlockWords) {
+    for (size_t i = 0; i < kBlockWords; ++i) StoreBigEndian(x[at + i], block + 4 * i);
+    compress(h.data(), block, 1);
   }
   return h;
 }
 
-Bytes Sha1(const Bytes& data) {
-  WordArray words = BytesToWords(data);
-  Sha1Digest h = Sha1Words(words, static_cast<std::int64_t>(data.size()) * 8);
-  return WordsToBytes(WordArray(h.begin(), h.end()));
+Bytes Sha1(const std::uint8_t* data, std::size_t size) {
+  Sha1Hasher hasher;
+  hasher.Update(data, size);
+  return hasher.Finish();
 }
 
+Bytes Sha1(const Bytes& data) { return Sha1(data.data(), data.size()); }
+
 Bytes HmacSha1(const Bytes& key, const Bytes& message) {
-  Bytes block = key.size() > kBlockBytes ? Sha1(key) : key;
-  block.resize(kBlockBytes, 0);
-  WordArray keyWords = BytesToWords(block);
-
-  WordArray messageWords = BytesToWords(message);
-  WordArray inner(kBlockWords);
-  for (size_t i = 0; i < kBlockWords; ++i) inner[i] = keyWords[i] ^ 0x36363636u;
-  inner.insert(inner.end(), messageWords.begin(), messageWords.end());
-  Sha1Digest innerDigest = Sha1Words(inner, 512 + static_cast<std::int64_t>(message.size()) * 8);
-
-  WordArray outer(kBlockWords);
-  for (size_t i = 0; i < kBlockWords; ++i) outer[i] = keyWords[i] ^ 0x5C5C5C5Cu;
-  outer.insert(outer.end(), innerDigest.begin(), innerDigest.end());
-  Sha1Digest outerDigest = Sha1Words(outer, 512 + 160);
-  return WordsToBytes(WordArray(outerDigest.begin(), outerDigest.end()));
+  return Hmac(key.data(), key.size(), message.data(), message.size());
 }
 
 Text HmacSha1Base64(const Text& key, const Text& message) {
-  return Base64Encode(
-      HmacSha1(Bytes(key.begin(), key.end()), Bytes(message.begin(), message.end())));
+  return Base64Encode(Hmac(reinterpret_cast<const std::uint8_t*>(key.data()), key.size(),
+                           reinterpret_cast<const std::uint8_t*>(message.data()), message.size()));
 }
 
 }  // namespace tessellon

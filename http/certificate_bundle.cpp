@@ -9,23 +9,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "platform/file_io.h"
+
 namespace tessellon {
 namespace {
-
-// The whole content of `path`, or nothing when it cannot be read.
-std::optional<Bytes> ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 // The CA file libcurl verifies against when it is told none (empty when it was
 // built without one).
@@ -166,7 +157,7 @@ std::optional<Bytes> BundleWithSystemCertificates(const std::filesystem::path& e
   if (!std::filesystem::is_regular_file(extraFile, ec)) {
     found.problem = std::filesystem::exists(extraFile, ec) ? BundleProblem::kUnreadable
                                                            : BundleProblem::kMissing;
-  } else if (std::optional<Bytes> content = ReadAll(extraFile); !content) {
+  } else if (std::optional<Bytes> content = ReadFile(extraFile); !content) {
     found.problem = BundleProblem::kUnreadable;
   } else {
     extra = CertificateBlocks(*content, found);
@@ -177,7 +168,7 @@ std::optional<Bytes> BundleWithSystemCertificates(const std::filesystem::path& e
   Bytes bundle;
   const std::filesystem::path system = SystemCertificateFile();
   if (!system.empty()) {
-    if (std::optional<Bytes> own = ReadAll(system)) bundle = std::move(*own);
+    if (std::optional<Bytes> own = ReadFile(system)) bundle = std::move(*own);
   }
   // A file that does not end its last line would glue its last marker to the
   // next file's first.

@@ -4,12 +4,28 @@
 
 #include "codec/base64.h"
 #include "codec/sha1.h"
+#include "engine/worker_pool.h"
 #include "storage/qiniu_client.h"
 
 namespace tessellon {
 
-void EtagBuilder::AddBlock(const Bytes& block) {
-  const Bytes digest = Sha1(block);
+void EtagBuilder::AddBlock(const std::uint8_t* data, std::size_t size) {
+  const Bytes digest = Sha1(data, size);
+  digests_.insert(digests_.end(), digest.begin(), digest.end());
+  ++blocks_;
+}
+
+void EtagBuilder::AddBlockDuring(const Bytes& block, const std::function<void()>& work) {
+  Bytes digest;
+  WorkerPool hashing;
+  if (block.size() < kHashAlongsideBytes ||
+      hashing.Start(1, [&](int, std::stop_token) { digest = Sha1(block); }) == 0) {
+    AddBlock(block);
+    work();
+    return;
+  }
+  work();
+  hashing.Wait();
   digests_.insert(digests_.end(), digest.begin(), digest.end());
   ++blocks_;
 }
@@ -19,8 +35,7 @@ Text EtagOf(const Bytes& data) {
   std::size_t at = 0;
   do {
     const std::size_t size = std::min(data.size() - at, static_cast<std::size_t>(kBlockSize));
-    builder.AddBlock(Bytes(data.begin() + static_cast<std::ptrdiff_t>(at),
-                           data.begin() + static_cast<std::ptrdiff_t>(at + size)));
+    builder.AddBlock(data.data() + at, size);
     at += size;
   } while (at < data.size());
   return builder.Finish();

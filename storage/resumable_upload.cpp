@@ -182,11 +182,14 @@ ServiceResult SendBlocks(const QiniuClient& client, BlockSource& source, const T
     // A file that got shorter since it was measured is not sent in part.
     if (!source.Read(block, want)) return Stopped(ClientStop::kFileChanged);
     offset += want;
-    etag.AddBlock(block);
 
+    // The block is hashed for the etag while it is on its way, not before.
     Text ctx;
-    ServiceResult result =
-        PostBlockRequest(client, "/mkblk/" + std::to_string(want), token.Current(), block, &ctx);
+    ServiceResult result;
+    etag.AddBlockDuring(block, [&] {
+      result =
+          PostBlockRequest(client, "/mkblk/" + std::to_string(want), token.Current(), block, &ctx);
+    });
     if (ctx.empty()) {
       // The service did not accept the block; a JSON reply says why.
       answered = result.replyIsJson;

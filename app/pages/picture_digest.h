@@ -3,7 +3,7 @@
 // first object (page_thumbnail.h). PictureDigest finds them on a worker of its
 // own while the caller goes on: a publish starts it before its uploads, so
 // that recording the page once they have ended costs the job neither the
-// hashing (a 20 MB picture takes the codec's SHA-1 about 0.2 s) nor the
+// hashing (a 20 MB picture takes the codec's SHA-1 about 15 ms) nor the
 // decoding of the first strip's rows.
 //
 // Owned and used by one thread; the worker reads its own copy of the bytes

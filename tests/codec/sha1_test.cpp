@@ -36,6 +36,129 @@ TEST(Sha1Test, WordPacking) {
   EXPECT_EQ(WordsToBytes({0x01020304}), B("\x01\x02\x03\x04"));
 }
 
+// The same digest from Sha1Words, over the message packed into words, as from
+// the bytes.
+TEST(Sha1Test, WordsGiveTheDigestOfTheirBits) {
+  WordArray abc = BytesToWords(B("abc"));
+  EXPECT_EQ(Sha1Words(abc, 24),
+            (Sha1Digest{0xa9993e36, 0x4706816a, 0xba3e2571, 0x7850c26c, 0x9cd0d89d}));
+  // 56 bytes: the padding takes a block of its own.
+  const Bytes fiftySix = B("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq");
+  WordArray words = BytesToWords(fiftySix);
+  const Sha1Digest digest = Sha1Words(words, 56 * 8);
+  EXPECT_EQ(WordsToBytes(WordArray(digest.begin(), digest.end())), Sha1(fiftySix));
+}
+
+// The engines a test can run here: the portable code always, the processor's
+// SHA instructions where it has them.
+std::vector<Sha1Engine> EnginesHere() {
+  std::vector<Sha1Engine> engines = {Sha1Engine::kPortable};
+  if (Sha1EngineAvailable(Sha1Engine::kShaInstructions)) {
+    engines.push_back(Sha1Engine::kShaInstructions);
+  }
+  return engines;
+}
+
+const char* EngineName(Sha1Engine engine) {
+  return engine == Sha1Engine::kPortable ? "portable" : "SHA instructions";
+}
+
+// `data` hashed by `engine`, handed over in pieces of `piece` bytes (the last
+// one shorter), from a copy placed one byte past an aligned address so that no
+// block is read from where the allocator put it.
+std::string HexInPieces(Sha1Engine engine, const Bytes& data, std::size_t piece) {
+  Bytes shifted(data.size() + 1);
+  std::copy(data.begin(), data.end(), shifted.begin() + 1);
+  Sha1Hasher hasher(engine);
+  for (std::size_t at = 0; at < data.size(); at += piece) {
+    hasher.Update(shifted.data() + 1 + at, std::min(piece, data.size() - at));
+  }
+  return Hex(hasher.Finish());
+}
+
+// FIPS 180's examples on each engine, whole and in pieces; a hasher is empty
+// again after Finish.
+TEST(Sha1Test, Fips180ExamplesOnEveryEngine) {
+  const struct {
+    Bytes data;
+    const char* digest;
+  } cases[] = {
+      {B("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d"},
+      {B("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+       "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+      {Bytes(), "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+      {Bytes(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+  };
+  for (Sha1Engine engine : EnginesHere()) {
+    SCOPED_TRACE(EngineName(engine));
+    for (const auto& c : cases) {
+      EXPECT_EQ(HexInPieces(engine, c.data, std::max<std::size_t>(c.data.size(), 1)), c.digest)
+          << c.data.size() << " bytes";
+      EXPECT_EQ(HexInPieces(engine, c.data, 7), c.digest) << c.data.size() << " bytes by 7";
+    }
+    Sha1Hasher hasher(engine);
+    hasher.Update(B("some other message"));
+    hasher.Finish();
+    hasher.Update(B("abc"));
+    EXPECT_EQ(Hex(hasher.Finish()), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  }
+}
+
+// Lengths around the padding's edges (55 bytes is the longest message that
+// pads within its block) and a few megabytes.
+const std::size_t kEdgeLengths[] = {0, 1, 55, 56, 63, 64, 65, 119, 120, 1000, 4159, 3000017};
+// Pieces that split blocks anywhere.
+const std::size_t kPieceSizes[] = {1, 3, 55, 63, 64, 65, 127, 4096 + 5};
+
+Bytes RandomBytes(std::mt19937& random, std::size_t size) {
+  Bytes data(size);
+  for (auto& b : data) b = static_cast<std::uint8_t>(random());
+  return data;
+}
+
+// A message handed over in pieces of any size, or in place by pointer, has the
+// digest of the whole message.
+TEST(Sha1Test, PiecesOfAnySizeGiveTheWholeMessagesDigest) {
+  std::mt19937 random(20240917);
+  for (std::size_t length : kEdgeLengths) {
+    const Bytes data = RandomBytes(random, length);
+    Sha1Hasher whole(Sha1Engine::kPortable);
+    whole.Update(data);
+    const std::string expected = Hex(whole.Finish());
+    EXPECT_EQ(Hex(Sha1(data)), expected) << length;
+    EXPECT_EQ(Hex(Sha1(data.data(), data.size())), expected) << length;
+    for (std::size_t piece : kPieceSizes) {
+      if (length > 100000 && piece < 55) continue;  // megabytes byte by byte add nothing
+      EXPECT_EQ(HexInPieces(Sha1Engine::kPortable, data, piece), expected)
+          << length << " bytes in pieces of " << piece;
+    }
+  }
+}
+
+// The processor's SHA instructions give the portable code's digest for every
+// length, whole and in pieces. Skipped where the processor lacks them; the
+// portable code then serves every hash.
+TEST(Sha1Test, ShaInstructionsMatchThePortableCode) {
+  if (!Sha1EngineAvailable(Sha1Engine::kShaInstructions)) {
+    GTEST_SKIP() << "this processor has no SHA instructions";
+  }
+  std::mt19937 random(7);
+  for (std::size_t length : kEdgeLengths) {
+    const Bytes data = RandomBytes(random, length);
+    Sha1Hasher portable(Sha1Engine::kPortable);
+    portable.Update(data);
+    const std::string expected = Hex(portable.Finish());
+    for (std::size_t piece : kPieceSizes) {
+      if (length > 100000 && piece < 55) continue;
+      EXPECT_EQ(HexInPieces(Sha1Engine::kShaInstructions, data, piece), expected)
+          << length << " bytes in pieces of " << piece;
+    }
+    EXPECT_EQ(HexInPieces(Sha1Engine::kShaInstructions, data, std::max<std::size_t>(length, 1)),
+              expected)
+        << length << " bytes whole";
+  }
+}
+
 // RFC 2202 test cases for HMAC-SHA1.
 TEST(HmacSha1Test, Rfc2202Vectors) {
   struct Case {

@@ -50,6 +50,32 @@ TEST(Etag, MatchesTheServicesHashOnEveryBlockBoundary) {
   EXPECT_EQ(builder.Finish(), "lgB2knijj_uMH1yfY3h9TwXGnQTk");
 }
 
+// A block hashed while the upload sends it counts as AddBlock would, whether
+// it is hashed on a worker (a full block) or on the caller's thread (one too
+// small to be worth a thread); the work runs once for each.
+TEST(Etag, BlocksHashedWhileTheyAreSentGiveTheSameEtag) {
+  const Bytes data = Pattern(2 * kBlockSize + 100);
+  const Bytes blocks[] = {Bytes(data.begin(), data.begin() + kBlockSize),
+                          Bytes(data.begin() + kBlockSize, data.begin() + 2 * kBlockSize),
+                          Bytes(data.begin() + 2 * kBlockSize, data.end())};
+  ASSERT_LT(blocks[2].size(), EtagBuilder::kHashAlongsideBytes);
+  EtagBuilder builder;
+  int works = 0;
+  for (const Bytes& block : blocks) {
+    builder.AddBlockDuring(block, [&] { ++works; });
+  }
+  EXPECT_EQ(works, 3);
+  EXPECT_EQ(builder.Finish(), "lgB2knijj_uMH1yfY3h9TwXGnQTk");
+
+  const Bytes whole = Pattern(kBlockSize);
+  EtagBuilder single;
+  single.AddBlockDuring(whole, [] {});
+  EXPECT_EQ(single.Finish(), "FuzrG4jlHVyozcJGXVljVd4cQ3Op");
+  EtagBuilder empty;
+  empty.AddBlockDuring(Bytes(), [] {});
+  EXPECT_EQ(empty.Finish(), "Fto5o-5ea0sNMlW_75VgGJCv2AcJ");
+}
+
 ServiceResult Answer(int status, const Text& error = "") {
   ServiceResult r;
   r.status = status;
