@@ -12,6 +12,7 @@
 #include "engine/worker_pool.h"
 #include "imaging/image_object.h"
 #include "imaging/picture_codecs.h"
+#include "imaging/png_coding_choice.h"
 #include "imaging/png_encoder.h"
 #include "platform/file_io.h"
 
@@ -118,6 +119,8 @@ struct StripEncoder {
   StripFormat format;
   int sampleIndex = -1;
   StripSample* sample = nullptr;
+  // The strips of a picture share their PNG codings' trials (the first strip's).
+  mutable PngCodingMemo pngCodings;
 
   StripEncoder(const StripFormat& chosen, std::size_t count, StripSample* measured)
       : format(chosen) {
@@ -133,7 +136,11 @@ struct StripEncoder {
     // fully transparent pixels of the strip it encodes.
     const bool sampled = index == sampleIndex;
     const std::size_t pngBytes = sampled ? EncodePng(strip.Pixels()).size() : 0;
-    Bytes encoded = EncodeStrip(strip.Pixels(), format);
+    // The first strip is the reference of the others' PNG codings; they wait
+    // for it, so it is closed whatever came of its encoding.
+    const bool reference = index == 0;
+    Bytes encoded = EncodeStrip(strip.Pixels(), format, {&pngCodings, reference});
+    if (reference) pngCodings.Close();
     if (sampled && !encoded.empty()) {
       sample->index = index;
       sample->bytes = static_cast<std::int64_t>(encoded.size());

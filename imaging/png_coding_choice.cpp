@@ -45,8 +45,35 @@ std::size_t DeflatedSize(const std::vector<std::uint8_t>& data, int level) {
 
 }  // namespace
 
+void PngCodingMemo::Keep(const Entry& entry) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  reference_ = entry;
+}
+
+void PngCodingMemo::Close() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    isClosed_ = true;
+  }
+  closed_.notify_all();
+}
+
+std::optional<PngCoding> PngCodingMemo::Find(const Entry& sample) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (!closed_.wait_for(lock, kWait, [this] { return isClosed_; })) return std::nullopt;
+  if (!reference_ || reference_->type != sample.type || reference_->bitDepth != sample.bitDepth ||
+      reference_->estimatedFilter != sample.estimatedFilter) {
+    return std::nullopt;
+  }
+  const double apart = sample.bitsPerByte - reference_->bitsPerByte;
+  const double allowed = kTolerance * reference_->bitsPerByte;
+  if (apart > allowed || -apart > allowed) return std::nullopt;
+  return reference_->coding;
+}
+
 PngCoding ChoosePngCoding(const ArgbPixels& picture, const PngColourPlan& plan,
-                          const PaletteIndex* index, const PngOptions& options) {
+                          const PaletteIndex* index, const PngOptions& options,
+                          const PngCodingShare& share) {
   const bool measureFilter = options.filter == PngFilter::kMeasured;
   const bool measureCompressor = options.compressor == PngCompressor::kMeasured;
   PngCoding coding;
@@ -111,6 +138,20 @@ PngCoding ChoosePngCoding(const ArgbPixels& picture, const PngColourPlan& plan,
   coding.huffmanOnly = options.compressor != PngCompressor::kDeflate;
   if (options.compressor == PngCompressor::kHuffmanOnly) return coding;
 
+  // A strip alike the reference takes its coding untried.
+  PngCodingMemo::Entry statistics;
+  if (share.memo != nullptr) {
+    statistics.type = plan.type;
+    statistics.bitDepth = plan.bitDepth;
+    statistics.estimatedFilter = coding.filter;
+    const std::size_t sampleBytes = filtered[best].size();
+    statistics.bitsPerByte =
+        sampleBytes == 0 ? 0 : 8.0 * static_cast<double>(bestEstimate) / sampleBytes;
+    if (!share.reference) {
+      if (std::optional<PngCoding> alike = share.memo->Find(statistics)) return *alike;
+    }
+  }
+
   // String matching after that filter, after none (flat areas and text) and
   // after the per-row choice (pages that mix them); the smallest wins.
   std::size_t smallest =
@@ -127,6 +168,10 @@ PngCoding ChoosePngCoding(const ArgbPixels& picture, const PngColourPlan& plan,
   if (measureFilter) {
     if (best != 0) consider(filtered[0], 0);
     consider(adaptive, static_cast<int>(PngFilter::kAdaptive));
+  }
+  if (share.memo != nullptr && share.reference) {
+    statistics.coding = coding;
+    share.memo->Keep(statistics);
   }
   return coding;
 }

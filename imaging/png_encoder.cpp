@@ -144,8 +144,9 @@ void PutChunk(Bytes& out, const char* type, const std::uint8_t* data, std::size_
 }
 
 Bytes EncodeWithLibdeflate(const ArgbPixels& picture, const PngColourPlan& plan,
-                           const PaletteIndex* index, const PngOptions& options) {
-  const PngCoding coding = ChoosePngCoding(picture, plan, index, options);
+                           const PaletteIndex* index, const PngOptions& options,
+                           const PngCodingShare& share) {
+  const PngCoding coding = ChoosePngCoding(picture, plan, index, options, share);
   const std::size_t rowBytes = plan.RowBytes(picture.width);
   const std::size_t step = plan.FilterStep();
   const std::size_t filteredSize = (rowBytes + 1) * static_cast<std::size_t>(picture.height);
@@ -205,6 +206,10 @@ Bytes EncodeWithLibdeflate(const ArgbPixels& picture, const PngColourPlan& plan,
 }  // namespace
 
 Bytes EncodePng(const ArgbPixels& picture, const PngOptions& options) {
+  return EncodePng(picture, options, PngCodingShare());
+}
+
+Bytes EncodePng(const ArgbPixels& picture, const PngOptions& options, const PngCodingShare& share) {
   if (picture.IsEmpty()) return {};
   const PngColourPlan plan = PlanPngColours(picture, options.reduceColours);
   std::optional<PaletteIndex> index;
@@ -213,7 +218,7 @@ Bytes EncodePng(const ArgbPixels& picture, const PngOptions& options) {
   const std::size_t filteredSize =
       (plan.RowBytes(picture.width) + 1) * static_cast<std::size_t>(picture.height);
   if (options.backend == PngBackend::kLibdeflate && filteredSize <= kMaxWholePngBytes) {
-    return EncodeWithLibdeflate(picture, plan, lookup, options);
+    return EncodeWithLibdeflate(picture, plan, lookup, options, share);
   }
   return EncodeWithLibpng(picture, plan, lookup, options);
 }

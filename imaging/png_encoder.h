@@ -71,7 +71,11 @@ inline constexpr std::size_t kMaxWholePngBytes = std::size_t{64} << 20;
 PngOptions DefaultPngOptions();
 
 // Encodes `picture`; empty Bytes when it is empty or compression fails.
+// A `share` of a memo the strips of one picture share spares a strip alike the
+// first the compression trials of its coding (png_coding_choice.h).
+struct PngCodingShare;
 Bytes EncodePng(const ArgbPixels& picture, const PngOptions& options = DefaultPngOptions());
+Bytes EncodePng(const ArgbPixels& picture, const PngOptions& options, const PngCodingShare& share);
 
 }  // namespace tessellon
 

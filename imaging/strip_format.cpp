@@ -6,11 +6,17 @@
 #include <limits>
 
 #include "imaging/picture_codecs.h"
+#include "imaging/png_coding_choice.h"
 #include "imaging/png_encoder.h"
 
 namespace tessellon {
 
 Bytes EncodeStrip(const ArgbPixels& picture, const StripFormat& format) {
+  return EncodeStrip(picture, format, PngCodingShare());
+}
+
+Bytes EncodeStrip(const ArgbPixels& picture, const StripFormat& format,
+                  const PngCodingShare& share) {
   if (picture.IsEmpty()) return {};
   const int quality = std::clamp(format.quality, 1, 100);
   switch (format.encoding) {
@@ -21,7 +27,7 @@ Bytes EncodeStrip(const ArgbPixels& picture, const StripFormat& format) {
     case StripEncoding::kPng:
       break;
   }
-  return EncodePng(picture);
+  return EncodePng(picture, DefaultPngOptions(), share);
 }
 
 int LongestStripSide(const StripFormat& format) {

@@ -19,6 +19,8 @@
 
 namespace tessellon {
 
+struct PngCodingShare;
+
 enum class StripEncoding { kPng, kJpeg, kWebp };
 
 inline constexpr int kDefaultStripQuality = 85;
@@ -36,7 +38,11 @@ struct StripFormat {
 // EncodeWebp says). The quality is clamped to 1-100. Empty Bytes for an empty
 // picture, a side too long for the format (JPEG 65500, WebP 16383) or a failed
 // encoding.
+// A `share` of a memo the strips of one picture share makes their PNG codings
+// cheaper (png_coding_choice.h); other formats ignore it.
 Bytes EncodeStrip(const ArgbPixels& picture, const StripFormat& format);
+Bytes EncodeStrip(const ArgbPixels& picture, const StripFormat& format,
+                  const PngCodingShare& share);
 
 // The longest side a file in `format` may have: 65500 for JPEG, 16383 for
 // WebP; PNG has no bound of its own.

@@ -14,6 +14,7 @@
 #include "imaging/image_object.h"
 #include "imaging/picture_codecs.h"
 #include "imaging/picture_slicing.h"
+#include "imaging/png_coding_choice.h"
 #include "imaging/png_encoder.h"
 #include "test_pictures.h"
 
@@ -136,11 +137,16 @@ TEST(StripFormats, PngIsTheDefaultAndKeepsTodaysBytes) {
   ASSERT_TRUE(SlicePicture(picture, unchosen, 3, kSliceRows));
   ASSERT_TRUE(SlicePicture(picture, png, 3, kSliceRows, 0, nullptr, StripFormat{}));
   ASSERT_EQ(unchosen, png);
-  // Each strip is exactly what the PNG encoder writes for its rows.
-  ArgbPixels rows;
-  ASSERT_TRUE(AllocateArgb(rows, 200, 200));
-  std::memcpy(rows.Row(0), source.Row(200), 200 * 200 * 4);
-  EXPECT_EQ(png[1], EncodePng(rows));
+  // Each strip is exactly what the PNG encoder writes for its rows, the first
+  // strip's coding shared by the others (png_coding_choice.h).
+  std::vector<ArgbPixels> rows(3);
+  PngCodingMemo memo;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(AllocateArgb(rows[i], 200, 200));
+    std::memcpy(rows[i].Row(0), source.Row(200 * i), 200 * 200 * 4);
+    EXPECT_EQ(png[i], EncodePng(rows[i], DefaultPngOptions(), {&memo, i == 0})) << i;
+    if (i == 0) memo.Close();
+  }
 }
 
 TEST(StripFormats, OneStripIsMeasuredAlsoAsPngForTheComparison) {
@@ -151,7 +157,13 @@ TEST(StripFormats, OneStripIsMeasuredAlsoAsPngForTheComparison) {
   ASSERT_EQ(webp.size(), 3u);
   EXPECT_EQ(sample.index, 1);  // the middle strip
   EXPECT_EQ(sample.bytes, static_cast<std::int64_t>(webp[1].size()));
-  EXPECT_EQ(sample.pngBytes, static_cast<std::int64_t>(png[1].size()));
+  // The strip encoded as PNG on its own, as a PNG slice would within 1 %.
+  ArgbPixels rows;
+  ASSERT_TRUE(AllocateArgb(rows, 200, 200));
+  std::memcpy(rows.Row(0), source.Row(200), 200 * 200 * 4);
+  EXPECT_EQ(sample.pngBytes, static_cast<std::int64_t>(EncodePng(rows).size()));
+  EXPECT_NEAR(static_cast<double>(sample.pngBytes), static_cast<double>(png[1].size()),
+              0.01 * static_cast<double>(png[1].size()));
   EXPECT_LT(sample.bytes, sample.pngBytes);
 
   // PNG needs no comparison: nothing is encoded twice.
@@ -173,7 +185,13 @@ TEST(StripFormats, TheSampleIsMeasuredOnTheStripAsCut) {
   StripSample sample;
   SliceSmooth(source, {StripEncoding::kWebp, 85, false}, &sample);
   ASSERT_EQ(sample.index, 1);
-  EXPECT_EQ(sample.pngBytes, static_cast<std::int64_t>(png[1].size()));
+  // The strip encoded as PNG on its own, as a PNG slice would within 1 %.
+  ArgbPixels rows;
+  ASSERT_TRUE(AllocateArgb(rows, 200, 200));
+  std::memcpy(rows.Row(0), source.Row(200), 200 * 200 * 4);
+  EXPECT_EQ(sample.pngBytes, static_cast<std::int64_t>(EncodePng(rows).size()));
+  EXPECT_NEAR(static_cast<double>(sample.pngBytes), static_cast<double>(png[1].size()),
+              0.01 * static_cast<double>(png[1].size()));
 }
 
 TEST(StripFormats, NamesExtensionsAndMimeTypes) {
