@@ -17,6 +17,7 @@
 // pixel is padding, so such pixels are opaque.
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "imaging/little_endian.h"
@@ -181,23 +182,29 @@ bool ReadLayout(const std::uint8_t* data, std::size_t size, BmpLayout& layout, D
   return true;
 }
 
-// Pixel rows stored as they are (BI_RGB and the bit-field forms).
-// ReadLayout has seen that every row is there.
-bool ReadRows(const std::uint8_t* data, const BmpLayout& layout, ArgbPixels& out) {
-  std::size_t stride = Stride(layout);
-  if (!AllocateArgb(out, layout.width, layout.height)) return false;
-
-  std::uint32_t masks[4];
-  std::memcpy(masks, layout.masks, sizeof masks);
-  if (!layout.hasMasks && layout.bits == 16) {
-    masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+// Turns stored rows (BI_RGB and the bit-field forms) into ARGB pixels, one row
+// at a time, in any order: every row's place in the file is known from the
+// layout, and ReadLayout has seen that every row is there.
+class StoredRows {
+ public:
+  StoredRows(const std::uint8_t* data, const BmpLayout& layout)
+      : data_(data), layout_(layout), stride_(Stride(layout)) {
+    std::uint32_t masks[4];
+    std::memcpy(masks, layout.masks, sizeof masks);
+    if (!layout.hasMasks && layout.bits == 16) {
+      masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+    }
+    red_ = Channel(masks[0]), green_ = Channel(masks[1]), blue_ = Channel(masks[2]);
+    alpha_ = Channel(masks[3]);
   }
-  Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
-  int width = static_cast<int>(layout.width);
-  for (int y = 0; y < out.height; ++y) {
-    int fileRow = layout.topDown ? y : out.height - 1 - y;
-    const std::uint8_t* src = data + layout.pixelOffset + stride * fileRow;
-    std::uint32_t* dst = out.Row(y);
+
+  // Row y of the picture as shown (from the top) into `dst` (width pixels).
+  void Convert(int y, std::uint32_t* dst) const {
+    const BmpLayout& layout = layout_;
+    const int height = static_cast<int>(layout.height);
+    const int fileRow = layout.topDown ? y : height - 1 - y;
+    const std::uint8_t* src = data_ + layout.pixelOffset + stride_ * fileRow;
+    const int width = static_cast<int>(layout.width);
     switch (layout.bits) {
       case 1:
       case 4:
@@ -226,12 +233,29 @@ bool ReadRows(const std::uint8_t* data, const BmpLayout& layout, ArgbPixels& out
       case 16:
         for (int x = 0; x < width; ++x) {
           std::uint32_t p = layout.bits == 16 ? Read16(src + 2 * x) : Read32(src + 4 * x);
-          dst[x] = (alpha.Get(p, 255) << 24) | (red.Get(p, 0) << 16) | (green.Get(p, 0) << 8) |
-                   blue.Get(p, 0);
+          dst[x] = (alpha_.Get(p, 255) << 24) | (red_.Get(p, 0) << 16) | (green_.Get(p, 0) << 8) |
+                   blue_.Get(p, 0);
         }
         break;
     }
   }
+
+ private:
+  const std::uint8_t* data_;
+  BmpLayout layout_;
+  std::size_t stride_;
+  Channel red_, green_, blue_, alpha_;
+};
+
+bool IsRunLength(const BmpLayout& layout) {
+  return layout.compression == kRle8 || layout.compression == kRle4;
+}
+
+// Every stored row into `out`.
+bool ReadRows(const std::uint8_t* data, const BmpLayout& layout, ArgbPixels& out) {
+  if (!AllocateArgb(out, layout.width, layout.height)) return false;
+  const StoredRows rows(data, layout);
+  for (int y = 0; y < out.height; ++y) rows.Convert(y, out.Row(y));
   return true;
 }
 
@@ -291,6 +315,38 @@ bool ReadRunLengths(const std::uint8_t* data, std::size_t size, const BmpLayout&
 
 }  // namespace
 
+struct BmpRowReader::Job {
+  BmpLayout layout;
+  StoredRows rows;
+  Job(const std::uint8_t* data, const BmpLayout& read) : layout(read), rows(data, read) {}
+};
+
+BmpRowReader::BmpRowReader() = default;
+BmpRowReader::~BmpRowReader() = default;
+
+bool BmpRowReader::Open(const std::uint8_t* data, std::size_t size, DecodeFailure* why) {
+  job_.reset();
+  width_ = height_ = nextRow_ = 0;
+  BmpLayout layout;
+  if (!ReadLayout(data, size, layout, why)) return false;
+  if (IsRunLength(layout)) return Fail(why, DecodeFailure::kNotAPicture);
+  job_ = std::make_unique<Job>(data, layout);
+  width_ = static_cast<int>(layout.width);
+  height_ = static_cast<int>(layout.height);
+  return true;
+}
+
+bool BmpRowReader::ReadRows(std::uint32_t* rows, int count, DecodeFailure* why) {
+  if (job_ == nullptr || count < 0 || count > height_ - nextRow_) {
+    return Fail(why, DecodeFailure::kNotAPicture);
+  }
+  for (int i = 0; i < count; ++i) {
+    job_->rows.Convert(nextRow_ + i, rows + static_cast<std::size_t>(i) * width_);
+  }
+  nextRow_ += count;
+  return true;
+}
+
 bool ReadBmpSize(const std::uint8_t* data, std::size_t size, int& width, int& height,
                  DecodeFailure* why) {
   BmpLayout layout;
@@ -305,9 +361,8 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, ArgbPixels& out, Deco
   BmpLayout layout;
   if (!ReadLayout(data, size, layout, why)) return false;
   bool damaged = false;
-  bool ok = layout.compression == kRle8 || layout.compression == kRle4
-                ? ReadRunLengths(data, size, layout, out, damaged)
-                : ReadRows(data, layout, out);
+  bool ok = IsRunLength(layout) ? ReadRunLengths(data, size, layout, out, damaged)
+                                : ReadRows(data, layout, out);
   if (ok) return true;
   out = ArgbPixels();
   return Fail(why, damaged ? DecodeFailure::kDamaged : DecodeFailure::kNoMemory);

@@ -10,9 +10,11 @@
 // the file, compressed data that ends early or is garbled) fails the read, and a
 // page whose directory cannot be read is damaged.
 //
-// The page is read in its stored order and turned upright by its Orientation tag
-// (picture_orientation.h); libtiff's RGBA reader is asked for the stored order
-// too, so that it flips nothing itself.
+// The page is read in its stored order, a band of rows at a time (TiffRowReader
+// in picture_codecs.h says which), and DecodeTiff turns it upright by its
+// Orientation tag (picture_orientation.h); libtiff's RGBA reader is asked for
+// the stored order too, so that it flips nothing itself. DecodeTiff and the row
+// reader go through the same bands, so their rows are the same.
 //
 // The size bound, from the directory and the file's size: the strips or tiles
 // must fit in the file at their compression's best ratio. Uncompressed: every
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "imaging/picture_codecs.h"
@@ -147,16 +150,17 @@ std::uint32_t High8(std::uint64_t sample) {
 struct SampleBlock {
   const std::uint8_t* planes[4] = {};  // in planes: the colours' planes, then the alpha's
   std::size_t rowBytes = 0;
-  int x = 0, y = 0;  // where its first pixel goes in the page
   int width = 0, height = 0;
 };
 
-// Turns the block's samples into straight 8-bit ARGB pixels of `picture`. A
-// premultiplied colour is divided by its alpha at the samples' full depth (the
-// quotient rounded down, as the usual readers of these files do), then reduced;
-// a colour over a zero alpha is black.
+// Turns the block's samples into straight 8-bit ARGB pixels at `into`, whose
+// rows are `outStride` pixels apart. A premultiplied colour is divided by its
+// alpha at the samples' full depth (the quotient rounded down, as the usual
+// readers of these files do), then reduced; a colour over a zero alpha is
+// black.
 template <int kBits>
-void ConvertBlock(const SamplePage& page, const SampleBlock& block, ArgbPixels& picture) {
+void ConvertBlock(const SamplePage& page, const SampleBlock& block, std::uint32_t* into,
+                  std::size_t outStride) {
   constexpr std::uint64_t kMax = (std::uint64_t{1} << kBits) - 1;
   const int colours = page.colours;
   const bool hasAlpha = page.alpha >= 0;
@@ -171,7 +175,7 @@ void ConvertBlock(const SamplePage& page, const SampleBlock& block, ArgbPixels& 
   }
   for (int r = 0; r < block.height; ++r) {
     const std::size_t rowAt = static_cast<std::size_t>(r) * block.rowBytes;
-    std::uint32_t* out = picture.Row(block.y + r) + block.x;
+    std::uint32_t* out = into + static_cast<std::size_t>(r) * outStride;
     for (int x = 0; x < block.width; ++x) {
       const std::size_t at = static_cast<std::size_t>(x) * stride;
       std::uint64_t a = kMax;
@@ -189,93 +193,18 @@ void ConvertBlock(const SamplePage& page, const SampleBlock& block, ArgbPixels& 
   }
 }
 
-void Convert(const SamplePage& page, const SampleBlock& block, ArgbPixels& picture) {
+void Convert(const SamplePage& page, const SampleBlock& block, std::uint32_t* into,
+             std::size_t stride) {
   switch (page.bits) {
     case 8:
-      return ConvertBlock<8>(page, block, picture);
+      return ConvertBlock<8>(page, block, into, stride);
     case 12:
-      return ConvertBlock<12>(page, block, picture);
+      return ConvertBlock<12>(page, block, into, stride);
     case 16:
-      return ConvertBlock<16>(page, block, picture);
+      return ConvertBlock<16>(page, block, into, stride);
     default:
-      return ConvertBlock<32>(page, block, picture);
+      return ConvertBlock<32>(page, block, into, stride);
   }
-}
-
-// Reads the page's samples into `picture` (allocated at the page's stored size)
-// block by block: interleaved strips a row at a time, as they are stored;
-// strips in planes a strip of every plane at a time; tiles a tile (of every
-// plane) at a time. False when a block does not read or decode, with `why`.
-bool ReadSamplePage(TIFF* tiff, const SamplePage& page, ArgbPixels& picture, DecodeFailure* why) {
-  const int width = picture.width, height = picture.height;
-  const int planes = page.separate ? page.colours + (page.alpha >= 0) : 1;
-  // The plane of each sample read (colours, then alpha) when in planes.
-  std::uint16_t planeOf[4] = {0, 1, 2, 3};
-  if (page.separate && page.alpha >= 0)
-    planeOf[page.colours] = static_cast<std::uint16_t>(page.alpha);
-  std::uint32_t blockWidth = static_cast<std::uint32_t>(width), blockHeight = 1;
-  tmsize_t rowBytes = 0;
-  if (page.tiled) {
-    if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &blockWidth) ||
-        !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &blockHeight) || blockWidth == 0 ||
-        blockHeight == 0) {
-      return Fail(why, DecodeFailure::kDamaged);
-    }
-    rowBytes = TIFFTileRowSize(tiff);
-  } else {
-    rowBytes = TIFFScanlineSize(tiff);
-    if (page.separate) {
-      std::uint32_t rowsPerStrip = 0;
-      TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-      blockHeight = std::clamp<std::uint32_t>(rowsPerStrip, 1, static_cast<std::uint32_t>(height));
-    }
-  }
-  const std::uint64_t samplesPerRow =
-      std::uint64_t{blockWidth} * (page.separate ? 1 : static_cast<std::uint64_t>(page.samples));
-  if (rowBytes <= 0 || static_cast<std::uint64_t>(rowBytes) < (samplesPerRow * page.bits + 7) / 8) {
-    return Fail(why, DecodeFailure::kDamaged);
-  }
-  // A block (a tile may reach far past the page) is held to libtiff's own bound.
-  const std::uint64_t blockBytes = static_cast<std::uint64_t>(rowBytes) * blockHeight;
-  if (blockBytes > static_cast<std::uint64_t>(kMaxTiffAllocation)) {
-    return Fail(why, DecodeFailure::kNoMemory);
-  }
-  std::vector<std::vector<std::uint8_t>> buffers(static_cast<std::size_t>(planes));
-  try {
-    for (auto& buffer : buffers) buffer.resize(static_cast<std::size_t>(blockBytes));
-  } catch (...) {
-    return Fail(why, DecodeFailure::kNoMemory);
-  }
-  SampleBlock block;
-  block.rowBytes = static_cast<std::size_t>(rowBytes);
-  for (int p = 0; p < planes; ++p) block.planes[p] = buffers[static_cast<std::size_t>(p)].data();
-
-  for (std::uint32_t y = 0; y < static_cast<std::uint32_t>(height); y += blockHeight) {
-    for (std::uint32_t x = 0; x < static_cast<std::uint32_t>(width); x += blockWidth) {
-      block.x = static_cast<int>(x);
-      block.y = static_cast<int>(y);
-      block.width = static_cast<int>(std::min<std::uint32_t>(blockWidth, width - x));
-      block.height = static_cast<int>(std::min<std::uint32_t>(blockHeight, height - y));
-      for (int p = 0; p < planes; ++p) {
-        void* into = buffers[static_cast<std::size_t>(p)].data();
-        const std::uint16_t plane = planeOf[p];
-        const tmsize_t wanted = static_cast<tmsize_t>(block.rowBytes) * block.height;
-        tmsize_t got = -1;
-        if (page.tiled) {
-          // A tile is whole, past the page's edge too.
-          got = TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x, y, 0, plane), into,
-                                    static_cast<tmsize_t>(blockBytes));
-        } else if (page.separate) {
-          got = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y, plane), into, wanted);
-        } else {
-          got = TIFFReadScanline(tiff, into, y, 0) < 0 ? -1 : wanted;
-        }
-        if (got < wanted) return Fail(why, DecodeFailure::kDamaged);
-      }
-      Convert(page, block, picture);
-    }
-  }
-  return true;
 }
 
 // Opens the file's first page (libtiff reads its directory, no strip); null when
@@ -364,37 +293,279 @@ bool ReadTiffSize(const std::uint8_t* data, std::size_t size, int& width, int& h
   return true;
 }
 
-bool DecodeTiff(const std::uint8_t* data, std::size_t size, ArgbPixels& out, DecodeFailure* why) {
-  out = ArgbPixels();
+// The first page being read: how its pixels are read, the bands they come in,
+// the buffers of one block's samples, and the band held for rows asked across
+// its end.
+struct TiffRowReader::Job {
   TiffMemoryFile file;
-  TiffHandle tiff(OpenFirstPage(data, size, file, why));
-  std::uint32_t width = 0, height = 0;
-  int orientation = 1;
-  if (tiff.get() == nullptr || !PageSize(tiff.get(), size, width, height, orientation, why)) {
-    return false;
-  }
-  ArgbPixels picture;
+  TiffHandle tiff;
   SamplePage page;
-  const PageReader reader = ChooseReader(tiff.get(), page);
-  if (reader == PageReader::kNone) return Fail(why, DecodeFailure::kNotAPicture);
-  if (!AllocateArgb(picture, width, height)) return Fail(why, DecodeFailure::kNoMemory);
-  if (reader == PageReader::kSamples) {
-    if (!ReadSamplePage(tiff.get(), page, picture, why)) return false;
-    if (!ApplyOrientation(picture, orientation)) return Fail(why, DecodeFailure::kNoMemory);
-    out = std::move(picture);
-    return true;
+  PageReader reader = PageReader::kNone;
+  int width = 0, height = 0;  // as stored
+  int orientation = 1;
+
+  // Bands of `bandHeight` rows (the last one may be shorter), read from the
+  // top; `nextBand` is the first row of the band still to decode.
+  int bandHeight = 1;
+  int nextBand = 0;
+  // kSamples: each block `blockWidth` pixels wide, its rows `rowBytes` apart,
+  // one buffer per plane read, `planeOf` naming each buffer's plane.
+  std::uint32_t blockWidth = 0;
+  std::size_t rowBytes = 0;
+  std::size_t blockBytes = 0;
+  std::uint16_t planeOf[4] = {0, 1, 2, 3};
+  std::vector<std::vector<std::uint8_t>> buffers;
+  // kLibtiffRgba: libtiff's reader, begun once and pointed at each band.
+  TIFFRGBAImage rgba{};
+  bool rgbaBegun = false;
+  // A band decoded ahead of the rows asked: its rows `bandAt` to `bandRows`
+  // are still to be handed out.
+  ArgbPixels band;
+  int bandRows = 0;
+  int bandAt = 0;
+
+  Job() = default;
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+  ~Job() {
+    if (rgbaBegun) TIFFRGBAImageEnd(&rgba);
   }
-  auto* raster = reinterpret_cast<std::uint32_t*>(picture.pixels.get());
-  if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster, orientation, 1)) {
+};
+
+namespace {
+
+using TiffJob = TiffRowReader::Job;
+
+// How a kSamples page is read in bands: interleaved strips a row at a time, as
+// they are stored (libtiff's scanlines, which decode a strip as they go);
+// strips in planes a strip of every plane at a time; tiles a row of tiles (of
+// every plane) at a time. Allocates the buffers of one block. False with
+// `why` for tile or strip sizes that do not hold together or are too large.
+bool PrepareSampleBands(TiffJob& job, DecodeFailure* why) {
+  TIFF* tiff = job.tiff.get();
+  const SamplePage& page = job.page;
+  const int planes = page.separate ? page.colours + (page.alpha >= 0) : 1;
+  // The plane of each sample read (colours, then alpha) when in planes.
+  if (page.separate && page.alpha >= 0) {
+    job.planeOf[page.colours] = static_cast<std::uint16_t>(page.alpha);
+  }
+  std::uint32_t blockWidth = static_cast<std::uint32_t>(job.width), blockHeight = 1;
+  tmsize_t rowBytes = 0;
+  if (page.tiled) {
+    if (!TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &blockWidth) ||
+        !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &blockHeight) || blockWidth == 0 ||
+        blockHeight == 0) {
+      return Fail(why, DecodeFailure::kDamaged);
+    }
+    rowBytes = TIFFTileRowSize(tiff);
+  } else {
+    rowBytes = TIFFScanlineSize(tiff);
+    if (page.separate) {
+      std::uint32_t rowsPerStrip = 0;
+      TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+      blockHeight =
+          std::clamp<std::uint32_t>(rowsPerStrip, 1, static_cast<std::uint32_t>(job.height));
+    }
+  }
+  const std::uint64_t samplesPerRow =
+      std::uint64_t{blockWidth} * (page.separate ? 1 : static_cast<std::uint64_t>(page.samples));
+  if (rowBytes <= 0 || static_cast<std::uint64_t>(rowBytes) < (samplesPerRow * page.bits + 7) / 8) {
     return Fail(why, DecodeFailure::kDamaged);
   }
-  // libtiff packs red in the low byte; ours has blue there.
-  std::size_t count = static_cast<std::size_t>(width) * height;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint32_t p = raster[i];
-    raster[i] = (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
+  // A block (a tile may reach far past the page) is held to libtiff's own bound.
+  const std::uint64_t blockBytes = static_cast<std::uint64_t>(rowBytes) * blockHeight;
+  if (blockBytes > static_cast<std::uint64_t>(kMaxTiffAllocation)) {
+    return Fail(why, DecodeFailure::kNoMemory);
   }
-  if (!ApplyOrientation(picture, orientation)) return Fail(why, DecodeFailure::kNoMemory);
+  try {
+    job.buffers.resize(static_cast<std::size_t>(planes));
+    for (auto& buffer : job.buffers) buffer.resize(static_cast<std::size_t>(blockBytes));
+  } catch (...) {
+    return Fail(why, DecodeFailure::kNoMemory);
+  }
+  job.blockWidth = blockWidth;
+  job.rowBytes = static_cast<std::size_t>(rowBytes);
+  job.blockBytes = static_cast<std::size_t>(blockBytes);
+  // A tile's rows go on past the page; a band ends with the page.
+  job.bandHeight = static_cast<int>(
+      std::min<std::uint32_t>(blockHeight, static_cast<std::uint32_t>(job.height)));
+  return true;
+}
+
+// A page libtiff's RGBA reader reads goes a strip (or a row of tiles) at a
+// time, the reader asked for the page's stored order so that it flips nothing
+// itself; going by whole strips, it reads each strip exactly as it would for
+// the whole page.
+bool PrepareRgbaBands(TiffJob& job, DecodeFailure* why) {
+  TIFF* tiff = job.tiff.get();
+  char message[1024];
+  if (!TIFFRGBAImageBegin(&job.rgba, tiff, 1, message)) return Fail(why, DecodeFailure::kDamaged);
+  job.rgbaBegun = true;
+  job.rgba.req_orientation = static_cast<std::uint16_t>(job.orientation);
+  std::uint32_t rows = 0;
+  if (TIFFIsTiled(tiff)) {
+    if (!TIFFGetField(tiff, TIFFTAG_TILELENGTH, &rows)) rows = 0;
+  } else {
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+  }
+  job.bandHeight =
+      static_cast<int>(std::clamp<std::uint32_t>(rows, 1, static_cast<std::uint32_t>(job.height)));
+  return true;
+}
+
+// Opens the first page of `data` for reading in bands (in its stored order);
+// false with `why` for what DecodeTiff refuses before reading a pixel.
+bool OpenPage(TiffJob& job, const std::uint8_t* data, std::size_t size, DecodeFailure* why) {
+  job.tiff.reset(OpenFirstPage(data, size, job.file, why));
+  std::uint32_t width = 0, height = 0;
+  if (job.tiff.get() == nullptr ||
+      !PageSize(job.tiff.get(), size, width, height, job.orientation, why)) {
+    return false;
+  }
+  job.width = static_cast<int>(width);
+  job.height = static_cast<int>(height);
+  job.reader = ChooseReader(job.tiff.get(), job.page);
+  switch (job.reader) {
+    case PageReader::kSamples:
+      return PrepareSampleBands(job, why);
+    case PageReader::kLibtiffRgba:
+      return PrepareRgbaBands(job, why);
+    case PageReader::kNone:
+      break;
+  }
+  return Fail(why, DecodeFailure::kNotAPicture);
+}
+
+// Decodes the next band into `out` (its rows `job.width` pixels apart). False
+// when a strip or tile does not read or decode, with `why`.
+bool DecodeBand(TiffJob& job, std::uint32_t* out, DecodeFailure* why) {
+  TIFF* tiff = job.tiff.get();
+  const auto y = static_cast<std::uint32_t>(job.nextBand);
+  const int rows = std::min(job.bandHeight, job.height - job.nextBand);
+  const auto width = static_cast<std::size_t>(job.width);
+  if (job.reader == PageReader::kLibtiffRgba) {
+    job.rgba.row_offset = static_cast<int>(y);
+    job.rgba.col_offset = 0;
+    if (!TIFFRGBAImageGet(&job.rgba, out, static_cast<std::uint32_t>(job.width),
+                          static_cast<std::uint32_t>(rows))) {
+      return Fail(why, DecodeFailure::kDamaged);
+    }
+    // libtiff packs red in the low byte; ours has blue there.
+    const std::size_t count = width * static_cast<std::size_t>(rows);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint32_t p = out[i];
+      out[i] = (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
+    }
+    job.nextBand += rows;
+    return true;
+  }
+  const SamplePage& page = job.page;
+  SampleBlock block;
+  block.rowBytes = job.rowBytes;
+  block.height = rows;
+  for (std::size_t p = 0; p < job.buffers.size(); ++p) block.planes[p] = job.buffers[p].data();
+  for (std::uint32_t x = 0; x < static_cast<std::uint32_t>(job.width); x += job.blockWidth) {
+    block.width = static_cast<int>(
+        std::min<std::uint32_t>(job.blockWidth, static_cast<std::uint32_t>(job.width) - x));
+    for (std::size_t p = 0; p < job.buffers.size(); ++p) {
+      void* into = job.buffers[p].data();
+      const std::uint16_t plane = job.planeOf[p];
+      const tmsize_t wanted = static_cast<tmsize_t>(block.rowBytes) * block.height;
+      tmsize_t got = -1;
+      if (page.tiled) {
+        // A tile is whole, past the page's edge too.
+        got = TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x, y, 0, plane), into,
+                                  static_cast<tmsize_t>(job.blockBytes));
+      } else if (page.separate) {
+        got = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y, plane), into, wanted);
+      } else {
+        got = TIFFReadScanline(tiff, into, y, 0) < 0 ? -1 : wanted;
+      }
+      if (got < wanted) return Fail(why, DecodeFailure::kDamaged);
+    }
+    Convert(page, block, out + x, width);
+  }
+  job.nextBand += rows;
+  return true;
+}
+
+// The next `count` rows of the page as stored into `rows`: first what is left
+// of the band held, then whole bands straight into `rows`, and the band the
+// last rows end inside decoded into the one held. False past the last row
+// (kNotAPicture) or when a band does not decode.
+bool ReadStoredRows(TiffJob& job, std::uint32_t* rows, int count, DecodeFailure* why) {
+  const auto width = static_cast<std::size_t>(job.width);
+  while (count > 0) {
+    if (job.bandAt < job.bandRows) {
+      const int n = std::min(count, job.bandRows - job.bandAt);
+      std::memcpy(rows, job.band.Row(job.bandAt), width * static_cast<std::size_t>(n) * 4);
+      job.bandAt += n;
+      rows += width * static_cast<std::size_t>(n);
+      count -= n;
+      continue;
+    }
+    const int next = std::min(job.bandHeight, job.height - job.nextBand);
+    if (next <= 0) return Fail(why, DecodeFailure::kNotAPicture);
+    if (count >= next) {
+      if (!DecodeBand(job, rows, why)) return false;
+      rows += width * static_cast<std::size_t>(next);
+      count -= next;
+      continue;
+    }
+    if (job.band.IsEmpty() && !AllocateArgb(job.band, job.width, job.bandHeight)) {
+      return Fail(why, DecodeFailure::kNoMemory);
+    }
+    if (!DecodeBand(job, job.band.pixels.get(), why)) return false;
+    job.bandRows = next;
+    job.bandAt = 0;
+  }
+  return true;
+}
+
+}  // namespace
+
+TiffRowReader::TiffRowReader() = default;
+TiffRowReader::~TiffRowReader() = default;
+
+bool TiffRowReader::Open(const std::uint8_t* data, std::size_t size, DecodeFailure* why) {
+  job_.reset();
+  width_ = height_ = 0;
+  auto job = std::make_unique<Job>();
+  if (!OpenPage(*job, data, size, why)) return false;
+  if (job->orientation > 2) return Fail(why, DecodeFailure::kNotAPicture);
+  width_ = job->width;
+  height_ = job->height;
+  rowsLeft_ = height_;
+  job_ = std::move(job);
+  return true;
+}
+
+bool TiffRowReader::ReadRows(std::uint32_t* rows, int count, DecodeFailure* why) {
+  if (job_ == nullptr || count < 0 || count > rowsLeft_) {
+    return Fail(why, DecodeFailure::kNotAPicture);
+  }
+  if (!ReadStoredRows(*job_, rows, count, why)) {
+    job_.reset();
+    return false;
+  }
+  rowsLeft_ -= count;
+  if (job_->orientation == 2) {
+    for (int i = 0; i < count; ++i) {
+      std::uint32_t* row = rows + static_cast<std::size_t>(i) * width_;
+      std::reverse(row, row + width_);
+    }
+  }
+  return true;
+}
+
+bool DecodeTiff(const std::uint8_t* data, std::size_t size, ArgbPixels& out, DecodeFailure* why) {
+  out = ArgbPixels();
+  TiffJob job;
+  if (!OpenPage(job, data, size, why)) return false;
+  ArgbPixels picture;
+  if (!AllocateArgb(picture, job.width, job.height)) return Fail(why, DecodeFailure::kNoMemory);
+  if (!ReadStoredRows(job, picture.pixels.get(), job.height, why)) return false;
+  if (!ApplyOrientation(picture, job.orientation)) return Fail(why, DecodeFailure::kNoMemory);
   out = std::move(picture);
   return true;
 }

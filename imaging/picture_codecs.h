@@ -160,6 +160,75 @@ class PngRowReader {
   int rowsLeft_ = 0;
 };
 
+// Reads a BMP's rows from the top, each converted from the file's bytes as it
+// is asked for (a bottom-up file's too: the rows are in memory, so any order
+// is as cheap), so that a long picture is never held whole. Run-length files
+// (RLE8, RLE4), whose rows are found only by reading every run before them,
+// are refused here (kNotAPicture); DecodeBmp reads them. Rows are DecodeBmp's.
+class BmpRowReader {
+ public:
+  BmpRowReader();
+  ~BmpRowReader();
+  BmpRowReader(const BmpRowReader&) = delete;
+  BmpRowReader& operator=(const BmpRowReader&) = delete;
+
+  // Reads the header; `data` must outlive the reader. False for a file
+  // DecodeBmp refuses from its header (`why` as it says) or a run-length file
+  // (kNotAPicture). Stored rows cannot be damaged once the header is read: the
+  // header check has seen that every one of them is in the file.
+  bool Open(const std::uint8_t* data, std::size_t size, DecodeFailure* why = nullptr);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The next `count` rows as ARGB pixels into `rows` (count x Width() values).
+  // False when fewer rows are left.
+  bool ReadRows(std::uint32_t* rows, int count, DecodeFailure* why = nullptr);
+
+ private:
+  struct Job;
+  std::unique_ptr<Job> job_;
+  int width_ = 0;
+  int height_ = 0;
+  int nextRow_ = 0;
+};
+
+// Reads a TIFF's first page from the top, a band of rows at a time as the
+// rows are asked for: a row for interleaved samples in strips (libtiff's
+// scanlines), a strip of every plane for samples in planes, a row of tiles for
+// tiled pages, and a strip (or a row of tiles) for the pages libtiff's RGBA
+// reader reads. Only one band of decoded pixels is held, beside libtiff's own
+// buffer of the strip or tile it decodes; a band the caller takes whole goes
+// straight into its rows. Pages whose orientation (3 to 8) shows their rows in
+// another order are refused here (kNotAPicture); DecodeTiff reads them. A
+// mirrored page (2) comes out mirrored back. Rows are DecodeTiff's, which
+// reads every page through the same bands.
+class TiffRowReader {
+ public:
+  TiffRowReader();
+  ~TiffRowReader();
+  TiffRowReader(const TiffRowReader&) = delete;
+  TiffRowReader& operator=(const TiffRowReader&) = delete;
+
+  // Reads the first directory and prepares decoding; `data` must outlive the
+  // reader. False for a page DecodeTiff refuses before its pixels (`why` as it
+  // says) or a turned one (kNotAPicture).
+  bool Open(const std::uint8_t* data, std::size_t size, DecodeFailure* why = nullptr);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  // The next `count` rows as ARGB pixels into `rows` (count x Width() values).
+  // False when fewer rows are left, or when a strip or tile does not read or
+  // decode (kDamaged) or a band cannot be allocated (kNoMemory); the reader is
+  // then finished and `why` says why.
+  bool ReadRows(std::uint32_t* rows, int count, DecodeFailure* why = nullptr);
+
+  struct Job;  // the page being read; shared with DecodeTiff
+
+ private:
+  std::unique_ptr<Job> job_;
+  int width_ = 0;
+  int height_ = 0;
+  int rowsLeft_ = 0;
+};
+
 // BMP: 32 bits per pixel with a version 4 header whose bit fields keep alpha,
 // bottom row first.
 Bytes EncodeBmp32(const ArgbPixels& picture);

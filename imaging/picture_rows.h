@@ -1,13 +1,13 @@
 // PictureRows: the rows of an encoded picture, top row first, for the streaming
-// resize.
+// resize, the smart cuts' profile and the page thumbnail.
 //
-// A JPEG that JpegRowReader reads (not CMYK, orientation 1 or 2) and a PNG that
-// PngRowReader reads (not interlaced) are decoded a few rows at a time as they
-// are asked for, so a long picture is never held whole. Every other picture
-// (other formats, a CMYK JPEG, one shown turned, an interlaced PNG) is decoded
-// whole as DecodePicture decodes it and its rows handed out from memory. Either
-// way a row is what DibBitmap::LoadFromPictureBytes would hold: ARGB pixels with
-// any alpha laid over white (FlattenOnWhite), so the top byte means nothing.
+// The rows come from a PictureRowReader (picture_row_reader.h): a JPEG, a PNG,
+// a BMP or a TIFF that it streams is decoded a few rows (or one band) at a time
+// as they are asked for, so a long picture is never held whole; every other
+// picture is decoded whole as DecodePicture decodes it and its rows handed out
+// from memory. Either way a row is what DibBitmap::LoadFromPictureBytes would
+// hold: ARGB pixels with any alpha laid over white (FlattenOnWhite), so the top
+// byte means nothing.
 //
 // One object reads one picture; the encoded bytes must outlive it. One thread at
 // a time (the resize reads on one thread and scales on another).
@@ -18,9 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "imaging/argb_pixels.h"
 #include "imaging/decode_failure.h"
-#include "imaging/picture_codecs.h"
+#include "imaging/picture_row_reader.h"
 
 namespace tessellon {
 
@@ -40,10 +39,10 @@ class PictureRows {
   bool Open(const std::uint8_t* data, std::size_t size, DecodeFailure* why, int minWidth = 0,
             int minHeight = 0);
 
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  int Width() const { return rows_.Width(); }
+  int Height() const { return rows_.Height(); }
   // True when the rows are decoded as they are read rather than held whole.
-  bool Streams() const { return streaming_ != Streaming::kNone; }
+  bool Streams() const { return rows_.Streams(); }
 
   // The next `count` rows into `rows` (count x Width() pixels). False when the
   // rows are not there (asked past the last row) or do not decode (a streamed
@@ -52,14 +51,8 @@ class PictureRows {
   bool Read(std::uint32_t* rows, int count, DecodeFailure* why);
 
  private:
-  enum class Streaming { kNone, kJpeg, kPng };
-  JpegRowReader jpeg_;
-  PngRowReader png_;
-  ArgbPixels whole_;
-  Streaming streaming_ = Streaming::kNone;
-  int width_ = 0;
-  int height_ = 0;
-  int nextRow_ = 0;
+  PictureRowReader rows_;
+  bool opaque_ = false;  // a streamed JPEG: no alpha to lay over white
 };
 
 }  // namespace tessellon

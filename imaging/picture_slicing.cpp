@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "codec/encoding.h"
-#include "engine/bounded_queue.h"
 #include "engine/worker_pool.h"
 #include "imaging/image_object.h"
 #include "imaging/picture_codecs.h"
+#include "imaging/picture_row_reader.h"
 #include "imaging/png_coding_choice.h"
 #include "imaging/png_encoder.h"
 #include "platform/file_io.h"
@@ -24,6 +26,9 @@ namespace {
 // read.
 constexpr std::size_t kMaxNameBytes = 4096;
 constexpr std::uintmax_t kMaxNamedFileBytes = std::uintmax_t{1} << 31;
+
+// The pixels CheckPictureDecodes reads at a time from a streamed picture.
+constexpr int kCheckedPixels = 1 << 16;
 
 // Bytes whose text (up to the first zero byte) names an existing file: that file's
 // contents. Encoded pictures never name one, since their leading bytes are binary.
@@ -55,11 +60,22 @@ PictureSize MeasurePicture(const Bytes& picture) {
 
 DecodeFailure CheckPictureDecodes(const Bytes& picture) {
   DecodeFailure why = DecodeFailure::kNotAPicture;
+  // A JPEG has a check of its own, quicker than decoding its rows exactly.
   if (SniffPictureFormat(picture.data(), picture.size()) == PictureFormat::kJpeg) {
     return CheckJpegDecodes(picture.data(), picture.size(), &why) ? DecodeFailure::kNone : why;
   }
-  ArgbPixels pixels;
-  return DecodePicture(picture.data(), picture.size(), pixels, &why) ? DecodeFailure::kNone : why;
+  PictureRowReader rows;
+  if (!rows.Open(picture.data(), picture.size(), &why)) return why;
+  // Not streamed: decoded whole by now.
+  if (!rows.Streams()) return DecodeFailure::kNone;
+  // Streamed: every row read, a few at a time, into memory of a few rows.
+  const int width = rows.Width();
+  const int step = std::clamp(kCheckedPixels / width, 1, rows.Height());
+  std::vector<std::uint32_t> band(static_cast<std::size_t>(width) * static_cast<std::size_t>(step));
+  for (int y = 0; y < rows.Height(); y += step) {
+    if (!rows.Read(band.data(), std::min(step, rows.Height() - y), &why)) return why;
+  }
+  return DecodeFailure::kNone;
 }
 
 std::int32_t MeasurePictureWidth(const Bytes& picture) { return MeasurePicture(picture).width; }
@@ -68,32 +84,28 @@ std::int32_t MeasurePictureHeight(const Bytes& picture) { return MeasurePicture(
 
 namespace {
 
-// Where the strips' pixels come from: the whole decoded picture, or a JPEG read
-// row by row as the strips need them (stacked rows only), which never holds more
-// than the strips in flight.
+// Where the strips' pixels come from. Stacked rows: the picture's rows read as
+// the strips need them (PictureRowReader, which streams what it can and holds
+// the rest whole), so that a streamed picture never takes more memory than the
+// strips in flight. Side-by-side columns: the whole decoded picture, since
+// every column strip takes a part of every row; reading the file once per
+// strip instead would cost a decoding per strip.
 struct StripSource {
   ImageObject whole;
-  JpegRowReader rows;
-  bool streaming = false;
+  PictureRowReader rows;
+  bool byRows = false;
   DecodeFailure failure = DecodeFailure::kNone;
   int width = 0;
   int height = 0;
 
   // `why` says why the picture does not decode.
   bool Open(const Bytes& picture, int direction, DecodeFailure& why) {
-    // Only what every decoder takes for a JPEG is streamed, so that slicing
-    // accepts exactly the pictures that decode. What the row reader leaves to
-    // DecodeJpeg (CMYK, a picture shown turned, whose rows are columns) is
-    // decoded whole and turned; a damaged file is refused at once.
-    if (direction == kSliceRows &&
-        SniffPictureFormat(picture.data(), picture.size()) == PictureFormat::kJpeg) {
-      if (rows.Open(picture.data(), picture.size(), &why)) {
-        streaming = true;
-        width = rows.Width();
-        height = rows.Height();
-        return true;
-      }
-      if (why != DecodeFailure::kNotAPicture) return false;
+    byRows = direction == kSliceRows;
+    if (byRows) {
+      if (!rows.Open(picture.data(), picture.size(), &why)) return false;
+      width = rows.Width();
+      height = rows.Height();
+      return true;
     }
     if (!whole.LoadFromBytes(picture, &why)) return false;
     why = DecodeFailure::kNone;
@@ -102,11 +114,19 @@ struct StripSource {
     return true;
   }
 
-  // The pixels of `rect`; strips are asked for in order. A damaged stream
-  // leaves its reason in `failure`.
+  // The pixels of `rect` into `strip`, whose pixels are used again when it
+  // has the rectangle's size already (a fresh allocation of every strip would
+  // cost more in the system's page faults than the copy itself); strips are
+  // asked for in order. A damaged stream leaves its reason in `failure`.
   bool Take(const StripRect& rect, ImageObject& strip) {
-    if (!strip.CreateBlank(rect.width, rect.height)) return false;
-    if (streaming) return rows.ReadRows(strip.MutablePixels(), rect.height, &failure);
+    // Every pixel of the strip is written below: it needs no clearing.
+    if (strip.Width() != rect.width || strip.Height() != rect.height) {
+      ArgbPixels pixels;
+      strip.Clear();
+      if (!AllocateArgb(pixels, rect.width, rect.height)) return false;
+      strip.Adopt(std::move(pixels));
+    }
+    if (byRows) return rows.Read(strip.MutablePixels(), rect.height, &failure);
     whole.DrawTo(strip, 0, 0, rect.x, rect.y, rect.width, rect.height);
     return true;
   }
@@ -162,42 +182,46 @@ bool EncodeInOrder(StripSource& source, const std::vector<StripRect>& layout,
   return true;
 }
 
-// Makes the strips on this thread and encodes them on `encoders` threads of a
-// pool. At most one made strip per encoder waits for them, so memory stays
-// bounded however many strips there are. A failure or a stop anywhere stops
-// the pool, which ends the making and the encoding alike.
+// Makes and encodes the strips on `encoders` threads of a pool, each thread
+// taking the next strip whenever it is free: it reads the strip's rows from
+// the source (one thread at a time, in layout order) and encodes them while
+// another thread reads the next strip's. So no more strips are held than there
+// are threads, however many strips there are, and the reading runs beside the
+// encoding. A failure or a stop anywhere stops the pool, which ends the
+// making and the encoding alike.
 bool EncodeOnThreads(StripSource& source, const std::vector<StripRect>& layout, int encoders,
                      const StripEncoder& encoder, const StripSink& sink) {
-  BoundedQueue<std::pair<int, ImageObject>> queue(static_cast<std::size_t>(encoders));
+  std::mutex reading;    // the source, `next` and `made`
+  std::size_t next = 0;  // the next strip to make
+  bool made = true;      // every strip taken was made
   WorkerPool pool;
-  auto encode = [&](int, std::stop_token stop) {
-    while (std::optional<std::pair<int, ImageObject>> made = queue.Pop(stop)) {
-      Bytes encoded = encoder.Encode(made->first, made->second);
-      made->second = ImageObject();  // its pixels go before the sink may wait
+  auto work = [&](int, std::stop_token stop) {
+    ImageObject strip;  // its pixels serve each strip this thread makes
+    for (;;) {
+      int index = 0;
+      {
+        std::lock_guard<std::mutex> lock(reading);
+        if (stop.stop_requested() || next == layout.size()) return;
+        index = static_cast<int>(next++);
+        if (!source.Take(layout[static_cast<std::size_t>(index)], strip)) {
+          made = false;
+          pool.RequestStop();
+          return;
+        }
+      }
+      Bytes encoded = encoder.Encode(index, strip);
       // After a failure or a stop elsewhere, the strip is dropped unseen.
-      if (encoded.empty() || stop.stop_requested() || !sink(made->first, std::move(encoded))) {
+      if (encoded.empty() || stop.stop_requested() || !sink(index, std::move(encoded))) {
         pool.RequestStop();
+        return;
       }
     }
   };
   // Fewer threads than asked for share the work. Not even one: no strip has
   // been taken yet, so work through them here.
-  if (pool.Start(encoders, encode) == 0) return EncodeInOrder(source, layout, encoder, sink);
-
-  bool made = true;
-  for (std::size_t i = 0; made && i < layout.size(); ++i) {
-    ImageObject strip;
-    if (!source.Take(layout[i], strip) ||
-        !queue.Push({static_cast<int>(i), std::move(strip)}, pool.Token())) {
-      made = false;
-    }
-  }
-  if (made) {
-    queue.Close();
-  } else {
-    pool.RequestStop();
-  }
+  if (pool.Start(encoders, work) == 0) return EncodeInOrder(source, layout, encoder, sink);
   pool.Wait();
+  std::lock_guard<std::mutex> lock(reading);
   return made && !pool.StopRequested();
 }
 
@@ -256,6 +280,10 @@ bool SlicePictureTo(const Bytes& picture, const std::vector<StripRect>& layout, 
     return true;
   }
   return Fail(why, source.failure);
+}
+
+bool SliceReadsRowsAsItGoes(const Bytes& picture, int direction) {
+  return direction == kSliceRows && PictureRowsStream(picture.data(), picture.size());
 }
 
 bool SlicePicture(const Bytes& picture, std::vector<Bytes>& strips, int count, int direction,

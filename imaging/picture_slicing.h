@@ -41,15 +41,30 @@ struct PictureSize {
 PictureSize MeasurePicture(const Bytes& picture);
 
 // Decodes every pixel of the picture to see that the file is whole, and keeps
-// none: kNone when it decodes, otherwise why not. A JPEG is read a row at a time
-// (no more memory than a row); other formats are decoded whole and let go. For
-// sending an untouched file as it is, which nothing else would decode.
+// none: kNone when it decodes, otherwise why not. A picture PictureRowReader
+// streams (picture_row_reader.h) is read a few rows at a time, in no more
+// memory than those rows; others are decoded whole and let go. For sending an
+// untouched file as it is, which nothing else would decode, and for finding
+// the damage of a picture sliced as it is read before any strip is sent.
 DecodeFailure CheckPictureDecodes(const Bytes& picture);
 
 // Cuts the picture into the strips `layout` gives along `direction` (kSliceRows or
 // kSliceColumns), as StripLayout makes them or cut positions of the caller's own,
 // and fills `strips` with one file per rectangle, in the order of `layout`: a
 // PNG file (png_encoder.h) unless `format` names another (see strip_format.h).
+//
+// Memory: stacked rows are read from the picture as the strips need them
+// (PictureRowReader), so that a JPEG, a PNG that is not interlaced, a BMP that
+// is not run-length coded and a TIFF shown as stored or mirrored are never held
+// whole: besides the encoded bytes, the pixels held are one strip per encoding
+// thread (each thread reads its next strip's rows, then encodes them) and the
+// reader's few rows. A progressive JPEG is the exception within its format:
+// libjpeg keeps every coefficient of the picture until its last scan (3 bytes
+// a pixel with colours sampled 4:2:0, 6 with full colour). Other pictures (a
+// GIF, an interlaced PNG, a CMYK or turned JPEG or TIFF, a run-length BMP) and
+// side-by-side columns, every one of which takes a part of every row, are
+// decoded whole first. SlicePicture itself keeps every encoded strip until the
+// end; SlicePictureTo hands each over as soon as it is made.
 //
 // With a format other than PNG and a `sample` given, the strip in the middle of
 // the layout is encoded once more as PNG and both sizes are put in `sample`: a
@@ -82,8 +97,8 @@ using StripSink = std::function<bool(int index, Bytes&& strip)>;
 // threads that encode them (this thread too), so `sink` must be safe to call
 // from several threads at once. It may block: the encoders that wait for it
 // hold back the decoding, which is how a caller bounds the encoded strips it
-// holds; the picture is decoded once either way (a JPEG's rows read as the
-// strips need them).
+// holds; the picture is decoded once either way (its rows read as the strips
+// need them where SliceReadsRowsAsItGoes says so).
 //
 // Returns true when every strip was encoded and accepted. False when the
 // rectangles do not tile the picture, the bytes do not decode (`why` then says
@@ -95,6 +110,13 @@ using StripSink = std::function<bool(int index, Bytes&& strip)>;
 bool SlicePictureTo(const Bytes& picture, const std::vector<StripRect>& layout, int direction,
                     const StripSink& sink, int threads = 0, DecodeFailure* why = nullptr,
                     const StripFormat& format = {}, StripSample* sample = nullptr);
+
+// True when SlicePictureTo would read this picture's rows as the strips need
+// them (stacked rows of a picture PictureRowReader streams), so that damage in
+// its later rows is found only after earlier strips were handed over; false
+// when the picture is decoded whole, and any damage found, before the first
+// strip. Reads the header alone.
+bool SliceReadsRowsAsItGoes(const Bytes& picture, int direction);
 
 // The same with the layout StripLayout gives for `count` equal strips: every strip
 // but the last has height (or width) = picture height (width) / count, truncated,

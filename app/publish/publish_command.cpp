@@ -431,14 +431,13 @@ class StripUploads {
     limits.heldStrips = job.heldStrips;
     limits.encoders = job.encoders;
     limits.inOrder = jobs == 1;
-    // A JPEG's rows are read as the strips need them, so damage near its end
-    // would show only after earlier strips were sent. Its rows are read once
-    // more meanwhile, a row at a time, and no strip is sent before that check
-    // has found the picture whole: a damaged picture sends nothing.
+    // A picture whose rows are read as the strips need them (a JPEG, a PNG,
+    // ...) would show damage near its end only after earlier strips were sent.
+    // Its rows are read once more meanwhile, a few at a time, and no strip is
+    // sent before that check has found the picture whole: a damaged picture
+    // sends nothing.
     WorkerPool check;
-    if (plan_.direction == kSliceRows &&
-        SniffPictureFormat(picture.data.bytes().data(), picture.data.size()) ==
-            PictureFormat::kJpeg) {
+    if (SliceReadsRowsAsItGoes(picture.data.bytes(), plan_.direction)) {
       auto decodes = [this, &picture](int, std::stop_token) {
         SetChecked(CheckPictureDecodes(picture.data));
       };

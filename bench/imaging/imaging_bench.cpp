@@ -10,6 +10,7 @@
 //
 // Each prints one line "seconds=S bytes=B peak_kb=K" (png-variants: one line per
 // variant), timed from reading the encoded file to the encoded results written.
+// slice writes each strip as soon as it is encoded, as tessellon-cli slice does.
 // copy makes the window's resized copy: the PNG written to OUT.png and kept in
 // memory, either through the 24-bit BMP (decoded again, encoded, the file read
 // back: the way of earlier versions) or with the rows going straight to the PNG.
@@ -72,17 +73,23 @@ double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// As `tessellon-cli slice` does: each strip written as soon as it is encoded,
+// none kept until the end.
 int Slice(const std::string& picture, int count, const std::string& folder, int threads) {
   auto start = Clock::now();
   Bytes bytes = ReadFile(picture);
-  std::vector<Bytes> strips;
-  if (!SlicePicture(bytes, strips, count, kSliceRows, threads)) return 1;
-  std::size_t total = 0;
-  for (int i = 0; i < count; ++i) {
-    WriteFile(folder + "/" + std::to_string(i + 1) + ".png", strips[i]);
-    total += strips[i].size();
+  const PictureSize size = MeasurePicture(bytes);
+  std::atomic<std::size_t> total{0};
+  const StripSink write = [&](int index, Bytes&& strip) {
+    WriteFile(folder + "/" + std::to_string(index + 1) + ".png", strip);
+    total += strip.size();
+    return true;
+  };
+  if (!SlicePictureTo(bytes, StripLayout(size.width, size.height, count, kSliceRows), kSliceRows,
+                      write, threads)) {
+    return 1;
   }
-  std::printf("seconds=%.4f bytes=%zu peak_kb=%ld\n", Since(start), total, PeakKb());
+  std::printf("seconds=%.4f bytes=%zu peak_kb=%ld\n", Since(start), total.load(), PeakKb());
   return 0;
 }
 

@@ -24,6 +24,7 @@ resident memory are reported, for the 790 x 20000 picture and a 1500 x 60000 one
   /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR --cuts [--runs N]   (the smart cuts' row profile against slicing)
   /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR --copy [--runs N] [--no-huge]   (the window's resized copy: through a BMP against straight to PNG)
   /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR --preview [--runs N]   (the window's previews: a JPEG decoded at a reduced size against the exact resize)
+  /usr/bin/python3 bench/imaging/imaging_bench.py BUILD_DIR --long [--runs N]   (peak memory and time of slicing and publishing 790 x 80000 pictures; see long_pictures)
 """
 
 import argparse
@@ -139,11 +140,12 @@ def make_text_page(path, width=790, height=20000):
     im.save(path)
 
 
-def make_picture_apart(path, width, height):
+def make_picture_apart(path, width, height, photo=False):
     """make_picture in a process of its own: a child started from this one counts
     this one's peak memory in its own (Linux carries it over exec), so this
-    process must never hold a picture."""
-    kind = "--make-text" if path.endswith(".png") else "--make"
+    process must never hold a picture. A .png path gets the text page unless
+    `photo` asks for the photo-like page stored as PNG."""
+    kind = "--make-text" if path.endswith(".png") and not photo else "--make"
     subprocess.run([sys.executable, os.path.abspath(__file__), kind, path, str(width),
                     str(height)], check=True)
 
@@ -330,6 +332,79 @@ def compare_preview(worker, picture, runs):
               (label + ":", exact, reduced, reduced / exact, runs))
 
 
+# --- Very long pictures -----------------------------------------------------
+# `imaging_bench.py BUILD_DIR --long [--runs N]`: the peak resident memory and
+# the time of slicing into 41 PNG strips, and of publishing in 41 strips to the
+# storage emulator, for the longest pictures a shop page makes.
+
+
+def timed_process(command, env=None, cwd=None):
+    """Wall seconds and peak resident KB of `command` under GNU time, which
+    forks it from its own small process: the peak is the command's own."""
+    done = subprocess.run(["/usr/bin/time", "-f", "TIMED %e %M"] + command, env=env, cwd=cwd,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    lines = [l for l in done.stderr.splitlines() if l.startswith("TIMED ")]
+    if done.returncode != 0 or not lines:
+        sys.exit("failed (status %d): %s\n%s" % (done.returncode, " ".join(command[:6]),
+                                                   done.stderr[-2000:]))
+    seconds, peak = lines[-1].split()[1:]
+    return float(seconds), int(peak)
+
+
+def long_pictures(build_dir, runs):
+    """The 790 x 80000 text page (PNG), the photo-like page at 790 x 65000 as
+    JPEG (the format's side ends at 65535 rows, libjpeg's at 65500) and the same
+    photo page at 790 x 80000 as PNG, whose file alone is about 120 MB: each
+    sliced by the worker (its VmHWM) and by `tessellon-cli slice`, and published
+    with `tessellon-cli publish --parts 41` to the storage emulator over a link
+    of 20 MB/s and 5 ms each way, slower than the encoding, so that the encoded
+    strips the publish may hold are all held (GNU time's peak for the commands;
+    Debian package `time`). Best time and largest peak of `runs` runs each."""
+    sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    from publish_bench import AK, SK, BUCKET, Emulator
+    build_dir = os.path.abspath(build_dir)  # the commands run in the scratch folder
+    worker = os.path.join(build_dir, "bench", "tessellon-imaging-bench")
+    cli = os.path.join(build_dir, "tessellon-cli")
+    with tempfile.TemporaryDirectory() as tmp:
+        pictures = [("text page, 790 x 80000 PNG", os.path.join(tmp, "text.png"), 80000, False),
+                    ("photo page, 790 x 65000 JPEG", os.path.join(tmp, "photo.jpg"), 65000, True),
+                    ("photo page, 790 x 80000 PNG", os.path.join(tmp, "photo.png"), 80000, True)]
+        for _, path, height, photo in pictures:
+            make_picture_apart(path, 790, height, photo)
+        emulator = Emulator(5, 20000000)
+        try:
+            settings = os.path.join(tmp, "qnconfig.ini")
+            with open(settings, "w") as f:
+                f.write("%s|%s|%s|%s" % (AK, SK, BUCKET, emulator.host))
+            options = ["--config", settings]
+            for option in ("--upload-host", "--rs-host", "--rsf-host", "--uc-host"):
+                options += [option, emulator.host]
+            # The publish's working folder and page library stay in the scratch folder.
+            env = dict(os.environ, TMPDIR=tmp, HOME=tmp, XDG_DATA_HOME=tmp, XDG_CONFIG_HOME=tmp,
+                       TESSELLON_FUSION_HOST=emulator.host)
+            out = os.path.join(tmp, "strips")
+            print("41 strips; best time and largest peak of %d runs:" % runs)
+            for label, path, _, _ in pictures:
+                print("%s, file %.1f MiB" % (label, os.path.getsize(path) / 2**20))
+                shutil.rmtree(out, ignore_errors=True)
+                os.mkdir(out)
+                best = best_of(runs, [worker, "slice", path, "41", out])
+                print("  %-8s %6.2f s  peak %6.1f MiB" % ("worker", best["seconds"],
+                                                          best["peak_kb"] / 1024))
+                for name, command in [("slice", [cli] + options + ["slice", path, "41", out]),
+                                      ("publish", [cli] + options + ["publish", path, "--parts",
+                                                                      "41"])]:
+                    results = []
+                    for _ in range(runs):
+                        emulator.empty()
+                        shutil.rmtree(out, ignore_errors=True)
+                        results.append(timed_process(command, env, tmp))
+                    print("  %-8s %6.2f s  peak %6.1f MiB" % (
+                        name, min(r[0] for r in results), max(r[1] for r in results) / 1024))
+        finally:
+            emulator.stop()
+
+
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--make-text":
         make_text_page(sys.argv[2])
@@ -357,7 +432,13 @@ def main():
                         help="time only the window's preview copies, reduced decode against exact")
     parser.add_argument("--cuts", action="store_true",
                         help="time only what smart cuts add (profile and choice) beside the slicing")
+    parser.add_argument("--long", action="store_true",
+                        help="only the peak memory and time of slicing and publishing 790 x 80000 "
+                             "(JPEG: 65000) pictures")
     args = parser.parse_args()
+    if args.long:
+        long_pictures(args.build_dir, args.runs)
+        return
     worker = os.path.join(args.build_dir, "bench", "tessellon-imaging-bench")
     cli = os.path.join(args.build_dir, "tessellon-cli")
 

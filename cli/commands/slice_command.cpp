@@ -5,14 +5,18 @@
 // --cuts smart moves each cut to a quiet row (column) near its equal step;
 // --max-height N, given instead of COUNT, takes the fewest strips no longer
 // than N rows (columns).
+//
+// Each strip is written as soon as it is encoded (SliceOutput), so that the
+// command holds the picture's file and the strips in flight, never all of
+// them; a slice that fails part way leaves OUTDIR as it was.
 
-#include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "app/publish/publish_plan.h"
-#include "app/workspace/working_folder.h"
 #include "cli/commands/commands.h"
 #include "cli/commands/picture_file.h"
+#include "cli/commands/slice_output.h"
 #include "cli/commands/strip_format_options.h"
 #include "imaging/cut_profile.h"
 #include "imaging/picture_slicing.h"
@@ -21,7 +25,7 @@
 namespace tessellon {
 namespace {
 
-// The strips for --cuts or --max-height: empty when the picture does not
+// The strips for COUNT, --cuts or --max-height: empty when the picture does not
 // measure or decode (`why` then says why) or the count does not fit it; `count`
 // is then the count asked for (or 0 when there is none).
 std::vector<StripRect> ChosenLayout(const Bytes& picture, CutMode mode, std::int32_t maxLength,
@@ -58,18 +62,20 @@ int RunSliceCommand(CliContext& context, const ParsedArguments& args) {
   const StripFormat chosen = format.value_or(StripFormat());
   Bytes picture;
   if (!ReadPictureFile(context, "slice", source, picture)) return kExitFailure;
-  std::vector<Bytes> strips;
   DecodeFailure why = DecodeFailure::kNone;
-  bool sliced = false;
-  if (mode == CutMode::kEqual && maxLength == 0) {
-    sliced = SlicePicture(picture, strips, count, direction, 0, &why, chosen);
-  } else {
-    // The layout is chosen first; the picture is decoded again to cut it.
-    const std::vector<StripRect> layout =
-        ChosenLayout(picture, mode, maxLength, direction, count, &why);
-    sliced = !layout.empty() && SlicePicture(picture, strips, layout, direction, 0, &why, chosen);
-  }
+  // The layout comes from the header (and for smart cuts a pass over the
+  // rows); the picture is then decoded once more to cut it.
+  const std::vector<StripRect> layout =
+      ChosenLayout(picture, mode, maxLength, direction, count, &why);
+  SliceOutput output(outFolder, StripExtension(chosen));
+  const StripSink write = [&output](int index, Bytes&& strip) {
+    return output.Write(index, strip);
+  };
+  const bool sliced =
+      !layout.empty() && SlicePictureTo(picture, layout, direction, write, 0, &why, chosen);
   if (!sliced) {
+    output.Discard();
+    if (output.Failed()) return output.Report(context);
     if (why == DecodeFailure::kDamaged) return ReportDamagedPicture(context, "slice", source);
     // Measure only now, to say why.
     std::int32_t size = columns ? MeasurePictureWidth(picture) : MeasurePictureHeight(picture);
@@ -83,19 +89,7 @@ int RunSliceCommand(CliContext& context, const ParsedArguments& args) {
     }
     return kExitFailure;
   }
-  std::filesystem::path folder(outFolder);
-  std::error_code error;
-  if (!EnsureFolderPath(folder, error)) {
-    context.err << "tessellon-cli slice: "
-                << (error == std::errc::filename_too_long ? "文件名太长，" : "") << "无法创建目录 "
-                << outFolder << "\n";
-    return kExitFailure;
-  }
-  for (int i = 0; i < static_cast<int>(strips.size()); ++i) {
-    std::string path = (folder / (std::to_string(i + 1) + StripExtension(chosen))).string();
-    if (!WritePictureFile(context, "slice", path, strips[i])) return kExitFailure;
-    context.out << path << "\n";
-  }
+  if (!output.Finish(context, static_cast<int>(layout.size()))) return kExitFailure;
   return kExitSuccess;
 }
 

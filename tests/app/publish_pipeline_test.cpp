@@ -226,6 +226,24 @@ TEST_F(PublishPipelineTest, ADamagedJpegSendsNothing) {
   EXPECT_TRUE(Log().empty());
 }
 
+// A PNG is read as it is sliced too: one garbled near the end of its image
+// data shows its damage only at its last rows, yet nothing of it is sent.
+TEST_F(PublishPipelineTest, APngDamagedInItsLastRowsSendsNothing) {
+  ImageObject image;
+  image.Adopt(
+      testing::MakePicture(64, 1200, [](int x, int y) { return testing::Noise(x, y, true); }));
+  Bytes png = image.EncodeToBytes(kEncodePng);
+  for (std::size_t i = png.size() - 40; i < png.size() - 32; ++i) png[i] ^= 0x5A;
+  WorkingPicture picture = Drop("late.png", png);
+  PublishOutcome outcome = Publish(picture, "6", Jobs(4));
+  EXPECT_TRUE(outcome.damaged);
+  EXPECT_EQ(outcome.uploaded + outcome.failed, 0);
+  EXPECT_EQ(
+      output_,
+      "\r\n========= 操作信息 ===========\r\n*图片文件不完整或已损坏。没有上传任何图片。\r\n");
+  EXPECT_TRUE(Log().empty());
+}
+
 // One worker in order takes strip 0 first even when it is encoded long after
 // the small strips behind it, and the strips waiting for it never fill the
 // place it needs: no deadlock, no more held than the bound.

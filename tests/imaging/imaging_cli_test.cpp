@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -74,6 +75,59 @@ TEST_F(ImagingCli, Slice) {
   EXPECT_EQ(Run({"slice", P("picture.png"), "1", P("x")}), 2);
   EXPECT_EQ(Run({"slice", P("picture.png"), "abc", P("x")}), 2);
   EXPECT_FALSE(fs::exists(folder_ / "x"));
+}
+
+// The strips are written as they are encoded, into a work folder inside
+// OUTDIR, and take their names once all are made. A slice that fails part way
+// (a PNG damaged in its last rows is found so only after earlier strips were
+// written) leaves OUTDIR as it was: an earlier slice's strips untouched, no
+// work folder, and no OUTDIR at all when it was not there. A strip that cannot
+// take its name stops the command there, those before it written, as when
+// each strip was written in turn.
+TEST_F(ImagingCli, SliceThatFailsPartWayLeavesTheFolderAsItWas) {
+  ImageObject image;
+  image.Adopt(
+      testing::MakePicture(64, 600, [](int x, int y) { return testing::Noise(x, y, true); }));
+  Bytes late = image.EncodeToBytes(kEncodePng);
+  for (std::size_t i = late.size() - 40; i < late.size() - 32; ++i) late[i] ^= 0x5A;
+  Write(folder_ / "late.png", late);
+  auto names = [](const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+
+  fs::create_directories(folder_ / "out");
+  for (const char* name : {"1.png", "2.png", "7.png"}) Write(folder_ / "out" / name, Bytes{'o'});
+  EXPECT_EQ(Run({"slice", P("late.png"), "6", P("out")}), 1);
+  EXPECT_EQ(out_.str(), "");
+  EXPECT_NE(err_.str().find("图片文件不完整或已损坏"), std::string::npos) << err_.str();
+  EXPECT_EQ(names(folder_ / "out"), (std::vector<std::string>{"1.png", "2.png", "7.png"}));
+  EXPECT_EQ(fs::file_size(folder_ / "out" / "2.png"), 1u);
+  EXPECT_EQ(Run({"slice", P("late.png"), "6", P("new/deeper")}), 1);
+  EXPECT_FALSE(fs::exists(folder_ / "new"));
+
+  // The picture whole: the strips replace the earlier ones, and only they are added.
+  ASSERT_EQ(Run({"slice", P("picture.png"), "3", P("out")}), 0) << err_.str();
+  EXPECT_EQ(names(folder_ / "out"), (std::vector<std::string>{"1.png", "2.png", "3.png", "7.png"}));
+  EXPECT_GT(fs::file_size(folder_ / "out" / "2.png"), 1u);
+
+  // A folder in the place of the second strip.
+  fs::create_directories(folder_ / "blocked" / "2.png");
+  EXPECT_EQ(Run({"slice", P("picture.png"), "3", P("blocked")}), 1);
+  EXPECT_EQ(out_.str(), P("blocked/1.png") + "\n");
+  EXPECT_NE(err_.str().find("无法写入文件 " + P("blocked/2.png")), std::string::npos) << err_.str();
+  EXPECT_EQ(names(folder_ / "blocked"), (std::vector<std::string>{"1.png", "2.png"}));
+  EXPECT_TRUE(fs::is_directory(folder_ / "blocked" / "2.png"));
+
+  // OUTDIR a file: no folder can be made there.
+  Write(folder_ / "file", Bytes{'f'});
+  EXPECT_EQ(Run({"slice", P("picture.png"), "3", P("file")}), 1);
+  EXPECT_NE(err_.str().find("无法创建目录 " + P("file")), std::string::npos) << err_.str();
+  EXPECT_EQ(fs::file_size(folder_ / "file"), 1u);
 }
 
 TEST_F(ImagingCli, SliceInAFormatAndItsOptionErrors) {
