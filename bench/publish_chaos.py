@@ -2,9 +2,10 @@
 """Publish under faults: does the program's report match what the service stored?
 
 Each run empties the storage emulator, plans a random handful of faults on the
-upload, stat and block requests (dropped connections, 5xx answers, answers lost
-after the work was done, answers a proxy garbled after the work was done, slow
-answers, block answers without ctx, a 614 told without the work), publishes one
+upload and stat requests (each strip of the page is one form upload: dropped
+connections, 5xx answers, answers lost after the work was done, answers a
+proxy garbled after the work was done, slow answers, a 614 told without the
+work), publishes one
 long picture with `tessellon-cli publish --links url`, and compares the lines
 printed with the objects the emulator holds. A reference publish without faults
 gives the etag each strip must have. Counted over every run:
@@ -35,19 +36,17 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from publish_bench import AK, SK, BUCKET, Emulator  # noqa: E402
 
-# The faults a run draws from: the kind of request, and the plan's action.
+# The faults a run draws from: the kind of request, and the plan's action. The
+# page's strips are small, so each goes up in one form (no mkblk, no mkfile).
 FAULTS = [
-    ("mkblk", {"action": "drop"}),
-    ("mkblk", {"action": "status", "status": 503}),
-    ("mkblk", {"action": "no_ctx"}),
-    ("mkblk", {"action": "garbled"}),
-    ("mkblk", {"action": "late", "seconds": 0.3}),
-    ("mkfile", {"action": "drop"}),
-    ("mkfile", {"action": "status", "status": 502}),
-    ("mkfile", {"action": "lost"}),
-    ("mkfile", {"action": "garbled"}),
-    ("mkfile", {"action": "late", "seconds": 0.5}),
-    ("mkfile", {"action": "status", "status": 614, "body": {"error": "file exists"}}),
+    ("form", {"action": "drop"}),
+    ("form", {"action": "status", "status": 503}),
+    ("form", {"action": "status", "status": 502}),
+    ("form", {"action": "lost"}),
+    ("form", {"action": "garbled"}),
+    ("form", {"action": "late", "seconds": 0.3}),
+    ("form", {"action": "late", "seconds": 0.5}),
+    ("form", {"action": "status", "status": 614, "body": {"error": "file exists"}}),
     ("stat", {"action": "drop"}),
     ("stat", {"action": "status", "status": 503}),
 ]

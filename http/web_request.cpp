@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -105,6 +106,8 @@ struct Exchange {
   Clock::time_point lastMove;
   curl_off_t lastUp = -1;
   curl_off_t lastDown = -1;
+  curl_off_t lastSent = 0;  // the body bytes last told to onSent
+  const std::function<void(std::int64_t, std::int64_t)>* onSent = nullptr;  // the caller's
   long idleLimitMs = 0;    // set to the limit that ran out when OnProgress ended the exchange
   std::stop_token stop;    // the stop of the caller's job
   bool cancelled = false;  // set when OnProgress ended it for a stop
@@ -173,6 +176,10 @@ int OnProgress(void* user, curl_off_t downTotal, curl_off_t downNow, curl_off_t 
     return 1;
   }
   if (!ex->connected) return 0;
+  if (ex->onSent != nullptr && *ex->onSent && upTotal > 0 && upNow > ex->lastSent) {
+    ex->lastSent = upNow;
+    (*ex->onSent)(static_cast<std::int64_t>(upNow), static_cast<std::int64_t>(upTotal));
+  }
   Clock::time_point now = Clock::now();
   if (upNow != ex->lastUp || downNow != ex->lastDown) {
     ex->lastUp = upNow;
@@ -435,6 +442,7 @@ Bytes WebRequest(WebRequestParams& p) {
   ex.sendMs = state.sendMs;
   ex.receiveMs = state.receiveMs;
   ex.stop = p.stop;
+  ex.onSent = &p.onSent;
   char errorText[CURL_ERROR_SIZE] = "";
   CURLcode rc = CURLE_ABORTED_BY_CALLBACK;
   long status = 0;

@@ -28,6 +28,7 @@
 #define TESSELLON_HTTP_WEB_REQUEST_H_
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stop_token>
 
@@ -100,6 +101,12 @@ struct WebRequestParams {
   // TransportError::kCancelled. A stop requested before the call sends
   // nothing. An empty token never stops.
   std::stop_token stop;
+
+  // in: when set, told how many bytes of the body have gone out so far and the
+  // body's size, each time more of it has gone out (never for a request without
+  // a body). It is called on the calling thread, from inside the exchange, so it
+  // must not block for long: the transfer waits for it.
+  std::function<void(std::int64_t sent, std::int64_t total)> onSent;
 
   // in: when not empty, the PEM certificates an https host's certificate is
   // verified against in place of the system's bundle file (libcurl copies them

@@ -1,6 +1,8 @@
 // Form upload: a whole file in one multipart/form-data POST, built from fixed
-// templates with named placeholders.
+// templates with named placeholders; and the choice, for bytes in memory,
+// between it and the resumable interface.
 
+#include <algorithm>
 #include <string>
 
 #include "storage/etag.h"
@@ -19,11 +21,16 @@ constexpr char kMultipartHead[] =
     "--<boundary>\r\nContent-Disposition:       form-data; name=\"key\"\r\n\r\n<key>\r\n"
     "--<boundary>\r\nContent-Disposition: form-data; name=\"token\"\r\n\r\n<token>\r\n"
     "--<boundary>\r\nContent-Disposition: form-data; name=\"file\"; filename=\"<filename>\"\r\n"
-    "Content-Type: multipart/form-data\r\n\r\n";
+    "Content-Type: <fileType>\r\n\r\n";
 constexpr char kMultipartTail[] = "\r\n--<boundary>--";
 constexpr char kFormHeaders[] =
     "Host:<host>\r\nContent-Type:multipart/form-data; boundary=<boundary>\r\n"
     "Content-Length: <multipartContentLength>";
+
+// The file part's type in FormUploadResult's layout, which stays as it was.
+constexpr char kFixedFileType[] = "multipart/form-data";
+// The file part's type when none is declared: what the service's SDKs send.
+constexpr char kDefaultFileType[] = "application/octet-stream";
 
 // Every `placeholder` in `text` replaced by `value`, byte by byte: the head
 // holds UTF-8 once the key is in, so a code page 936 walk could misread it.
@@ -39,37 +46,171 @@ Text Fill(const Text& text, const Text& placeholder, const Text& value) {
   return result;
 }
 
+// True when `mimeType` can be the file part's Content-Type as it is: printable
+// ASCII only, so that it can neither end the header line nor be read another
+// way by the service.
+bool FitsPartHeader(const Text& mimeType) {
+  return !mimeType.empty() && std::all_of(mimeType.begin(), mimeType.end(),
+                                          [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// The key as a filename in the file part's header: '"', CR and LF
+// percent-encoded, as the service's SDKs write it, so that it cannot end the
+// quoted name or the line.
+Text QuotableFilename(const Text& utf8Key) {
+  Text name;
+  for (char c : utf8Key) {
+    if (c == '"') {
+      name += "%22";
+    } else if (c == '\r') {
+      name += "%0D";
+    } else if (c == '\n') {
+      name += "%0A";
+    } else {
+      name += c;
+    }
+  }
+  return name;
+}
+
+// One form upload request, as composed.
+struct FormRequest {
+  Text url;
+  Text headers;
+  Bytes body;
+  std::size_t dataAt = 0;  // where the file's bytes begin in `body`
+};
+
+// The request that stores `data` under `utf8Key` with `token`; its file part
+// is named `filename` and typed `fileType`.
+FormRequest ComposeForm(const Text& uploadHost, const Text& token, const Text& utf8Key,
+                        const Text& filename, const Text& fileType, const Bytes& data) {
+  const ServiceAddress address = AddressOfHost(uploadHost);
+  const Text boundary = RandomLetters(10);
+
+  Text head = Fill(kMultipartHead, "<filename>", filename);
+  head = Fill(head, "<key>", utf8Key);
+  head = Fill(head, "<token>", token);
+  head = Fill(head, "<fileType>", fileType);
+  head = Fill(head, "<boundary>", boundary);
+  const Text tail = Fill(kMultipartTail, "<boundary>", boundary);
+
+  FormRequest request;
+  request.url = address.baseUrl + "/";
+  request.body.reserve(head.size() + data.size() + tail.size());
+  request.body.insert(request.body.end(), head.begin(), head.end());
+  request.body.insert(request.body.end(), data.begin(), data.end());
+  request.body.insert(request.body.end(), tail.begin(), tail.end());
+  request.dataAt = head.size();
+
+  request.headers = Fill(kFormHeaders, "<boundary>", boundary);
+  request.headers = Fill(request.headers, "<host>", address.host);
+  request.headers =
+      Fill(request.headers, "<multipartContentLength>", std::to_string(request.body.size()));
+  return request;
+}
+
+// Tells `progress` the percentage of the file's bytes gone out, rounded down,
+// each time it grows: a request sent again, or sent once more under another
+// token, does not move it back.
+class SentPercent {
+ public:
+  SentPercent(const ProgressCallback& progress, std::int64_t dataSize)
+      : progress_(progress), dataSize_(dataSize) {}
+
+  // The callback for one request whose file's bytes begin at `dataAt`.
+  SentCallback ForBody(std::size_t dataAt) {
+    if (!progress_) return nullptr;
+    return [this, dataAt](std::int64_t sent, std::int64_t) {
+      const std::int64_t ofData =
+          std::clamp<std::int64_t>(sent - static_cast<std::int64_t>(dataAt), 0, dataSize_);
+      Tell(dataSize_ <= 0 ? 0 : static_cast<int>(ofData * 100 / dataSize_));
+    };
+  }
+
+  void Tell(int percent) {
+    if (!progress_ || percent <= told_) return;
+    told_ = percent;
+    progress_(percent);
+  }
+
+ private:
+  const ProgressCallback& progress_;
+  const std::int64_t dataSize_;
+  int told_ = -1;
+};
+
+ServiceResult UnusableKey() {
+  ServiceResult result;
+  result.stopped = ClientStop::kUnusableKey;
+  return result;
+}
+
 }  // namespace
 
 ServiceResult QiniuClient::FormUploadResult(const Text& token, const Text& key,
                                             const Bytes& data) const {
-  const ServiceAddress address = AddressOfHost(uploadHost_);
-  const Text url = address.baseUrl + "/";
-  const Text boundary = RandomLetters(10);
   const Text utf8Key = Utf8Form(key);
-
-  Text head = Fill(kMultipartHead, "<filename>", utf8Key);
-  head = Fill(head, "<key>", utf8Key);
-  head = Fill(head, "<token>", token);
-  head = Fill(head, "<boundary>", boundary);
-  const Text tail = Fill(kMultipartTail, "<boundary>", boundary);
-
-  Bytes body;
-  body.reserve(head.size() + data.size() + tail.size());
-  body.insert(body.end(), head.begin(), head.end());
-  body.insert(body.end(), data.begin(), data.end());
-  body.insert(body.end(), tail.begin(), tail.end());
-
-  Text headers = Fill(kFormHeaders, "<boundary>", boundary);
-  headers = Fill(headers, "<host>", address.host);
-  headers = Fill(headers, "<multipartContentLength>", std::to_string(body.size()));
-  ServiceResult result = PostToService(connection_, url, headers, body, ReplyForm::kFromUtf8,
-                                       nullptr, keptConnection());
+  const FormRequest request =
+      ComposeForm(uploadHost_, token, utf8Key, utf8Key, kFixedFileType, data);
+  ServiceResult result = PostToService(connection_, request.url, request.headers, request.body,
+                                       ReplyForm::kFromUtf8, nullptr, keptConnection());
   result.done = result.status == 200;
   // A form upload whose answer was lost, or that was cut off by a stop, may
   // have stored the file.
   if (OutcomeUnclear(result)) SettleUnclearUpload(*this, key, EtagOf(data), result);
   return result;
+}
+
+ServiceResult QiniuClient::FormUploadBytesResult(const Bytes& data, const Text& key,
+                                                 const ProgressCallback& progress,
+                                                 ExistingKey existing, const Text& mimeType) const {
+  if (!UsableKey(key)) return UnusableKey();
+  const Text utf8Key = Utf8Form(key);
+  const Text filename = QuotableFilename(utf8Key);
+  const Text fileType = FitsPartHeader(mimeType) ? mimeType : Text(kDefaultFileType);
+  SentPercent told(progress, static_cast<std::int64_t>(data.size()));
+
+  // One form under `token`, its outcome settled when unclear: the service may
+  // have stored the bytes although no answer (or a garbled one) said so. A
+  // stop that came before it sends nothing, so there is nothing to settle.
+  auto send = [&](const Text& token) {
+    const FormRequest request = ComposeForm(uploadHost_, token, utf8Key, filename, fileType, data);
+    const bool stoppedBefore = connection_.Cancelled();
+    ReplyMembers members;
+    ServiceResult result = PostToService(connection_, request.url, request.headers, request.body,
+                                         ReplyForm::kFromUtf8, &members, keptConnection(),
+                                         RequiredReply::kJsonObject, told.ForBody(request.dataAt));
+    result.done = result.status == 200 && members.isObject && !members.hasError;
+    // The etag is worked out only when the stat is asked.
+    if (!stoppedBefore && OutcomeUnclear(result)) {
+      SettleUnclearUpload(*this, key, EtagOf(data), result);
+    }
+    return result;
+  };
+
+  // Insert-only whatever the job allows, as in the resumable upload: a
+  // replacement goes through a token scoped to the key, so that `replaced`
+  // tells when older content was replaced.
+  ServiceResult result =
+      send(MakeUploadToken("", connection_.Now() + kTokenLifetime, ExistingKey::kKeep));
+  if (result.status == 614 && existing == ExistingKey::kReplace && !connection_.Cancelled()) {
+    // The key holds other content. A form carries its bytes with it, so they
+    // go out once more, under a token that may overwrite the key.
+    result = send(MakeUploadToken(key));
+    result.replaced = result.done;
+  }
+  if (result.done) told.Tell(data.empty() ? 0 : 100);
+  return result;
+}
+
+ServiceResult QiniuClient::StoreBytesResult(const Bytes& data, const Text& key,
+                                            const ProgressCallback& progress, ExistingKey existing,
+                                            const Text& mimeType) const {
+  const bool oneRequest = static_cast<std::int64_t>(data.size()) <= kFormUploadLimit &&
+                          (mimeType.empty() || FitsPartHeader(mimeType));
+  return oneRequest ? FormUploadBytesResult(data, key, progress, existing, mimeType)
+                    : UploadBytesResult(data, key, progress, existing, mimeType);
 }
 
 }  // namespace tessellon

@@ -51,11 +51,17 @@ struct BatchAnswer {
   Text error;
 };
 
-// Told the percentage (0..100) of a file sent so far, after each block.
+// Told the percentage (0..100) of a file sent so far: after each block of a
+// resumable upload, and as the bytes of a form upload go out.
 using ProgressCallback = std::function<void(int percent)>;
 
 // The size of every block of a resumable upload but the last.
 inline constexpr std::int64_t kBlockSize = 4194304;
+
+// The largest object StoreBytesResult sends in one form upload: one block of
+// the resumable interface, whose upload would cost one request more (mkfile)
+// for the same bytes.
+inline constexpr std::int64_t kFormUploadLimit = kBlockSize;
 
 // How long an upload token is made to last, and how much of it must remain for
 // the next request of a resumable upload to go out with it (seconds).
@@ -190,6 +196,44 @@ class QiniuClient {
   // whose answer was lost) is settled by the object's stat against the etag of
   // `data`, as for UploadFile.
   ServiceResult FormUploadResult(const Text& token, const Text& key, const Bytes& data) const;
+
+  // The whole of `data` stored under `key` by one form upload, with what
+  // UploadBytesResult promises: an insert-only token of the bucket (the
+  // service answers 614 for a key holding other content), a request that
+  // failed in passing sent again whole (see PostToService), an unclear outcome
+  // settled by the stat against the etag of `data` (upload_settling.h),
+  // ExistingKey::kReplace sending the form once more under a token scoped to
+  // the key when told 614 (then `replaced` is set when it stored the bytes),
+  // and nothing sent for an unusable key (`stopped`). Done when the status is
+  // 200 and the reply (converted from UTF-8) is a JSON object without an
+  // "error" member; a 200 without one is tried again like an answer that never
+  // came. A stop ends the request under way and sends no other form (the stat
+  // that settles it still goes out, as for UploadFile).
+  //
+  // The body is FormUploadResult's, but the file part's filename is the key in
+  // UTF-8 with '"', CR and LF percent-encoded, and its Content-Type is
+  // `mimeType`: the type the service stores the object with (直传文件,
+  // https://developer.qiniu.com/kodo/1312/upload). An empty `mimeType`, or one
+  // that holds a control character or a byte beyond ASCII (it could not travel
+  // in the part's header), gives application/octet-stream, as the service's
+  // SDKs send by default. `progress`, when set, is told the percentage of
+  // `data` that has gone out as it goes (rounded down, so 100 only once every
+  // byte is out, and 0 for no bytes); it never goes back, even when a request
+  // is sent again.
+  ServiceResult FormUploadBytesResult(const Bytes& data, const Text& key,
+                                      const ProgressCallback& progress = nullptr,
+                                      ExistingKey existing = ExistingKey::kKeep,
+                                      const Text& mimeType = Text()) const;
+
+  // Stores `data` under `key` in the fewest requests: up to kFormUploadLimit
+  // bytes with FormUploadBytesResult, one request; more, or a `mimeType` that a
+  // form's part header cannot carry, with UploadBytesResult. Either way with
+  // the same contract (insert-only unless `existing` says replace, `replaced`,
+  // retries, settling by stat, the stop, `progress`, the declared type).
+  ServiceResult StoreBytesResult(const Bytes& data, const Text& key,
+                                 const ProgressCallback& progress = nullptr,
+                                 ExistingKey existing = ExistingKey::kKeep,
+                                 const Text& mimeType = Text()) const;
 
   // --- Resource management. Requests are POSTs without a body to the address
   // of resourceHost() or listingHost() (as for uploads), signed with

@@ -154,12 +154,6 @@ class MemoryBlocks : public BlockSource {
   std::size_t offset_ = 0;
 };
 
-// A key that is not valid code page 936 (or holds a zero byte) would be
-// stored under a mangled or shortened name; such a key sends nothing.
-bool UsableKey(const Text& key) {
-  return key.find('\0') == Text::npos && AnsiToUtf8Checked(key).has_value();
-}
-
 // The resumable upload behind UploadFile, UploadFileResult and
 // UploadBytesResult. `answered` tells whether the result's reply is the
 // service's answer that ended the upload in UploadFile's sense: a JSON reply

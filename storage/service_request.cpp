@@ -21,8 +21,10 @@ Text HostOfUrl(const Text& url) {
 // One exchange of the request, read back into a result and its members.
 ServiceResult SendOnce(int method, const ConnectionOptions& connection, const Text& url,
                        const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
-                       ReplyMembers* members, HttpRequestObject* kept) {
+                       ReplyMembers* members, HttpRequestObject* kept,
+                       const SentCallback& sent = nullptr) {
   WebRequestParams params;
+  params.onSent = sent;
   params.requestObject = kept;
   params.url = url;
   params.method = method;
@@ -79,9 +81,9 @@ bool Garbled(const ServiceResult& result, const ReplyMembers& members, RequiredR
 ServiceResult SendWithRetries(int method, const ConnectionOptions& connection, const Text& url,
                               const Text& headers, std::span<const std::uint8_t> body,
                               ReplyForm form, ReplyMembers* members, HttpRequestObject* kept,
-                              RequiredReply required) {
+                              RequiredReply required, const SentCallback& sent) {
   ReplyMembers read;
-  ServiceResult result = SendOnce(method, connection, url, headers, body, form, &read, kept);
+  ServiceResult result = SendOnce(method, connection, url, headers, body, form, &read, kept, sent);
   const int retries = connection.retry ? kRetries : 0;
   for (int retry = 1;
        retry <= retries && (IsTransientFailure(result) || Garbled(result, read, required));
@@ -89,7 +91,7 @@ ServiceResult SendWithRetries(int method, const ConnectionOptions& connection, c
     // A cancel during the pause ends it at once; the try after it then sends
     // nothing and reports the cancel as WebRequest does.
     PauseUnlessCancelled(connection, RetryPause(connection, retry));
-    result = SendOnce(method, connection, url, headers, body, form, &read, kept);
+    result = SendOnce(method, connection, url, headers, body, form, &read, kept, sent);
     result.retried = true;
   }
   if (members != nullptr) *members = std::move(read);
@@ -100,14 +102,19 @@ ServiceResult SendWithRetries(int method, const ConnectionOptions& connection, c
 
 ServiceResult PostToService(const ConnectionOptions& connection, const Text& url,
                             const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
-                            ReplyMembers* members, HttpRequestObject* kept,
-                            RequiredReply required) {
-  return SendWithRetries(kHttpPost, connection, url, headers, body, form, members, kept, required);
+                            ReplyMembers* members, HttpRequestObject* kept, RequiredReply required,
+                            const SentCallback& sent) {
+  return SendWithRetries(kHttpPost, connection, url, headers, body, form, members, kept, required,
+                         sent);
 }
 
 ServiceResult GetFromService(const ConnectionOptions& connection, const Text& url,
                              const Text& headers, ReplyForm form) {
   return SendOnce(kHttpGet, connection, url, headers, {}, form, nullptr, nullptr);
+}
+
+bool UsableKey(const Text& key) {
+  return key.find('\0') == Text::npos && AnsiToUtf8Checked(key).has_value();
 }
 
 Text Utf8Form(const Text& text) {

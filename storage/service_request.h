@@ -9,6 +9,7 @@
 #define TESSELLON_STORAGE_SERVICE_REQUEST_H_
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "codec/text.h"
@@ -43,6 +44,10 @@ enum class RequiredReply {
   kHash,        // a JSON object with a "hash" (stat)
 };
 
+// Told, as a request's body goes out, how many of its bytes have gone out so
+// far and its size; a try sent again counts from 0 again.
+using SentCallback = std::function<void(std::int64_t sent, std::int64_t total)>;
+
 // POSTs `body` to `url` with the header lines `headers` (joined by CR LF), as
 // `connection` says (a set cancel flag ends it, or sends nothing; its
 // certificates verify an https host). No redirect is followed: a 3xx answer is
@@ -60,17 +65,24 @@ enum class RequiredReply {
 // succeeds at once costs one exchange and no pause. With `kept` (a client's
 // KeptConnection), every try goes out over the connection it keeps open when
 // that is still usable; a try after a failed one opens a new connection, since
-// the failed one is dropped.
+// the failed one is dropped. `sent`, when set, is told of every try's body as
+// it goes out.
 ServiceResult PostToService(const ConnectionOptions& connection, const Text& url,
                             const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
                             ReplyMembers* members = nullptr, HttpRequestObject* kept = nullptr,
-                            RequiredReply required = RequiredReply::kAnything);
+                            RequiredReply required = RequiredReply::kAnything,
+                            const SentCallback& sent = nullptr);
 
 // One GET without a body (no Content-Type is sent), read back as above but
 // never tried again: its one caller, the region query, has a fall-back of its
 // own that costs less than the pauses.
 ServiceResult GetFromService(const ConnectionOptions& connection, const Text& url,
                              const Text& headers, ReplyForm form);
+
+// True when `key` can be sent as it is: valid code page 936 without a zero
+// byte. Any other key would be stored under a mangled or shortened name, so an
+// upload sends nothing for it.
+bool UsableKey(const Text& key);
 
 // The UTF-8 bytes of `text` as a Text (without a terminating zero).
 Text Utf8Form(const Text& text);

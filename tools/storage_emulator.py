@@ -132,7 +132,9 @@ Endpoints (all replies are JSON unless said otherwise):
                                    token, key (optional), crc32 (optional: the
                                    CRC-32 of the file in decimal, checked: 406
                                    "crc32 not match"), x:* and x-qn-meta-*
-                                   (optional) and file (its filename is $(fname)).
+                                   (optional) and file (its filename is $(fname),
+                                   its part's Content-Type the object's mimeType;
+                                   application/octet-stream when it has none).
   Resumable upload v2 ("分片上传 v2 版"), each request with the header
   "Authorization: UpToken <token>" of the path's bucket; <b64key> is the
   URL-safe Base64 of the key, or "~" for none (the scope's key, else the hash):
@@ -732,7 +734,7 @@ class Emulator:
             block["data"] = bytearray()  # the object holds the bytes now
         return reply
 
-    def form(self, fields, filename, data):
+    def form(self, fields, filename, file_type, data):
         if "token" not in fields:
             raise ServiceError(401, "missing token")
         _, bucket, scope_key, policy = self.check_upload_token(fields["token"])
@@ -743,8 +745,13 @@ class Emulator:
         if "crc32" in fields:
             if not fields["crc32"].isdigit() or int(fields["crc32"]) != zlib.crc32(data):
                 raise ServiceError(406, "crc32 not match")
+        # 直传文件 (https://developer.qiniu.com/kodo/1312/upload): the file part
+        # is sent with "Content-Type: <mimeType>", the type the object is stored
+        # with, as the official SDKs send it (the Node.js SDK's form uploader
+        # puts PutExtra.mimeType there, application/octet-stream by default).
+        # A part without a Content-Type is stored as application/octet-stream.
         return self.store("form", bucket, scope_key, policy, fields.get("key"), filename or "",
-                          "application/octet-stream", data)
+                          file_type or "application/octet-stream", data)
 
     def store(self, interface, bucket, scope_key, policy, key, fname, mime, data, digest=None):
         """Stores an upload made through `interface` ("form", "v1" for
@@ -1414,8 +1421,9 @@ class Handler(BaseHTTPRequestHandler):
                 params[name] = decode_utf8(decode_urlsafe_b64(value, name), name)
             return emulator.mkfile(self.upload_token(), size, params, body)
         if kind == "form":
-            fields, filename, data = parse_multipart(self.headers.get("Content-Type", ""), body)
-            return emulator.form(fields, filename, data)
+            fields, filename, file_type, data = parse_multipart(
+                self.headers.get("Content-Type", ""), body)
+            return emulator.form(fields, filename, file_type, data)
         if kind in MULTIPART_KINDS:
             bucket, encoded_key, upload_id, part_number = parse_multipart_path(text_path)
             token = self.upload_token()
@@ -1504,7 +1512,7 @@ def check_upload_region(handler, emulator, kind, body):
     if kind not in UPLOAD_KINDS:
         return
     if kind == "form":
-        fields, _, _ = parse_multipart(handler.headers.get("Content-Type", ""), body)
+        fields, _, _, _ = parse_multipart(handler.headers.get("Content-Type", ""), body)
         if "token" not in fields:
             return  # refused for that by the form upload itself
         token = fields["token"]
@@ -1587,7 +1595,8 @@ def parse_multipart_path(text_path):
 
 
 def parse_multipart(content_type, body):
-    """The form fields (text), the file part's filename and its bytes."""
+    """The form fields (text), the file part's filename, its Content-Type (None
+    when the part has none) and its bytes."""
     mime, _, rest = content_type.partition(";")
     if mime.strip() != "multipart/form-data":
         raise ServiceError(400, "invalid multipart format")
@@ -1601,7 +1610,7 @@ def parse_multipart(content_type, body):
     delimiter = b"--" + boundary.encode("latin-1")
     if not body.startswith(delimiter):
         raise ServiceError(400, "invalid multipart format")
-    fields, filename, data = {}, None, None
+    fields, filename, file_type, data = {}, None, None, None
     pieces = body.split(b"\r\n" + delimiter)
     first = pieces[0][len(delimiter):]
     pieces = [first] + pieces[1:]
@@ -1615,11 +1624,13 @@ def parse_multipart(content_type, body):
         head, sep, content = piece[2:].partition(b"\r\n\r\n")
         if not sep:
             raise ServiceError(400, "invalid multipart format")
-        disposition = None
+        disposition = part_type = None
         for line in head.split(b"\r\n"):
             name, _, value = line.partition(b":")
             if name.strip().lower() == b"content-disposition":
                 disposition = decode_utf8(value, "multipart header").strip()
+            elif name.strip().lower() == b"content-type":
+                part_type = decode_utf8(value, "multipart header").strip()
         if disposition is None or not disposition.startswith("form-data"):
             raise ServiceError(400, "invalid multipart format")
         params = {}
@@ -1631,12 +1642,13 @@ def parse_multipart(content_type, body):
             raise ServiceError(400, "invalid multipart format")
         if field == "file":
             filename = params.get("filename", "")
+            file_type = part_type
             data = content
         else:
             fields[field] = decode_utf8(content, "form field")
     if not closed:
         raise ServiceError(400, "invalid multipart format")
-    return fields, filename, data
+    return fields, filename, file_type, data
 
 
 def main():

@@ -96,7 +96,7 @@ class Publisher {
       };
       const ExistingKey existing = overwrite_ ? ExistingKey::kReplace : ExistingKey::kKeep;
       attempt.result = hosts_.Upload(
-          [&] { return client_.UploadBytesResult(bytes, item.key, progress, existing, mimeType); });
+          [&] { return client_.StoreBytesResult(bytes, item.key, progress, existing, mimeType); });
       attempt.stored = attempt.result.done;
       if (!attempt.stored) attempt.reason = ServiceReason(attempt.result);
       attempt.cutShort = !attempt.stored && Cancelled();
@@ -175,7 +175,7 @@ class Publisher {
         host = client_.uploadHost();
       }
       if (worker.uploadHost() != host) worker.MoveUploadHost(host);
-      attempt.result = worker.UploadBytesResult(strip, item.key, progress, existing, mimeType);
+      attempt.result = worker.StoreBytesResult(strip, item.key, progress, existing, mimeType);
       std::lock_guard<std::mutex> lock(hostsMutex_);
       if (!hosts_.SendAgain(attempt.result, host, moved)) break;
     }

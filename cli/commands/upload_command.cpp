@@ -3,8 +3,8 @@
 // in one multipart request. Prints the service's reply; succeeds only when the
 // service confirmed that it stored the file. A key the bucket holds with other
 // content is kept (the service answers 614) unless --overwrite is given. On a terminal the
-// percentage sent is drawn on standard error as the blocks go out. SIGINT or SIGTERM stops the
-// upload; the command then exits with 130 or 143.
+// percentage sent is drawn on standard error as the blocks (or the form's bytes) go out. SIGINT
+// or SIGTERM stops the upload; the command then exits with 130 or 143.
 
 #include <filesystem>
 #include <optional>
@@ -21,14 +21,15 @@ namespace {
 constexpr char kName[] = "upload";
 constexpr char kUploadFailed[] = "上传失败";
 
+// The percentage drawn on a terminal; none elsewhere.
+ProgressCallback TerminalProgress(CliContext& context) {
+  if (!context.errIsTerminal) return nullptr;
+  return [&context](int percent) { context.err << "\r上传中 " << percent << "%" << std::flush; };
+}
+
 int UploadResumable(CliContext& context, QiniuClient& client, const Text& path, const Text& key,
                     ExistingKey existing) {
-  ProgressCallback progress;
-  if (context.errIsTerminal) {
-    progress = [&context](int percent) {
-      context.err << "\r上传中 " << percent << "%" << std::flush;
-    };
-  }
+  const ProgressCallback progress = TerminalProgress(context);
   UploadHostChooser hosts(client, context.regionCacheFile);
   const ServiceResult result =
       hosts.Upload([&] { return client.UploadFileResult(path, key, progress, existing); });
@@ -43,15 +44,13 @@ int UploadForm(CliContext& context, QiniuClient& client, const std::filesystem::
     context.err << "tessellon-cli " << kName << ": 无法读取文件 " << nativePath.string() << "\n";
     return kExitFailure;
   }
+  const ProgressCallback progress = TerminalProgress(context);
   UploadHostChooser hosts(client, context.regionCacheFile);
-  const ServiceResult result = hosts.Upload([&] {
-    // A token scoped to the key may replace it; one of the bucket alone is
-    // insert-only.
-    const Text scope = existing == ExistingKey::kReplace ? key : Text();
-    return client.FormUploadResult(
-        client.MakeUploadToken(scope, client.connection().Now() + kTokenLifetime, existing), key,
-        *data);
-  });
+  // Insert-only, and with --overwrite sent once more under a token scoped to
+  // the key when the service refuses (614), as the resumable upload does.
+  const ServiceResult result =
+      hosts.Upload([&] { return client.FormUploadBytesResult(*data, key, progress, existing); });
+  if (context.errIsTerminal) context.err << "\n";
   return ReportServiceResult(context, kName, kUploadFailed, result);
 }
 

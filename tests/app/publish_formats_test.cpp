@@ -124,6 +124,10 @@ TEST_F(PublishFormatsTest, KeysLinksAndMimeTypesFollowTheFormatChosen) {
       }
     }
     EXPECT_EQ(output_, links);
+    // Each strip went in one form: the type stored is its file part's.
+    const std::vector<testing::LoggedRequest> log = testing::ParseLog(emulator_->Log());
+    ASSERT_EQ(log.size(), 3u);
+    for (const testing::LoggedRequest& r : log) EXPECT_EQ(r.kind, "form");
     EXPECT_NE(SizeSummary(outcome).find("共 3 张"), std::string::npos) << SizeSummary(outcome);
     const bool compared = SizeSummary(outcome).find("约为 PNG 的") != std::string::npos;
     EXPECT_EQ(compared, c.format && c.format->encoding != StripEncoding::kPng)

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "app/present/pages_text.h"
 #include "app/present/publish_text.h"
@@ -165,7 +167,7 @@ TEST_F(PublishPagesTest, APictureThatCannotBeTakenIsNamedAndSkipped) {
 // and the third is never read nor sent.
 TEST_F(PublishPagesTest, AStopEndsThePictureUnderWayAndStartsNoOther) {
   counts_ = {{"a", "2"}, {"b", "3"}, {"c", "2"}};
-  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":4,"action":"delay","seconds":30})"));
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"form","nth":4,"action":"delay","seconds":2})"));
   afterProgress_ = [this](const PagesProgress& progress) {
     if (progress.page == 1 && progress.current.stripsDone >= 1) stop_.request_stop();
   };
@@ -190,6 +192,15 @@ TEST_F(PublishPagesTest, AStopEndsThePictureUnderWayAndStartsNoOther) {
   const PublishOutcome all = CombinedOutcome(outcome);
   EXPECT_EQ(all.end, PublishEnd::kCancelled);
   EXPECT_EQ(all.storedLines, Line("a_1.png", 60) + Line("a_2.png", 60) + Line("b_1.png", 60));
+  // A form the stop cut off (it was settled by a stat) is served once its
+  // delay is over, and stores its strip: wait for that, then forget it, so
+  // that no later test meets it.
+  for (int i = 0; i < 40 && testing::OfKind(Log(), "form").size() < 4 &&
+                  !testing::OfKind(Log(), "stat").empty();
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  emulator_->ClearLog(true);
 }
 
 // One picture is told as a publish of it alone: no heading, nothing added.

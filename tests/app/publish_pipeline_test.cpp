@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <regex>
+#include <thread>
 
 #include "app/present/publish_text.h"
 #include "app/publish/publish_command.h"
@@ -101,9 +102,9 @@ class PublishPipelineTest : public testing::StorageTest {
 };
 
 TEST_F(PublishPipelineTest, LinesKeepStripOrderWhenAnEarlyUploadEndsLast) {
-  // The job's first block request is held for two seconds, so the strip it
-  // belongs to ends after strips behind it.
-  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","action":"delay","seconds":2})"));
+  // The job's first form is held for two seconds, so the strip it belongs to
+  // ends after strips behind it.
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"form","action":"delay","seconds":2})"));
   WorkingPicture picture = Drop("banner.png", 60, 3000);
   PublishOutcome outcome = Publish(picture, "6", Jobs(4));
 
@@ -129,7 +130,7 @@ TEST_F(PublishPipelineTest, LinesKeepStripOrderWhenAnEarlyUploadEndsLast) {
 TEST_F(PublishPipelineTest, NoMoreEncodedStripsAreHeldThanTheBound) {
   // Every upload is slow, so the encoders, far quicker, run into the bound.
   ASSERT_TRUE(
-      emulator_->PlanFailure(R"({"kind":"mkblk","times":20,"action":"delay","seconds":0.2})"));
+      emulator_->PlanFailure(R"({"kind":"form","times":20,"action":"delay","seconds":0.2})"));
   WorkingPicture picture = Drop("tall.png", 40, 2000);
   PublishOutcome outcome = Publish(picture, "20", Jobs(2, 3));
   EXPECT_EQ(outcome.uploaded, 20);
@@ -139,7 +140,7 @@ TEST_F(PublishPipelineTest, NoMoreEncodedStripsAreHeldThanTheBound) {
 
 TEST_F(PublishPipelineTest, AnAccountFailureStartsNoFurtherStripAndCountsTheUnsent) {
   ASSERT_TRUE(emulator_->PlanFailure(
-      R"({"kind":"mkblk","times":100,"action":"status","status":401,"body":"{\"error\":\"expired token\"}"})"));
+      R"({"kind":"form","times":100,"action":"status","status":401,"body":"{\"error\":\"expired token\"}"})"));
   WorkingPicture picture = Drop("banner.png", 60, 5000);
   PublishOutcome outcome = Publish(picture, "10", Jobs(4));
   EXPECT_EQ(outcome.uploaded, 0);
@@ -151,15 +152,15 @@ TEST_F(PublishPipelineTest, AnAccountFailureStartsNoFurtherStripAndCountsTheUnse
                           "banner_\\d+\\.png 没有保存，其余 9 张图片没有上传。\r\n")))
       << output_;
   // Only the strips under way when the first refusal came were sent.
-  EXPECT_LE(Count("mkblk"), 4);
-  EXPECT_EQ(Count("mkfile"), 0);
+  EXPECT_LE(Count("form"), 4);
+  EXPECT_EQ(emulator_->Objects(), "{}");
 }
 
 TEST_F(PublishPipelineTest, AStopEndsTheUploadsUnderWayAndNamesEveryStripUnsent) {
   ASSERT_TRUE(
-      emulator_->PlanFailure(R"({"kind":"mkblk","times":100,"action":"delay","seconds":30})"));
+      emulator_->PlanFailure(R"({"kind":"form","times":100,"action":"delay","seconds":2})"));
   std::stop_source stop;
-  // The stop comes once a strip is under way, its block request held.
+  // The stop comes once a strip is under way, its form held.
   onProgress_ = [&stop](const PublishProgress& progress) {
     if (!progress.key.empty()) stop.request_stop();
   };
@@ -178,8 +179,15 @@ TEST_F(PublishPipelineTest, AStopEndsTheUploadsUnderWayAndNamesEveryStripUnsent)
   EXPECT_EQ(output_,
             "*已取消，以下图片没有上传：banner_1.png、banner_2.png、banner_3.png、banner_4.png、"
             "banner_5.png、banner_6.png、banner_7.png、banner_8.png\r\n");
-  EXPECT_EQ(Count("mkfile"), 0);
+  EXPECT_EQ(emulator_->Objects(), "{}");
   EXPECT_FALSE(Stored("banner_1.png"));
+  // Each form the stop cut off was settled by one stat. The emulator still
+  // serves them once their delay is over, storing their strips: wait for that,
+  // then forget what they stored, so that no later test meets it.
+  for (int i = 0; i < 40 && Count("form") < Count("stat"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  emulator_->ClearLog(true);
 }
 
 TEST_F(PublishPipelineTest, ProgressReachesEveryStripAndEveryByte) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <set>
+#include <thread>
 
 #include "app/present/plan_description.h"
 #include "app/present/publish_text.h"
@@ -134,8 +135,36 @@ TEST_F(PublishTest, StripsAreWrittenUploadedAndListed) {
     EXPECT_EQ(Stored(key), strip) << key;
   }
   EXPECT_EQ(output_, expected);
-  EXPECT_EQ(Count("mkfile"), 3);
+  // One form upload per strip, nothing through the resumable interface.
+  EXPECT_EQ(Count("form"), 3);
+  EXPECT_EQ(Count("mkblk") + Count("mkfile"), 0);
   EXPECT_EQ(progress_.back(), "banner_3.png 100");
+}
+
+// A strip over the form's limit goes through the resumable interface, in
+// blocks; the small strip beside it in one form. Both are stored as cut.
+TEST_F(PublishTest, AStripOverTheFormLimitGoesInBlocks) {
+  // Noise above, one colour below: the first of two strips is a PNG of over
+  // 4 MiB, the second a small one.
+  ImageObject image;
+  image.Adopt(testing::MakePicture(1000, 3000, [](int x, int y) {
+    return y < 1500 ? testing::Noise(x, y, false) : 0xFF336699u;
+  }));
+  fs::path file = WritePicture(folder_ / "mixed.png", image.EncodeToBytes(kEncodePng));
+  DropOutcome dropped = DropPicture({file}, Temp());
+  ASSERT_TRUE(dropped.picture.has_value());
+  const PublishOutcome outcome = Publish(*dropped.picture, "2");
+  EXPECT_EQ(outcome.uploaded, 2);
+  const Bytes large = ReadWholeFile(Temp() / "mixed" / "mixed_1.png");
+  const Bytes small = ReadWholeFile(Temp() / "mixed" / "mixed_2.png");
+  ASSERT_GT(static_cast<std::int64_t>(large.size()), kFormUploadLimit);
+  ASSERT_LE(static_cast<std::int64_t>(small.size()), kFormUploadLimit);
+  EXPECT_EQ(Stored("mixed_1.png"), large);
+  EXPECT_EQ(Stored("mixed_2.png"), small);
+  EXPECT_EQ(Count("mkblk"), 2);
+  EXPECT_EQ(Count("mkfile"), 1);
+  EXPECT_EQ(Count("form"), 1);
+  EXPECT_EQ(progress_.back(), "mixed_2.png 100");
 }
 
 TEST_F(PublishTest, StoredPicturesAreThePlansRectanglesAndTheDryRunShowsTheirLines) {
@@ -144,7 +173,7 @@ TEST_F(PublishTest, StoredPicturesAreThePlansRectanglesAndTheDryRunShowsTheirLin
     const PublishPlan plan = MakePublishPlan(picture, count, site_);
     const std::string described = DescribePlan(plan);
     Publish(picture, count);
-    ASSERT_EQ(Count("mkfile"), static_cast<int>(plan.items.size())) << count;
+    ASSERT_EQ(Count("form"), static_cast<int>(plan.items.size())) << count;
     for (const PublishItem& item : plan.items) {
       EXPECT_EQ(SizeOf(Stored(item.key)),
                 std::to_string(item.source.width) + "x" + std::to_string(item.source.height))
@@ -164,7 +193,7 @@ TEST_F(PublishTest, WholePictureIsUploadedOnceAsDropped) {
   PublishOutcome outcome = Publish(picture, "1");
 
   EXPECT_EQ(outcome.uploaded, 1);
-  EXPECT_EQ(Count("mkfile"), 1);
+  EXPECT_EQ(Count("form"), 1);
   EXPECT_EQ(Stored("banner.png"), ReadWholeFile(picture.sourceFile));
   EXPECT_EQ(output_, "<img src=\"" + site_ + "/banner.png\" width=\"700" + Tail());
   ASSERT_TRUE(outcome.lastLink);
@@ -212,6 +241,7 @@ TEST_F(PublishTest, DamagedPictureIsNeverSent) {
         output_,
         "\r\n========= 操作信息 ===========\r\n*图片文件不完整或已损坏。没有上传任何图片。\r\n");
   }
+  EXPECT_EQ(Count("form"), 0);
   EXPECT_EQ(Count("mkfile"), 0);
   EXPECT_EQ(Count("mkblk"), 0);
 }
@@ -403,15 +433,15 @@ TEST_F(PublishTest, FailedUploadsGetANoticeInsteadOfALine) {
     const char* plan;
     const char* reason;
   } cases[] = {
-      {R"({"kind":"mkblk","times":4,"action":"status","status":599,"body":"{\"error\":\"boom\"}"})",
+      {R"({"kind":"form","times":4,"action":"status","status":599,"body":"{\"error\":\"boom\"}"})",
        "boom"},
-      {R"({"kind":"mkblk","times":4,"action":"status","status":503,"body":"busy"})",
+      {R"({"kind":"form","times":4,"action":"status","status":503,"body":"busy"})",
        "存储服务返回 HTTP 503"},
-      {R"({"kind":"mkblk","times":4,"action":"drop"})", "连接中断"},
-      {R"({"kind":"mkblk","times":4,"action":"not_json"})", "存储服务的回复无法识别"},
-      {R"({"kind":"mkblk","times":4,"action":"no_ctx"})", "存储服务没有确认保存：{"},
-      {R"({"kind":"mkfile","action":"status","status":400,"body":"{\"error\":\"boom\"}"})", "boom"},
-      {R"({"kind":"mkfile","times":4,"action":"not_json"})", "存储服务的回复无法识别"},
+      {R"({"kind":"form","times":4,"action":"drop"})", "连接中断"},
+      {R"({"kind":"form","times":4,"action":"not_json"})", "存储服务的回复无法识别"},
+      {R"({"kind":"form","times":4,"action":"status","status":200,"body":"[]"})",
+       "存储服务没有确认保存：[]"},
+      {R"({"kind":"form","action":"status","status":400,"body":"{\"error\":\"boom\"}"})", "boom"},
   };
   for (const Case& c : cases) {
     emulator_->ClearLog(true);
@@ -432,14 +462,14 @@ TEST_F(PublishTest, FailedUploadsGetANoticeInsteadOfALine) {
 
 TEST_F(PublishTest, AStripThatMeetsPassingFailuresIsStillStored) {
   ASSERT_TRUE(emulator_->PlanFailure(
-      R"({"kind":"mkblk","nth":3,"times":2,"action":"status","status":503,"body":"busy"})"));
+      R"({"kind":"form","nth":3,"times":2,"action":"status","status":503,"body":"busy"})"));
   WorkingPicture picture = Drop("banner.png", 60, 2500);
   PublishOutcome outcome = Publish(picture, "5");
   EXPECT_EQ(outcome.uploaded, 5);
   EXPECT_EQ(outcome.failed, 0);
   EXPECT_EQ(outcome.end, PublishEnd::kDone);
   EXPECT_EQ(output_.find("上传失败"), std::string::npos) << output_;
-  EXPECT_EQ(Count("mkblk"), 7);
+  EXPECT_EQ(Count("form"), 7);
   EXPECT_EQ(Stored("banner_3.png"), ReadWholeFile(Temp() / "banner" / "banner_3.png"));
 }
 
@@ -465,7 +495,7 @@ TEST_F(PublishTest, AnAccountFailureEndsThePublishWithOneNotice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
     emulator_->ClearLog(true);
-    ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":2,"action":"status","status":)" +
+    ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"form","nth":2,"action":"status","status":)" +
                                        std::to_string(c.status) + R"(,"body":"{\"error\":\")" +
                                        c.error + R"(\"}"})"));
     PublishOutcome outcome = Publish(picture, "5");
@@ -474,14 +504,13 @@ TEST_F(PublishTest, AnAccountFailureEndsThePublishWithOneNotice) {
     EXPECT_EQ(outcome.end, PublishEnd::kSomeFailed);
     EXPECT_EQ(output_, "<img src=\"" + site_ + "/banner_1.png\" width=\"60" + Tail() + c.notice +
                            "banner_2.png 没有保存，其余 3 张图片没有上传。\r\n");
-    EXPECT_EQ(Count("mkblk"), 2);
-    EXPECT_EQ(Count("mkfile"), 1);
+    EXPECT_EQ(Count("form"), 2);
   }
 
   // On the last strip there is nothing left to count.
   emulator_->ClearLog(true);
   ASSERT_TRUE(emulator_->PlanFailure(
-      R"({"kind":"mkfile","nth":5,"action":"status","status":631,"body":"{\"error\":\"no such bucket\"}"})"));
+      R"({"kind":"form","nth":5,"action":"status","status":631,"body":"{\"error\":\"no such bucket\"}"})"));
   PublishOutcome outcome = Publish(picture, "5");
   EXPECT_EQ(outcome.uploaded, 4);
   EXPECT_EQ(outcome.failed, 1);
@@ -491,7 +520,7 @@ TEST_F(PublishTest, AnAccountFailureEndsThePublishWithOneNotice) {
   // A picture sent whole gets the same notice, clock advice included.
   emulator_->ClearLog(true);
   ASSERT_TRUE(emulator_->PlanFailure(
-      R"({"kind":"mkblk","action":"status","status":401,"body":"{\"error\":\"expired token\"}"})"));
+      R"({"kind":"form","action":"status","status":401,"body":"{\"error\":\"expired token\"}"})"));
   outcome = Publish(picture, "1");
   EXPECT_EQ(outcome.failed, 1);
   EXPECT_EQ(output_,
@@ -529,11 +558,11 @@ TEST_F(PublishTest, FailuresOfOneReasonShareOneNotice) {
   // Strips 1-3 and 5-7 get one answer, strip 4 another; strip 8 is stored.
   for (int strip : {1, 2, 3, 5, 6, 7}) {
     ASSERT_TRUE(emulator_->PlanFailure(
-        R"({"kind":"mkfile","nth":)" + std::to_string(strip) +
+        R"({"kind":"form","nth":)" + std::to_string(strip) +
         R"(,"action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
   }
   ASSERT_TRUE(emulator_->PlanFailure(
-      R"({"kind":"mkfile","nth":4,"action":"status","status":400,"body":"{\"error\":\"bang\"}"})"));
+      R"({"kind":"form","nth":4,"action":"status","status":400,"body":"{\"error\":\"bang\"}"})"));
   WorkingPicture picture = Drop("banner.png", 60, 1600);
   const PublishOutcome outcome = Publish(picture, "8");
   EXPECT_EQ(outcome.failed, 7);
@@ -563,7 +592,7 @@ TEST_F(PublishTest, ARetrySendsOnlyWhatWasNotStoredAndTellsTheWholePage) {
     emulator_->ClearLog(true);
     for (int strip : {2, 4}) {
       ASSERT_TRUE(emulator_->PlanFailure(
-          R"({"kind":"mkfile","nth":)" + std::to_string(strip) +
+          R"({"kind":"form","nth":)" + std::to_string(strip) +
           R"(,"action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
     }
     WorkingPicture picture = Drop("banner.png", 60, 1000);
@@ -576,7 +605,7 @@ TEST_F(PublishTest, ARetrySendsOnlyWhatWasNotStoredAndTellsTheWholePage) {
 
     emulator_->ClearLog();
     const PublishOutcome again = PublishPlanned(picture, *retry, jobs);
-    EXPECT_EQ(Count("mkfile"), 2);
+    EXPECT_EQ(Count("form"), 2);
     std::string page;
     std::vector<std::string> keys;
     std::vector<Text> links;
@@ -606,8 +635,8 @@ TEST_F(PublishTest, AStopStartsNoFurtherPictureAndNamesTheUnsentOnes) {
   // The second strip fails on its own; the stop comes as the progress counts
   // its failure, while the third, sent meanwhile, is held by the service.
   ASSERT_TRUE(emulator_->PlanFailure(
-      R"({"kind":"mkfile","nth":2,"action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
-  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":3,"action":"delay","seconds":30})"));
+      R"({"kind":"form","nth":2,"action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"form","nth":3,"action":"delay","seconds":3})"));
   afterProgress_ = [this](const PublishProgress& progress) {
     if (progress.stripsFailed > 0) stop_.request_stop();
   };
@@ -629,10 +658,17 @@ TEST_F(PublishTest, AStopStartsNoFurtherPictureAndNamesTheUnsentOnes) {
             (std::vector<std::string>{"banner_2.png", "banner_3.png", "banner_4.png"}));
   EXPECT_EQ(outcome.storedLines, line1);
   // The third strip was at most under way; the fourth was never sent.
-  EXPECT_LE(Count("mkblk"), 3);
-  EXPECT_EQ(Count("mkfile"), 2);
+  EXPECT_GE(Count("form"), 2);
+  EXPECT_LE(Count("form"), 3);
   EXPECT_TRUE(Stored("banner_3.png").empty());
   EXPECT_FALSE(fs::exists(Temp() / "banner" / "banner_4.png"));
+  // A held form the stop cut off (it was settled by a stat) is served once its
+  // delay is over, and stores its strip: wait for that, then forget it, so
+  // that no later test meets it.
+  for (int i = 0; i < 40 && Count("form") < 3 && Count("stat") > 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  emulator_->ClearLog(true);
 }
 
 TEST_F(PublishTest, AStopBeforeTheStartSendsNothing) {
@@ -728,9 +764,9 @@ TEST_F(PublishTest, AChangedStripIsRefusedWithItsNoticeUnlessOverwriteIsChosen) 
                          "*CDN 缓存已刷新：1 个链接，今日还可刷新 499 个\r\n");
   // Four inserts, the replacing request, then the refresh of the one link replaced.
   const std::vector<testing::LoggedRequest> log = Log();
-  ASSERT_EQ(log.size(), 10u);
+  ASSERT_EQ(log.size(), 6u);
   EXPECT_EQ(log.back().kind, "refresh");
-  EXPECT_EQ(Count("mkfile"), 5);
+  EXPECT_EQ(Count("form"), 5);
   EXPECT_EQ(emulator_->Refreshes(),
             "{\"requests\":[[\"" + site_ + "/banner_2.png\"]],\"urlSurplusDay\":499}");
 }

@@ -228,7 +228,7 @@ TEST_F(WindowCommandsTest, CopyCopiesTheLinksTheLastJobStored) {
   EXPECT_EQ(Status(), U("复制成功！请直接去粘贴！"));
 
   ASSERT_TRUE(emulator_->PlanFailure(
-      R"({"kind":"mkfile","action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
+      R"({"kind":"form","action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
   DropPicture("small.png", 300, 400);
   Upload();
   EXPECT_TRUE(copy->isEnabled());
@@ -461,7 +461,7 @@ TEST_F(WindowCommandsTest, ResizeWithoutAPictureAsksForOne) {
 
 TEST_F(WindowCommandsTest, FailedUploadShowsItsReasonAndNoLine) {
   ASSERT_TRUE(emulator_->PlanFailure(
-      R"({"kind":"mkfile","action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
+      R"({"kind":"form","action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
   DropPicture("banner.png", 640, 400);
   Upload();
   EXPECT_EQ(Output(), U("*上传失败：banner.png，boom\n"));
@@ -488,7 +488,7 @@ TEST_F(WindowCommandsTest, AJobEndingBehindOtherWindowsIsAnnounced) {
   EXPECT_EQ(announced_.size(), 1u);
 
   ASSERT_TRUE(emulator_->PlanFailure(
-      R"({"kind":"mkfile","action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
+      R"({"kind":"form","action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
   window_->showMinimized();
   Upload();
   ASSERT_EQ(announced_.size(), 2u);
@@ -525,12 +525,12 @@ class WindowRetryTest : public WindowCommandsTest {
  protected:
   WindowRetryTest() { publishJobs_ = 1; }
 
-  // The emulator refuses the mkfile of the strips `strips` (numbers from 1)
-  // of the next job with the same answer.
+  // The emulator refuses the form of the strips `strips` (numbers from 1) of
+  // the next job with the same answer.
   void RefuseStrips(std::initializer_list<int> strips) {
     for (int strip : strips) {
       ASSERT_TRUE(emulator_->PlanFailure(
-          R"({"kind":"mkfile","nth":)" + std::to_string(strip) +
+          R"({"kind":"form","nth":)" + std::to_string(strip) +
           R"(,"action":"status","status":400,"body":"{\"error\":\"boom\"}"})"));
     }
   }
@@ -580,7 +580,7 @@ TEST_F(WindowRetryTest, RetrySendsTheFailedStripsAloneAndListsTheWholePage) {
   retry->click();
   EXPECT_FALSE(retry->isEnabled());  // while it runs
   window_->WaitForUpload();
-  EXPECT_EQ(Count("mkfile"), 2);
+  EXPECT_EQ(Count("form"), 2);
   const QString page = Strips({1, 2, 3, 4, 5});
   EXPECT_EQ(Output(), page);
   EXPECT_TRUE(IsDone(Status())) << Status().toStdString();
@@ -606,12 +606,12 @@ TEST_F(WindowRetryTest, ARetryThatFailsAgainLeavesTheRest) {
   Find<QPushButton>("按钮_重传")->click();
   window_->WaitForUpload();
   EXPECT_EQ(Output(), Strips({1, 3, 4, 5}) + U("*上传失败：banner_2.png，boom\n"));
-  EXPECT_EQ(Count("mkfile"), 2);
+  EXPECT_EQ(Count("form"), 2);
 
   emulator_->ClearLog();
   Find<QPushButton>("按钮_重传")->click();
   window_->WaitForUpload();
-  EXPECT_EQ(Count("mkfile"), 1);
+  EXPECT_EQ(Count("form"), 1);
   EXPECT_EQ(Output(), Strips({1, 2, 3, 4, 5}));
 }
 
@@ -686,7 +686,7 @@ TEST_F(WindowCommandsTest, ALinesTipNamesItsStripReadably) {
 }
 
 // Stopping an upload while the service does not answer: the second strip's
-// first request is held far longer than any test runs. A suite of its own, so
+// form is held far longer than any test runs. A suite of its own, so
 // the held requests end with its emulator.
 class WindowStopTest : public WindowCommandsTest {
  protected:
@@ -694,13 +694,13 @@ class WindowStopTest : public WindowCommandsTest {
   WindowStopTest() { publishJobs_ = 1; }
 
   // Starts uploading `stem`.png in 4 strips and returns once the first strip's
-  // line shows and the second one's first request has had time to reach the
-  // held answer. (On a machine too slow for that the stop comes before the
+  // line shows and the second one's form has had time to reach the held
+  // answer. (On a machine too slow for that the stop comes before the
   // request goes out, with the same outcome.)
   // `held`: the emulator's plan for the held request.
   void StartStalledUpload(
       const std::string& stem,
-      const char* held = R"({"kind":"mkblk","nth":2,"action":"delay","seconds":120})") {
+      const char* held = R"({"kind":"form","nth":2,"action":"delay","seconds":120})") {
     ASSERT_TRUE(emulator_->PlanFailure(held));
     DropPicture(stem + ".png", 640, 1600);
     Field("编辑框_切图数量")->setText("4");
@@ -754,11 +754,11 @@ TEST_F(WindowStopTest, StopButtonEndsAStalledUploadAndListsWhatWasStored) {
   EXPECT_TRUE(Stored("banner_4.png"));
 }
 
-// A stop that comes while the second strip's mkfile is on the wire, after the
+// A stop that comes while the second strip's form is on the wire, after the
 // service stored it (its answer held back), lists that strip stored, as
 // tessellon-cli does: one short stat settles it before anything is listed.
 TEST_F(WindowStopTest, AStripStoredWhileTheStopCameIsListedStored) {
-  StartStalledUpload("banner", R"({"kind":"mkfile","nth":2,"action":"late","seconds":120})");
+  StartStalledUpload("banner", R"({"kind":"form","nth":2,"action":"late","seconds":120})");
   QElapsedTimer stopping;
   stopping.start();
   Find<QPushButton>("按钮_上传")->click();
@@ -772,7 +772,7 @@ TEST_F(WindowStopTest, AStripStoredWhileTheStopCameIsListedStored) {
 // A picture a later start hands over while an upload runs is refused, and
 // both sides say why; the lines pasted at the end are the job's alone.
 TEST_F(WindowStopTest, APictureHandedOverDuringAnUploadIsRefusedAndBothSidesSayWhy) {
-  StartStalledUpload("banner", R"({"kind":"mkblk","nth":2,"action":"delay","seconds":4})");
+  StartStalledUpload("banner", R"({"kind":"form","nth":2,"action":"delay","seconds":4})");
   const fs::path other = WritePicture(dir_.path() / "长图.png", MakePng(300, 400));
   std::vector<QString> told;
   WindowEnvironment env = BaseEnvironment();

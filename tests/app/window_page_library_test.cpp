@@ -88,7 +88,7 @@ TEST_F(WindowPageLibraryTest, EveryUploadIsRecordedAndARetryTakesItsFirstJobsPla
   // The second strip refused: the page holds the two stored; the retry's page,
   // the whole page, takes its place.
   ASSERT_TRUE(emulator_->PlanFailure(
-      R"({"kind":"mkfile","nth":2,"action":"status","status":400,"body":{"error":"boom"}})"));
+      R"({"kind":"form","nth":2,"action":"status","status":400,"body":{"error":"boom"}})"));
   DropAndUpload("second.png", 640, 800, "2");
   pages = Pages(library);
   ASSERT_EQ(pages.size(), 2u);

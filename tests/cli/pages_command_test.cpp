@@ -185,7 +185,7 @@ TEST_F(PagesCommandTest, ContentNamesAskTheLibraryFirstAndEachPictureIsAPage) {
 }
 
 TEST_F(PagesCommandTest, APublishThatFailedInPartRecordsWhatWasStored) {
-  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":2,"times":4,"action":"drop"})"));
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"form","nth":2,"times":4,"action":"drop"})"));
   Picture("banner.png", 640, 1200);
   const Outcome run = Publish("banner.png", {"--jobs", "1"});
   EXPECT_EQ(run.status, kExitFailure);

@@ -106,7 +106,7 @@ TEST_F(PublishCommandTest, PartsAndSizesOverrideWhatADropWouldDo) {
 }
 
 TEST_F(PublishCommandTest, FailuresExitWithOne) {
-  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkblk","nth":2,"times":4,"action":"drop"})"));
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"form","nth":2,"times":4,"action":"drop"})"));
   // One strip at a time: the planned failures meet the second strip alone.
   Outcome run = Run({Picture("banner.png", 640, 1200), "--jobs", "1"});
   EXPECT_EQ(run.status, kExitFailure);
@@ -147,7 +147,7 @@ TEST_F(PublishCommandTest, StripsRefusedAlikeShareOneLine) {
 
 TEST_F(PublishCommandTest, AnAccountFailureEndsTheJobWithOneNotice) {
   ASSERT_TRUE(emulator_->PlanFailure(
-      R"({"kind":"mkblk","nth":2,"action":"status","status":401,"body":"{\"error\":\"expired token\"}"})"));
+      R"({"kind":"form","nth":2,"action":"status","status":401,"body":"{\"error\":\"expired token\"}"})"));
   Outcome run = Run({Picture("banner.png", 640, 1200), "--jobs", "1"});
   EXPECT_EQ(run.status, kExitFailure);
   EXPECT_NE(run.out.find("*上传中止：上传凭证已过期（expired token），请检查电脑的时钟是否准确。"

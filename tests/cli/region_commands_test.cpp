@@ -110,7 +110,8 @@ TEST_F(RegionCommandsTest, PublishToARegionStoresEveryStripOnTheFirstTry) {
     EXPECT_EQ(r.status, 200) << r.kind << " " << r.path;
     EXPECT_EQ(r.Header("Host"), emulator_->RegionHostPort("z2")) << r.kind;
   }
-  EXPECT_GE(uploads, 6);  // a block and a file for each of three strips
+  EXPECT_EQ(testing::OfKind(all, "form").size(), 3u);  // one form for each of three strips
+  EXPECT_GE(uploads, 3);
   EXPECT_EQ(testing::OfKind(all, "query").size(), 1u);  // once for the job
   std::string stored;
   EXPECT_TRUE(emulator_->Fetch("banner_3.png", &stored));

@@ -16,7 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kHeldBlock[] = R"({"kind":"mkblk","nth":%d,"action":"delay","seconds":120})";
+// The answer to the `nth` request of a kind, held far longer than any test runs.
+constexpr char kHeld[] = R"({"kind":"%s","nth":%d,"action":"delay","seconds":120})";
 
 struct StopCase {
   int signal;
@@ -37,10 +38,11 @@ class CliStopTest : public testing::EmulatorTest {
   }
   void TearDown() override { unsetenv("TMPDIR"); }
 
-  // Holds the answer to the `nth` block request from now on.
-  void HoldBlock(int nth) {
+  // Holds the answer to the `nth` request of `kind` ("mkblk", "form") from now
+  // on.
+  void Hold(const char* kind, int nth) {
     char plan[100];
-    snprintf(plan, sizeof plan, kHeldBlock, nth);
+    snprintf(plan, sizeof plan, kHeld, kind, nth);
     ASSERT_TRUE(emulator_->PlanFailure(plan));
   }
   testing::ProgramRun Run(std::vector<std::string> args, const testing::SignalPlan& plan) {
@@ -63,7 +65,7 @@ class CliStopTest : public testing::EmulatorTest {
 TEST_F(CliStopTest, PublishStopsPrintsWhatWasStoredAndRemovesItsFolder) {
   for (const StopCase& c : kStopCases) {
     emulator_->ClearLog(true);
-    HoldBlock(2);
+    Hold("form", 2);
     // Sent once the first strip's line is out, with time for the second strip's
     // request to reach the held answer.
     const testing::SignalPlan plan{c.signal, "banner_1.png", 300};
@@ -88,11 +90,11 @@ TEST_F(CliStopTest, PublishStopsPrintsWhatWasStoredAndRemovesItsFolder) {
   }
 }
 
-// A stop that comes while a strip's mkfile is on the wire, after the service
+// A stop that comes while a strip's form is on the wire, after the service
 // stored it, reports that strip stored: one short stat settles it.
 TEST_F(CliStopTest, AStripStoredWhileTheStopCameIsReportedStored) {
   emulator_->ClearLog(true);
-  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"mkfile","nth":2,"action":"late","seconds":120})"));
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"form","nth":2,"action":"late","seconds":120})"));
   const testing::SignalPlan plan{SIGINT, "banner_1.png", 300};
   testing::ProgramRun run =
       Run({"publish", "--jobs", "1", "--links", "url", Picture("banner.png", 640, 1200)}, plan);
@@ -109,9 +111,20 @@ TEST_F(CliStopTest, UploadStopsToo) {
   const fs::path file = Picture("whole.png", 64, 64);
   for (const StopCase& c : kStopCases) {
     emulator_->ClearLog(true);
-    HoldBlock(1);
+    Hold("mkblk", 1);
     const testing::SignalPlan plan{c.signal, "", 500};
     testing::ProgramRun run = Run({"upload", file.string(), "whole.png"}, plan);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_LT(run.secondsAfterSignal, 5) << c.signal;
+    EXPECT_NE(run.err.find("已取消"), std::string::npos) << run.err;
+    EXPECT_FALSE(Stored("whole.png"));
+  }
+  // A form upload alike.
+  for (const StopCase& c : kStopCases) {
+    emulator_->ClearLog(true);
+    Hold("form", 1);
+    const testing::SignalPlan plan{c.signal, "", 500};
+    testing::ProgramRun run = Run({"upload", "--form", file.string(), "whole.png"}, plan);
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_LT(run.secondsAfterSignal, 5) << c.signal;
     EXPECT_NE(run.err.find("已取消"), std::string::npos) << run.err;

@@ -67,9 +67,12 @@ TEST_F(StorageCommandsTest, UploadStoresTenMebibytesByteForByte) {
 
 TEST_F(StorageCommandsTest, FormUpload) {
   const std::string content = Pattern(300000);
-  Outcome run = Run({"upload", "--form", WriteFile("f.bin", content), "表单/f.bin"});
+  // On a terminal the percentage is drawn as the form's bytes go out.
+  Outcome run = Run({"upload", "--form", WriteFile("f.bin", content), "表单/f.bin"}, true);
   ASSERT_EQ(run.status, kExitSuccess) << run.err << run.out;
   EXPECT_NE(run.out.find("\"name\":\"表单/f.bin\""), std::string::npos) << run.out;
+  EXPECT_TRUE(run.err.starts_with("\r上传中 ")) << run.err;
+  EXPECT_TRUE(run.err.ends_with("\r上传中 100%\n")) << run.err;
   std::string stored;
   ASSERT_TRUE(emulator_->Fetch("表单/f.bin", &stored));
   EXPECT_TRUE(stored == content);

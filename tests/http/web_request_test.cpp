@@ -14,6 +14,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/scoped_variable.h"
@@ -120,6 +121,34 @@ TEST_F(WebRequestTest, PostOfALargeBodyGoesOutWholeWithoutExpect) {
                                        kUserAgent};
   EXPECT_EQ(HeaderLines(echoed), expected);
   EXPECT_EQ(EchoedBody(echoed), AsString(body));
+}
+
+// The caller is told of the body as it goes out, up to its last byte, never
+// twice of the same count; a request without a body tells nothing.
+TEST_F(WebRequestTest, TheBodyGoingOutIsTold) {
+  const Bytes body(2 * 1024 * 1024 + 3, 7);
+  std::vector<std::pair<std::int64_t, std::int64_t>> told;
+  WebRequestParams p;
+  p.url = Url("/echo");
+  p.method = kHttpPost;
+  p.bodyBytes = body;
+  p.onSent = [&told](std::int64_t sent, std::int64_t total) { told.emplace_back(sent, total); };
+  WebRequest(p);
+  ASSERT_EQ(p.status, 200);
+  ASSERT_FALSE(told.empty());
+  for (std::size_t i = 0; i < told.size(); ++i) {
+    EXPECT_EQ(told[i].second, static_cast<std::int64_t>(body.size()));
+    EXPECT_GT(told[i].first, i == 0 ? 0 : told[i - 1].first);
+  }
+  EXPECT_EQ(told.back().first, static_cast<std::int64_t>(body.size()));
+
+  told.clear();
+  WebRequestParams get;
+  get.url = Url("/echo");
+  get.onSent = p.onSent;
+  WebRequest(get);
+  EXPECT_EQ(get.status, 200);
+  EXPECT_TRUE(told.empty());
 }
 
 TEST_F(WebRequestTest, DefaultHeadersAreAddedOnlyWhenTheirProbeIsMissing) {

@@ -1,11 +1,12 @@
 #!/usr/bin/python3
 """Journey: 取消 in the middle of an upload.
 
-The emulator answers the first two strips' final requests (mkfile) at once and
+The emulator answers the first two strips' requests (one form each) at once and
 stores every later one without answering it for minutes, as a service that
 has stored a file and then stalls does. A picture of 12 strips is uploaded;
-once the emulator holds four strips or more (the two answered, the others
-stored without an answer) and no other strip is on its way, 取消 is pressed.
+once the emulator holds the two answered strips and one unanswered strip for
+each upload the window runs at once, so that no other strip is on its way,
+取消 is pressed.
 The job ends without the stalled answers: the output box says 已取消, its img
 lines name exactly the strips the emulator holds (the unanswered ones
 included, which only asking the service tells), its notice names every other
@@ -21,19 +22,19 @@ from journey import check, wait_for
 
 WIDTH, HEIGHT, COUNT = 100, 2400, 12
 STALL = 600  # seconds: longer than the whole journey may take
+JOBS = 4  # the uploads the window runs at once (kDefaultPublishJobs)
 
 
 def stalled(emulator):
-    """True once the emulator holds four strips or more and every strip begun
-    (each strip is one block, one mkblk) is stored: every upload under way then
-    waits for an answer that does not come, and none is on the wire."""
-    stored = len(emulator.objects())
-    begun = sum(1 for entry in emulator.log() if entry["kind"] == "mkblk")
-    return stored >= 4 and begun == stored
+    """True once the emulator holds the two answered strips and one more for
+    each upload at once: each strip is one form, stored as it arrives, so every
+    upload then waits for an answer that does not come, and none is on the
+    wire."""
+    return len(emulator.objects()) >= 2 + JOBS
 
 
 def body(session):
-    session.emulator.plan_failure(kind="mkfile", nth=3, times=1000, action="late", seconds=STALL)
+    session.emulator.plan_failure(kind="form", nth=3, times=1000, action="late", seconds=STALL)
     window = session.start()
     picture = session.path("long-page.png")
     pictures.write_counted_png(picture, WIDTH, HEIGHT)
@@ -45,7 +46,7 @@ def body(session):
     session.mark_clipboard()
     window.click("upload")
     wait_for(lambda: stalled(session.emulator), journey.SLOW,
-             "four strips stored (two of them unanswered) and no other under way")
+             "six strips stored (four of them unanswered) and no other under way")
     window.click("upload")  # it reads 取消 while the upload runs
     copied = session.wait_for_clipboard_change("the cancelled job to end (the stored strips' "
                                                "lines on the clipboard)")

@@ -31,6 +31,36 @@ struct LoggedRequest {
     }
     return "";
   }
+
+  // The body as it came (logged for bodies up to 64 KiB; empty otherwise).
+  std::string Body() const {
+    static const std::string kAlphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string body;
+    unsigned bits = 0;
+    int count = 0;
+    for (const char c : bodyBase64) {
+      const std::size_t at = kAlphabet.find(c);
+      if (at == std::string::npos) break;
+      bits = (bits << 6) | static_cast<unsigned>(at);
+      count += 6;
+      if (count >= 8) {
+        count -= 8;
+        body += static_cast<char>((bits >> count) & 0xFF);
+      }
+    }
+    return body;
+  }
+
+  // The value of the form field `name` of a multipart body, or "".
+  std::string FormField(const std::string& name) const {
+    const std::string body = Body();
+    const std::string head = "name=\"" + name + "\"\r\n\r\n";
+    const std::size_t at = body.find(head);
+    if (at == std::string::npos) return "";
+    const std::size_t start = at + head.size();
+    return body.substr(start, body.find("\r\n", start) - start);
+  }
 };
 
 // Every request of the log but the tests' own reads of stored objects. The log

@@ -112,6 +112,83 @@ TEST_F(PublishAgainTest, WhatAnUploadDoesWithAKeyTheBucketHolds) {
   }
 }
 
+// A form does with a key the bucket holds what the resumable upload does: the
+// same content is stored again, other content is refused unless replacing is
+// allowed, and then the bytes go out once more under a token scoped to the key.
+TEST_F(PublishAgainTest, AFormTreatsAKeyTheBucketHoldsAlike) {
+  const Bytes first = PatternBytes(1000, 1);
+  const Bytes changed = PatternBytes(1000, 2);
+  struct Case {
+    const char* name;
+    const Bytes* before;  // stored under the key first; null: a new key
+    const Bytes* now;
+    ExistingKey existing;
+    bool done;
+    bool replaced;
+    std::vector<std::string> formScopes;  // of each form sent, in order
+  } cases[] = {
+      {"new key", nullptr, &first, ExistingKey::kReplace, true, false, {"test-bucket"}},
+      {"same content, keep", &first, &first, ExistingKey::kKeep, true, false, {"test-bucket"}},
+      {"same content, replace",
+       &first,
+       &first,
+       ExistingKey::kReplace,
+       true,
+       false,
+       {"test-bucket"}},
+      {"other content, keep", &first, &changed, ExistingKey::kKeep, false, false, {"test-bucket"}},
+      {"other content, replace",
+       &first,
+       &changed,
+       ExistingKey::kReplace,
+       true,
+       true,
+       {"test-bucket", "test-bucket:k.png"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    emulator_->ClearLog(true);
+    if (c.before != nullptr) {
+      ASSERT_TRUE(client_.UploadFileResult(WriteFile("before.bin", *c.before), "k.png").done);
+    }
+    emulator_->ClearLog();
+    const ServiceResult r =
+        client_.StoreBytesResult(*c.now, "k.png", nullptr, c.existing, "image/png");
+    EXPECT_EQ(r.done, c.done) << r.reply;
+    EXPECT_EQ(r.replaced, c.replaced);
+    if (!c.done) {
+      EXPECT_EQ(r.status, 614);
+      EXPECT_EQ(r.error, "file exists");
+    }
+    const std::vector<LoggedRequest> log = Log();
+    std::vector<std::string> scopes;
+    for (const LoggedRequest& f : OfKind(log, "form")) {
+      scopes.push_back(ScopeOf("UpToken " + f.FormField("token")));
+    }
+    EXPECT_EQ(scopes, c.formScopes);
+    EXPECT_EQ(log.size(), scopes.size());  // no stat, no block
+    const Bytes& expected = c.done ? *c.now : *c.before;
+    EXPECT_EQ(StoredContent("k.png"), std::string(expected.begin(), expected.end()));
+  }
+}
+
+// The replacing form stored the bytes but every answer to it was lost: the
+// stat settles it, and the result says that older content was replaced.
+TEST_F(PublishAgainTest, ALostAnswerToTheReplacingFormIsSettledByTheStat) {
+  ASSERT_TRUE(client_.UploadFileResult(WriteFile("old.bin", PatternBytes(900, 1)), "k").done);
+  emulator_->ClearLog();
+  const Bytes now = PatternBytes(900, 2);
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"form","nth":2,"times":4,"action":"lost"})"));
+  const ServiceResult r = client_.StoreBytesResult(now, "k", nullptr, ExistingKey::kReplace);
+  EXPECT_TRUE(r.done) << r.reply;
+  EXPECT_TRUE(r.replaced);
+  EXPECT_NE(r.reply.find(EtagOf(now)), Text::npos) << r.reply;
+  const std::vector<LoggedRequest> log = Log();
+  EXPECT_EQ(OfKind(log, "form").size(), 5u);  // refused once, then lost four times
+  EXPECT_EQ(OfKind(log, "stat").size(), 1u);
+  EXPECT_EQ(StoredContent("k"), std::string(now.begin(), now.end()));
+}
+
 // The replacing mkfile stored the file but its answer was lost: the retry
 // finds the blocks joined already, and the stat settles it as for an insert.
 TEST_F(PublishAgainTest, ALostAnswerToTheReplacingRequestIsSettledByTheStat) {

@@ -45,6 +45,9 @@ TEST_F(RetryTest, FailuresInPassingAreTriedAgainUntilTheyPass) {
   const Operation form = [&](const QiniuClient& c) {
     return c.FormUploadResult(c.MakeUploadToken(""), "form.bin", data);
   };
+  const Operation formBytes = [&](const QiniuClient& c) {
+    return c.FormUploadBytesResult(data, "bytes.bin");
+  };
   const Operation list = [](const QiniuClient& c) { return c.ListFilesResult(); };
   const Operation stat = [&](const QiniuClient& c) {
     c.UploadFileResult(file, "s.bin");
@@ -70,6 +73,10 @@ TEST_F(RetryTest, FailuresInPassingAreTriedAgainUntilTheyPass) {
       {"mkfile 502 once", R"({"kind":"mkfile","action":"status","status":502})", upload, "mkfile",
        2, true, 200},
       {"form dropped", R"({"kind":"form","times":3,"action":"drop"})", form, "form", 4, true, 200},
+      {"form of bytes 503 twice", R"({"kind":"form","times":2,"action":"status","status":503})",
+       formBytes, "form", 3, true, 200},
+      {"form of bytes dropped four times", R"({"kind":"form","times":4,"action":"drop"})",
+       formBytes, "form", 4, false, 0},
       {"list 500", R"({"kind":"list","times":2,"action":"status","status":500})", list, "list", 3,
        true, 200},
       {"stat dropped", R"({"kind":"stat","action":"drop"})", stat, "stat", 2, true, 200},
@@ -84,6 +91,9 @@ TEST_F(RetryTest, FailuresInPassingAreTriedAgainUntilTheyPass) {
        upload, "mkfile", 1, false, 614},
       {"701 is final", R"({"kind":"mkfile","times":4,"action":"status","status":701})", upload,
        "mkfile", 1, false, 701},
+      {"614 to a form is final",
+       R"({"kind":"form","times":4,"action":"status","status":614,"body":"{\"error\":\"file exists\"}"})",
+       formBytes, "form", 1, false, 614},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,6 +224,9 @@ TEST_F(RetryTest, AnUnclearOutcomeIsSettledByTheStat) {
         c.MakeUploadToken("", c.connection().Now() + 3600, ExistingKey::kKeep), "unclear.bin",
         data);
   };
+  const Operation formBytes = [&](const QiniuClient& c) {
+    return c.FormUploadBytesResult(data, "unclear.bin");
+  };
   struct Case {
     const char* name;
     std::string plan;
@@ -231,6 +244,15 @@ TEST_F(RetryTest, AnUnclearOutcomeIsSettledByTheStat) {
        false, 1},
       {"a block answer without ctx", R"({"kind":"mkblk","action":"no_ctx"})", upload, true, 0},
       {"every form answer lost", R"({"kind":"form","times":4,"action":"lost"})", form, true, 1},
+      {"every answer to a form of bytes lost", R"({"kind":"form","times":4,"action":"lost"})",
+       formBytes, true, 1},
+      {"every answer to a form of bytes garbled", R"({"kind":"form","times":4,"action":"garbled"})",
+       formBytes, true, 1},
+      // The second form stores the same bytes again and says so.
+      {"one answer to a form of bytes garbled", R"({"kind":"form","action":"garbled"})", formBytes,
+       true, 0},
+      {"a form of bytes never reached the service", R"({"kind":"form","times":4,"action":"drop"})",
+       formBytes, false, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,6 +288,35 @@ TEST_F(RetryTest, AStopDuringMkfileIsSettledByOneStat) {
   for (int i = 0; i < 100 && OfKind(Log(), "mkfile").empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
+}
+
+// The same for a form: the stop ends it without waiting for the answer, no
+// form goes out again, and the stat finds the bytes stored.
+TEST_F(RetryTest, AStopDuringAFormIsSettledByOneStat) {
+  std::stop_source stop;
+  QiniuClient client = client_.WithStop(stop.get_token());
+  // The service stores the bytes at once but answers five seconds later.
+  ASSERT_TRUE(emulator_->PlanFailure(R"({"kind":"form","action":"late","seconds":5})"));
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop.request_stop();
+  });
+  const ServiceResult r =
+      client.FormUploadBytesResult(PatternBytes(500), "late", nullptr, ExistingKey::kReplace);
+  canceller.join();
+  EXPECT_TRUE(r.done) << r.reply;
+  EXPECT_FALSE(r.replaced);
+  // The form's answer has not gone out yet (it is logged when it does): the
+  // upload ended on the stop, and one stat settled it.
+  const std::vector<LoggedRequest> log = Log();
+  EXPECT_TRUE(OfKind(log, "form").empty());
+  EXPECT_EQ(OfKind(log, "stat").size(), 1u);
+  // The late answer is logged when it goes out; wait for it, so that it does
+  // not land in the log of the next test of this program.
+  for (int i = 0; i < 100 && OfKind(Log(), "form").empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(OfKind(Log(), "form").size(), 1u);
 }
 
 // The mkfile goes out on the connection the blocks kept, and the service closes

@@ -50,6 +50,9 @@ TEST_F(ServiceResultTest, EveryOperationReportsWhatTheServiceAnswered) {
   const Operation form = [&](const QiniuClient& c) {
     return c.FormUploadResult(c.MakeUploadToken(""), "form.bin", data);
   };
+  const Operation formBytes = [&](const QiniuClient& c) {
+    return c.FormUploadBytesResult(data, "bytes.bin");
+  };
   const Operation remove = [](const QiniuClient& c) { return c.DeleteFileResult("missing"); };
   const Operation list = [](const QiniuClient& c) { return c.ListFilesResult(); };
 
@@ -103,6 +106,19 @@ TEST_F(ServiceResultTest, EveryOperationReportsWhatTheServiceAnswered) {
        R"({"kind":"form","action":"status","status":401,"body":"{\"error\":\"bad token\"}"})",
        form,
        {false, 401, "bad token", true}},
+      {"form of bytes stored", "", formBytes, {true, 200, "", true}},
+      {"form of bytes refused",
+       R"({"kind":"form","action":"status","status":401,"body":"{\"error\":\"bad token\"}"})",
+       formBytes,
+       {false, 401, "bad token", true}},
+      {"form of bytes: reply not JSON",
+       R"({"kind":"form","times":4,"action":"not_json"})",
+       formBytes,
+       {false, 200, "", false}},
+      {"form of bytes dropped",
+       R"({"kind":"form","times":4,"action":"drop"})",
+       formBytes,
+       {false, 0, "", false, TransportError::kAborted}},
       {"delete of a missing key", "", remove, {false, 612, "no such file or directory", true}},
       {"delete dropped",
        R"({"kind":"delete","times":4,"action":"drop"})",
@@ -132,6 +148,7 @@ TEST_F(ServiceResultTest, NoAnswerIsToldByTheTransport) {
       [](const QiniuClient& c) { return c.MakeFileResult("t", 0, "k", {}); },
       [&](const QiniuClient& c) { return c.UploadFileResult(file, "k"); },
       [](const QiniuClient& c) { return c.FormUploadResult("t", "k", Bytes{1}); },
+      [](const QiniuClient& c) { return c.FormUploadBytesResult(Bytes{1}, "k"); },
       [](const QiniuClient& c) { return c.DeleteFileResult("k"); },
       [](const QiniuClient& c) { return c.ListFilesResult(); },
   };
@@ -172,6 +189,16 @@ TEST_F(ServiceResultTest, UploadsThatNeverStartSayWhy) {
     EXPECT_EQ(r.stopped, c.expected) << c.path;
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.transportError, TransportError::kNone);
+  }
+  // Bytes in memory, whichever interface their size chooses.
+  for (const Bytes& data : {PatternBytes(10), PatternBytes(kFormUploadLimit + 1)}) {
+    for (const auto& c : cases) {
+      if (c.expected != ClientStop::kUnusableKey) continue;
+      const ServiceResult r = client_.StoreBytesResult(data, c.key);
+      EXPECT_FALSE(r.done);
+      EXPECT_EQ(r.stopped, ClientStop::kUnusableKey) << data.size();
+      EXPECT_EQ(r.status, 0);
+    }
   }
   EXPECT_TRUE(Log().empty());
 }

@@ -385,6 +385,21 @@ async function runChecks (qiniu, port, folder) {
     expect(await stat('missing'), { status: 612, data: { error: 'no such file or directory' } }, 'missing');
   });
 
+  await check('form upload: the object\'s MIME type is the declared one (the file part\'s ' +
+    'Content-Type), application/octet-stream without one', async () => {
+    await reset();
+    const cases = [['typed.webp', 'image/webp', 'image/webp'],
+      ['untyped.webp', null, 'application/octet-stream']];
+    for (const [key, declared, stored] of cases) {
+      const extra = new qiniu.form_up.PutExtra(null, null, declared);
+      const data = bytes(9, 700);
+      expect(await outcome(formUploader.put(token({ scope: BUCKET }), key, data, extra)),
+        { status: 200, data: { hash: etag(data), key } }, key);
+      const stated = await stat(key);
+      expect([stated.status, stated.data.mimeType], [200, stored], key + ' stat');
+    }
+  });
+
   await check('list: pages with a marker, common prefixes with a delimiter', async () => {
     await reset();
     const keys = ['list/a', 'list/b', 'list/c/1', 'list/c/2', 'other'];

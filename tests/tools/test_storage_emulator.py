@@ -134,7 +134,9 @@ class EmulatorTest(unittest.TestCase):
             ctxs.append(reply["ctx"])
         return self.mkfile(len(data), ctxs, key, token)
 
-    def form_upload(self, data, key, token=None, extra_fields=()):
+    def form_upload(self, data, key, token=None, extra_fields=(),
+                    file_type="application/octet-stream"):
+        """A form upload; the file part has no Content-Type when file_type is None."""
         boundary = "emulatortestboundary"
         fields = [("token", token or upload_token())]
         if key is not None:
@@ -143,7 +145,10 @@ class EmulatorTest(unittest.TestCase):
         body = b"".join(('--%s\r\nContent-Disposition: form-data; name="%s"\r\n\r\n%s\r\n'
                          % (boundary, n, v)).encode() for n, v in fields)
         body += ('--%s\r\nContent-Disposition: form-data; name="file"; filename="f"\r\n'
-                 'Content-Type: application/octet-stream\r\n\r\n' % boundary).encode()
+                 % boundary).encode()
+        if file_type is not None:
+            body += ("Content-Type: %s\r\n" % file_type).encode()
+        body += b"\r\n"
         body += data + ("\r\n--%s--" % boundary).encode()
         return self.json_request(
             "POST", "/", body, {"Content-Type": "multipart/form-data; boundary=" + boundary})
@@ -236,6 +241,22 @@ class EmulatorTest(unittest.TestCase):
             "POST", "/", body, {"Content-Type": "multipart/form-data; boundary=" + boundary})
         self.assertEqual((status, reply), (200, {"name": "图.png"}))
         self.assertEqual(self.fetch("图.png"), (200, b"\x00payload\xff"))
+
+    def test_form_upload_stores_the_file_parts_type(self):
+        # The object's type is the file part's Content-Type, whatever it says;
+        # a part without one gives application/octet-stream.
+        cases = [("image/webp", "image/webp"), ("text/plain; charset=utf-8",
+                                                "text/plain; charset=utf-8"),
+                 ("multipart/form-data", "multipart/form-data"),
+                 (None, "application/octet-stream")]
+        for i, (sent, stored) in enumerate(cases):
+            with self.subTest(sent):
+                key = "typed%d" % i
+                token = upload_token(return_body='{"type":"$(mimeType)"}')
+                status, reply = self.form_upload(b"RIFF....WEBP", key, token, file_type=sent)
+                self.assertEqual((status, reply), (200, {"type": stored}))
+                stat = self.management("/stat/" + b64(("%s:%s" % (BUCKET, key)).encode()))[1]
+                self.assertEqual(stat["mimeType"], stored)
 
     def test_delete_and_list(self):
         for key in ("a/1", "a/2", "b/1", "c"):
