@@ -14,6 +14,30 @@
 
 namespace tessellon::testing {
 
+// The bytes of Base64 `text`, standard or (with `urlSafe`) URL-safe, up to the
+// first character outside the alphabet (the padding).
+inline std::string Base64Decoded(const std::string& text, bool urlSafe = false) {
+  static const std::string kStandard =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const std::string kUrlSafe =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  const std::string& alphabet = urlSafe ? kUrlSafe : kStandard;
+  std::string bytes;
+  unsigned bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    const std::size_t at = alphabet.find(c);
+    if (at == std::string::npos) break;
+    bits = (bits << 6) | static_cast<unsigned>(at);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes += static_cast<char>((bits >> count) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
 struct LoggedRequest {
   std::string method;
   std::string path;
@@ -33,24 +57,7 @@ struct LoggedRequest {
   }
 
   // The body as it came (logged for bodies up to 64 KiB; empty otherwise).
-  std::string Body() const {
-    static const std::string kAlphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string body;
-    unsigned bits = 0;
-    int count = 0;
-    for (const char c : bodyBase64) {
-      const std::size_t at = kAlphabet.find(c);
-      if (at == std::string::npos) break;
-      bits = (bits << 6) | static_cast<unsigned>(at);
-      count += 6;
-      if (count >= 8) {
-        count -= 8;
-        body += static_cast<char>((bits >> count) & 0xFF);
-      }
-    }
-    return body;
-  }
+  std::string Body() const { return Base64Decoded(bodyBase64); }
 
   // The value of the form field `name` of a multipart body, or "".
   std::string FormField(const std::string& name) const {

@@ -10,6 +10,7 @@
 #include "json/json_document.h"
 #include "storage/cdn_refresh.h"
 #include "storage/etag.h"
+#include "tests/storage/emulator_log.h"
 #include "tests/storage/storage_fixture.h"
 
 namespace tessellon::testing {
@@ -18,22 +19,7 @@ namespace {
 // The "scope" of the put policy inside an upload token "ak:sign:policy".
 std::string ScopeOf(const std::string& authorization) {
   const std::string token = authorization.substr(authorization.find(' ') + 1);
-  std::string encoded = token.substr(token.rfind(':') + 1);
-  static const std::string kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-  std::string policy;
-  unsigned bits = 0;
-  int count = 0;
-  for (const char c : encoded) {
-    const std::size_t at = kAlphabet.find(c);
-    if (at == std::string::npos) break;
-    bits = (bits << 6) | static_cast<unsigned>(at);
-    count += 6;
-    if (count >= 8) {
-      count -= 8;
-      policy += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
+  const std::string policy = Base64Decoded(token.substr(token.rfind(':') + 1), true);
   JsonDocument document;
   return document.Parse(policy) ? document.GetValue("scope") : "";
 }
