@@ -180,13 +180,25 @@ class QiniuClient {
                                  ExistingKey existing = ExistingKey::kKeep,
                                  const Text& mimeType = Text()) const;
 
+  // Asked by a resumable upload once every block was accepted, before the
+  // mkfile that would store them under the key: true joins them; false sends
+  // no mkfile, so nothing is stored, and the upload ends with `stopped` set to
+  // ClientStop::kNotJoined. Blocks no mkfile used are the service's to drop:
+  // their ctx expires and the service deletes them (mkblk's expired_at,
+  // https://developer.qiniu.com/kodo/api/mkblk). It may block; it runs on the
+  // uploading thread. For a caller that sends bytes before it knows whether
+  // they may be stored.
+  using JoinGate = std::function<bool()>;
+
   // The same upload of bytes held in memory: `data` is sent as the file's
   // contents, with the same requests, results and replacement as
-  // UploadFileResult (`stopped` is set only for an unusable key).
+  // UploadFileResult (`stopped` is set for an unusable key, or when
+  // `beforeJoin`, when given, said not to join the blocks).
   ServiceResult UploadBytesResult(const Bytes& data, const Text& key,
                                   const ProgressCallback& progress = nullptr,
                                   ExistingKey existing = ExistingKey::kKeep,
-                                  const Text& mimeType = Text()) const;
+                                  const Text& mimeType = Text(),
+                                  const JoinGate& beforeJoin = nullptr) const;
 
   // --- Form upload: the whole of `data` in one multipart/form-data POST to
   // uploadHost()'s address + "/", with the fields key (UTF-8), token and file

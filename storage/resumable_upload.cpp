@@ -160,7 +160,8 @@ class MemoryBlocks : public BlockSource {
 // to a block, or any non-empty reply to mkfile.
 ServiceResult SendBlocks(const QiniuClient& client, BlockSource& source, const Text& key,
                          const ProgressCallback& progress, ExistingKey existing,
-                         const Text& mimeType, bool& answered) {
+                         const Text& mimeType, bool& answered,
+                         const QiniuClient::JoinGate& beforeJoin = nullptr) {
   answered = false;
   const std::int64_t fileSize = source.Size();
   // One buffer serves every block, so memory stays near one block whatever the
@@ -198,6 +199,7 @@ ServiceResult SendBlocks(const QiniuClient& client, BlockSource& source, const T
   if (!source.AtEnd()) return Stopped(ClientStop::kFileChanged);
 
   const Text fileEtag = etag.Finish();
+  if (beforeJoin && !beforeJoin()) return Stopped(ClientStop::kNotJoined);
   ServiceResult result = client.MakeFileResult(token.Current(), fileSize, key, ctxList, mimeType);
   // A try whose answer was lost may have stored the file (a retry is then
   // told 614, or that the blocks were used); so may a try whose answer could
@@ -265,11 +267,12 @@ ServiceResult QiniuClient::UploadFileResult(const Text& filePath, const Text& ke
 
 ServiceResult QiniuClient::UploadBytesResult(const Bytes& data, const Text& key,
                                              const ProgressCallback& progress, ExistingKey existing,
-                                             const Text& mimeType) const {
+                                             const Text& mimeType,
+                                             const JoinGate& beforeJoin) const {
   if (!UsableKey(key)) return Stopped(ClientStop::kUnusableKey);
   MemoryBlocks source(data);
   bool answered = false;
-  return SendBlocks(*this, source, key, progress, existing, mimeType, answered);
+  return SendBlocks(*this, source, key, progress, existing, mimeType, answered, beforeJoin);
 }
 
 bool QiniuClient::UploadFile(const Text& filePath, const Text& key, Text& reply,

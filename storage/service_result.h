@@ -20,6 +20,8 @@ enum class ClientStop {
   kUnreadableFile,  // the local file could not be found, opened or read
   kUnusableKey,     // the key is not valid code page 936 or holds a zero byte
   kFileChanged,     // the file changed size while it was being sent
+  kNotJoined,       // every block went out, but the caller's JoinGate held the
+                    // mkfile back: nothing was stored
 };
 
 struct ServiceResult {

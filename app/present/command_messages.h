@@ -106,6 +106,8 @@ inline constexpr char kPlainHttpRefusedAfter[] = "，为保护账号没有改用
 inline constexpr char kUploadFileUnreadable[] = "无法读取要上传的文件";
 inline constexpr char kUploadKeyUnusable[] = "文件名中含有无法处理的字符";
 inline constexpr char kUploadFileChanged[] = "文件在上传过程中被修改";
+// Every block went out, but the caller held back the request that would have stored them.
+inline constexpr char kUploadNotJoined[] = "各块已发送，但没有合成文件，没有保存";
 inline constexpr char kSomeUploadsFailed[] = "上传失败，请看输出框";
 // One notice ends a publish that the service refused for the account:
 // kUploadStopped, the cause with the service's words in brackets, the advice,

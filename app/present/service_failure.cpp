@@ -55,6 +55,8 @@ std::string ServiceFailureReason(const ServiceResult& result) {
       return messages::kUploadKeyUnusable;
     case ClientStop::kFileChanged:
       return messages::kUploadFileChanged;
+    case ClientStop::kNotJoined:
+      return messages::kUploadNotJoined;
     case ClientStop::kNone:
       break;
   }

@@ -163,8 +163,11 @@ class Publisher {
   // Sends `strip` as `item` on a worker's own `client`: the upload host as
   // this job's client has it now, moved as the chooser says after a try.
   // Callable from any worker thread.
+  // With `beforeJoin`, the strip goes in blocks whose join waits for it (see
+  // QiniuClient::JoinGate), even when one form would carry it.
   StripAttempt SendStrip(QiniuClient& worker, const Bytes& strip, const PublishItem& item,
-                         const ProgressCallback& progress, const Text& mimeType) {
+                         const ProgressCallback& progress, const Text& mimeType,
+                         const QiniuClient::JoinGate& beforeJoin = nullptr) {
     StripAttempt attempt;
     const ExistingKey existing = overwrite_ ? ExistingKey::kReplace : ExistingKey::kKeep;
     bool moved = false;
@@ -175,7 +178,10 @@ class Publisher {
         host = client_.uploadHost();
       }
       if (worker.uploadHost() != host) worker.MoveUploadHost(host);
-      attempt.result = worker.StoreBytesResult(strip, item.key, progress, existing, mimeType);
+      attempt.result =
+          beforeJoin
+              ? worker.UploadBytesResult(strip, item.key, progress, existing, mimeType, beforeJoin)
+              : worker.StoreBytesResult(strip, item.key, progress, existing, mimeType);
       std::lock_guard<std::mutex> lock(hostsMutex_);
       if (!hosts_.SendAgain(attempt.result, host, moved)) break;
     }
@@ -434,9 +440,13 @@ class StripUploads {
     // A picture whose rows are read as the strips need them (a JPEG, a PNG,
     // ...) would show damage near its end only after earlier strips were sent.
     // Its rows are read once more meanwhile, a few at a time, and no strip is
-    // sent before that check has found the picture whole: a damaged picture
-    // sends nothing.
+    // stored before that check has found the picture whole: a damaged picture
+    // stores nothing. The strips ready before the check ends do not wait for
+    // it: their bytes go out at once, and only the request that stores them
+    // waits (see Send).
     WorkerPool check;
+    sendBeforeCheck_ =
+        static_cast<std::int64_t>(picture.width) * picture.height >= job.sendBeforeCheckFromPixels;
     if (SliceReadsRowsAsItGoes(picture.data.bytes(), plan_.direction)) {
       auto decodes = [this, &picture](int, std::stop_token) {
         SetChecked(CheckPictureDecodes(picture.data));
@@ -502,8 +512,15 @@ class StripUploads {
       board_.size[at] = static_cast<std::int64_t>(strip.size());
       return true;
     }
-    if (WaitForCheck() != DecodeFailure::kNone) return false;  // damaged: nothing is sent
-    if (publisher_.Cancelled()) return false;                  // not taken up: named as unsent
+    // Before the check has ended, the strip's bytes go out all the same, but
+    // nothing that stores them: they go in blocks (mkblk) whose join (mkfile)
+    // waits for the check, and a strip found held already counts only once the
+    // check has passed. A damaged picture thus stores nothing, and the strip
+    // is told as never taken up, as when the check came first.
+    const std::optional<DecodeFailure> checked =
+        sendBeforeCheck_ ? CheckIfDone() : std::optional(WaitForCheck());
+    if (checked && *checked != DecodeFailure::kNone) return false;  // damaged: nothing is sent
+    if (publisher_.Cancelled()) return false;                       // not taken up: named as unsent
     const PublishItem item = SettleContentName(plan_, plan_.items[at], strip);
     const std::string shownKey = AnsiToUtf8(item.key);
     {
@@ -531,8 +548,19 @@ class StripUploads {
         board_.told.emplace_back(shownKey, percent);
         board_.keyUnderWay = shownKey;
       };
+      QiniuClient::JoinGate beforeJoin;
+      if (!checked) beforeJoin = [this] { return WaitForCheck() == DecodeFailure::kNone; };
       attempt = publisher_.SendStrip(workers_[static_cast<std::size_t>(worker)], strip, item,
-                                     progress, mimeType_);
+                                     progress, mimeType_, beforeJoin);
+    }
+    if (!checked && WaitForCheck() != DecodeFailure::kNone) {
+      // Damaged after all: whatever went out was not stored (the blocks were
+      // never joined), so the strip is as if never taken up.
+      std::lock_guard<std::mutex> lock(board_.mutex);
+      board_.begun[at] = false;
+      board_.size[at] = 0;
+      board_.percent[at] = 0;
+      return false;
     }
     const bool accountFailure =
         !attempt.stored && AccountFailureOf(attempt.result) != AccountFailure::kNone;
@@ -548,6 +576,12 @@ class StripUploads {
     checked_ = failure;
     checkDone_ = true;
     checkEnded_.notify_all();
+  }
+  // The check's finding when it has ended; none while it runs.
+  std::optional<DecodeFailure> CheckIfDone() {
+    std::lock_guard<std::mutex> lock(checkMutex_);
+    if (!checkDone_) return std::nullopt;
+    return checked_;
   }
   DecodeFailure WaitForCheck() {
     std::unique_lock<std::mutex> lock(checkMutex_);
@@ -664,6 +698,7 @@ class StripUploads {
   std::size_t next_ = 0;              // the first strip not yet shown
   bool accountStop_ = false;          // the account was refused: the job ends
   PublishProgress lastShown_;
+  bool sendBeforeCheck_ = false;  // strips do not wait for the check to go out
   std::mutex checkMutex_;
   std::condition_variable checkEnded_;
   bool checkDone_ = false;

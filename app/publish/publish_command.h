@@ -24,10 +24,13 @@
 // order the uploads end in; at most `heldStrips` encoded strips are held at a
 // time. A failed strip does not stop the others; an account failure starts no
 // further strip, and the strips not sent are counted and named in its notice.
-// A damaged picture sends nothing: a JPEG, whose rows are read as the strips
-// need them, is checked row by row meanwhile, and no strip goes out before the
-// check has found it whole. With one job the strips are sent one after the
-// other, in strip order.
+// A damaged picture stores nothing: a picture whose rows are read as the
+// strips need them (a JPEG, a PNG, ...) is checked row by row meanwhile, and
+// no strip is stored before the check has found it whole. The strips ready
+// before then are sent at once in blocks whose join waits for the check, so
+// the first request leaves without waiting; a damaged picture's strips are
+// never joined and are told as not sent. With one job the strips are sent one
+// after the other, in strip order.
 //
 // Publishing again: the same content under a key the bucket holds counts as
 // stored. Other content under such a key is refused with its own notice
@@ -75,10 +78,20 @@ inline constexpr int kDefaultPublishJobs = 4;
 inline constexpr int kMaxPublishJobs = 16;
 
 // How a publish spreads its work, and its stop.
+// See PublishJob::sendBeforeCheckFromPixels: a 790 x 5000 picture's check
+// takes about as long as encoding its first strip.
+inline constexpr std::int64_t kSendBeforeCheckFromPixels = 4'000'000;
+
 struct PublishJob {
   int jobs = 1;        // uploads at once, 1..kMaxPublishJobs (1: one after the other)
   int heldStrips = 0;  // encoded strips held at most; 0: jobs + 2
   int encoders = 0;    // threads that encode strips; 0: one per processor
+  // The strips of a picture of at least this many pixels, read as it is
+  // sliced, do not wait for the check that it is whole: those ready before it
+  // ends go out at once in blocks joined only after it (see above). A smaller
+  // picture's check ends about when its first strip is ready, and a strip
+  // rather waits for it than costs a second request. 0: every such picture.
+  std::int64_t sendBeforeCheckFromPixels = kSendBeforeCheckFromPixels;
   // Requested from any thread (the window's button, a signal), it ends the job
   // early (see "Stopping" above). Empty: the job runs to its end.
   std::stop_token stop;

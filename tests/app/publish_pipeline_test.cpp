@@ -66,6 +66,14 @@ class PublishPipelineTest : public testing::StorageTest {
                           job);
   }
 
+  // What a damaged picture may leave on the service: at most the blocks of
+  // strips sent before the check found the damage, never joined into an
+  // object (no mkfile, no form), so the bucket holds nothing.
+  void ExpectNothingStored() {
+    for (const testing::LoggedRequest& r : Log()) EXPECT_EQ(r.kind, "mkblk");
+    EXPECT_EQ(emulator_->Objects(), "{}");
+  }
+
   static PublishJob Jobs(int jobs, int heldStrips = 0) {
     PublishJob job;
     job.jobs = jobs;
@@ -231,25 +239,29 @@ TEST_F(PublishPipelineTest, ADamagedJpegSendsNothing) {
   EXPECT_EQ(
       output_,
       "\r\n========= 操作信息 ===========\r\n*图片文件不完整或已损坏。没有上传任何图片。\r\n");
-  EXPECT_TRUE(Log().empty());
+  ExpectNothingStored();
 }
 
 // A PNG is read as it is sliced too: one garbled near the end of its image
-// data shows its damage only at its last rows, yet nothing of it is sent.
-TEST_F(PublishPipelineTest, APngDamagedInItsLastRowsSendsNothing) {
+// data shows its damage only at its last rows, yet nothing of it is stored.
+// Its first strips, small beside the whole, are ready long before the check
+// reaches the damage: their bytes go out, but never become objects.
+TEST_F(PublishPipelineTest, APngDamagedInItsLastRowsStoresNothing) {
   ImageObject image;
   image.Adopt(
-      testing::MakePicture(64, 1200, [](int x, int y) { return testing::Noise(x, y, true); }));
+      testing::MakePicture(64, 16000, [](int x, int y) { return testing::Noise(x, y, true); }));
   Bytes png = image.EncodeToBytes(kEncodePng);
   for (std::size_t i = png.size() - 40; i < png.size() - 32; ++i) png[i] ^= 0x5A;
   WorkingPicture picture = Drop("late.png", png);
-  PublishOutcome outcome = Publish(picture, "6", Jobs(4));
+  PublishJob job = Jobs(4);
+  job.sendBeforeCheckFromPixels = 0;
+  PublishOutcome outcome = Publish(picture, "100", job);
   EXPECT_TRUE(outcome.damaged);
   EXPECT_EQ(outcome.uploaded + outcome.failed, 0);
   EXPECT_EQ(
       output_,
       "\r\n========= 操作信息 ===========\r\n*图片文件不完整或已损坏。没有上传任何图片。\r\n");
-  EXPECT_TRUE(Log().empty());
+  ExpectNothingStored();
 }
 
 // One worker in order takes strip 0 first even when it is encoded long after

@@ -139,6 +139,33 @@ TEST_F(ResumableUploadTest, MakeFileBodyJoinsContexts) {
   }
 }
 
+// The join gate is asked once, after the last block was accepted and before
+// mkfile: refused, every block has gone out but nothing is stored; allowed,
+// the upload ends as without a gate.
+TEST_F(ResumableUploadTest, AJoinGateDecidesWhetherTheBlocksSentAreStored) {
+  const Bytes data = PatternBytes(kBlockSize + 5000);  // two blocks
+  for (const bool join : {false, true}) {
+    SCOPED_TRACE(join);
+    emulator_->ClearLog(true);
+    int asked = 0;
+    std::size_t blocksBeforeAsked = 0;
+    const ServiceResult result =
+        client_.UploadBytesResult(data, "gated.bin", nullptr, ExistingKey::kKeep, Text(), [&] {
+          ++asked;
+          blocksBeforeAsked = OfKind(Log(), "mkblk").size();
+          return join;
+        });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(blocksBeforeAsked, 2u);
+    EXPECT_EQ(result.done, join);
+    EXPECT_EQ(result.stopped, join ? ClientStop::kNone : ClientStop::kNotJoined);
+    EXPECT_EQ(OfKind(Log(), "mkfile").size(), join ? 1u : 0u);
+    std::string stored;
+    EXPECT_EQ(emulator_->Fetch("gated.bin", &stored), join);
+    if (join) EXPECT_TRUE(stored == AsString(data));
+  }
+}
+
 TEST_F(ResumableUploadTest, FilesAndKeysThatCannotBeReadSendNothing) {
   Text reply = "untouched";
   EXPECT_FALSE(client_.UploadFile(Cp936((folder_ / "missing.bin").string()), "k", reply, nullptr));
