@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -97,6 +99,51 @@ class RequestHeaders {
 
   std::vector<std::pair<Text, Text>> headers_;
 };
+
+// Hands libcurl a body given as pieces, as it asks for it; a request sent
+// again (over a connection that turned out closed) rewinds it.
+struct PieceReader {
+  BodyPieces pieces;
+  std::size_t piece = 0;  // the piece being read
+  std::size_t at = 0;     // the next byte within it
+
+  std::size_t Read(char* into, std::size_t room) {
+    std::size_t given = 0;
+    while (given < room && piece < pieces.size()) {
+      const std::span<const std::uint8_t> from = pieces[piece];
+      const std::size_t n = std::min(room - given, from.size() - at);
+      std::memcpy(into + given, from.data() + at, n);
+      given += n;
+      at += n;
+      if (at == from.size()) {
+        ++piece;
+        at = 0;
+      }
+    }
+    return given;
+  }
+  bool SeekTo(curl_off_t offset) {
+    piece = 0;
+    at = 0;
+    for (; piece < pieces.size(); ++piece) {
+      const auto size = static_cast<curl_off_t>(pieces[piece].size());
+      if (offset < size) break;
+      offset -= size;
+    }
+    if (piece == pieces.size()) return offset == 0;
+    at = static_cast<std::size_t>(offset);
+    return true;
+  }
+};
+
+size_t OnReadBody(char* into, size_t size, size_t count, void* user) {
+  return static_cast<PieceReader*>(user)->Read(into, size * count);
+}
+
+int OnSeekBody(void* user, curl_off_t offset, int origin) {
+  if (origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
+  return static_cast<PieceReader*>(user)->SeekTo(offset) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+}
 
 // What the transfer callbacks share during one perform.
 struct Exchange {
@@ -317,13 +364,20 @@ void SetTrust(CURL* h, const WebRequestParams& p) {
   curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
 }
 
-// The method and the body: the bytes when there are any, else the text's bytes
-// as they are. POST and PUT always carry a body (maybe empty); other methods but
-// HEAD carry one when it is not empty.
-void SetMethodAndBody(CURL* h, const WebRequestParams& p, int method) {
+// The method and the body: the pieces, read by `reader`, when there are any,
+// else the bytes when there are any, else the text's bytes as they are. POST
+// and PUT always carry a body (maybe empty); other methods but HEAD carry one
+// when it is not empty.
+void SetMethodAndBody(CURL* h, const WebRequestParams& p, int method, PieceReader& reader) {
   const char* bodyData = "";
   curl_off_t bodySize = 0;
-  if (!p.bodyBytes.empty()) {
+  if (!p.bodyPieces.empty()) {
+    reader.pieces = p.bodyPieces;
+    for (const std::span<const std::uint8_t> piece : p.bodyPieces) {
+      bodySize += static_cast<curl_off_t>(piece.size());
+    }
+    bodyData = nullptr;
+  } else if (!p.bodyBytes.empty()) {
     bodyData = reinterpret_cast<const char*>(p.bodyBytes.data());
     bodySize = static_cast<curl_off_t>(p.bodyBytes.size());
   } else if (!p.bodyText.empty()) {
@@ -343,7 +397,16 @@ void SetMethodAndBody(CURL* h, const WebRequestParams& p, int method) {
   }
   if (method == kHttpPost || method == kHttpPut || (method != kHttpHead && bodySize > 0)) {
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, bodySize);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, bodyData);
+    if (bodyData != nullptr) {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, bodyData);
+    } else {
+      // Without POSTFIELDS, a POST reads its body through the callback.
+      if (method != kHttpPost) curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl_easy_setopt(h, CURLOPT_READFUNCTION, OnReadBody);
+      curl_easy_setopt(h, CURLOPT_READDATA, &reader);
+      curl_easy_setopt(h, CURLOPT_SEEKFUNCTION, OnSeekBody);
+      curl_easy_setopt(h, CURLOPT_SEEKDATA, &reader);
+    }
   }
 }
 
@@ -435,7 +498,8 @@ Bytes WebRequest(WebRequestParams& p) {
   SetTimeouts(h, state, p);
   SetTarget(h, p);
   SetTrust(h, p);
-  SetMethodAndBody(h, p, method);
+  PieceReader reader;
+  SetMethodAndBody(h, p, method, reader);
   PrepareHeaders(p, method);
 
   Exchange ex;

@@ -54,6 +54,10 @@ enum HttpMethod : int {
 // The name of a method number ("GET" for numbers outside 0..7).
 const char* HttpMethodName(int method);
 
+// A body sent as pieces, one after another, without joining them into one
+// copy: a form's head, a file's bytes and its tail.
+using BodyPieces = std::span<const std::span<const std::uint8_t>>;
+
 // The parameters of one WebRequest. Only `url` is required; every member left at
 // its initial value means "left out". Members marked in/out or out are written
 // by the call (except when the request object cannot be created, which leaves
@@ -76,6 +80,9 @@ struct WebRequestParams {
   bool noRedirect = false;
   // The body; wins over bodyText when non-empty. Must outlive the call.
   std::span<const std::uint8_t> bodyBytes;
+  // The body as the pieces joined; wins over bodyBytes and bodyText when
+  // non-empty. The pieces and the list must outlive the call.
+  BodyPieces bodyPieces;
   // The per-phase timeout; -1 keeps the request object's own, below 1 gives 15 s.
   int timeoutSeconds = 0;
   // A request object of the caller's to reuse.

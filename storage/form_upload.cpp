@@ -3,7 +3,10 @@
 // between it and the resumable interface.
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "storage/etag.h"
 #include "storage/qiniu_client.h"
@@ -73,12 +76,25 @@ Text QuotableFilename(const Text& utf8Key) {
   return name;
 }
 
-// One form upload request, as composed.
+// One form upload request, as composed: its body is the head, the file's bytes
+// (the caller's, not copied) and the tail, sent one after another.
 struct FormRequest {
   Text url;
   Text headers;
-  Bytes body;
-  std::size_t dataAt = 0;  // where the file's bytes begin in `body`
+  Text head;
+  std::span<const std::uint8_t> data;
+  Text tail;
+  std::size_t dataAt = 0;  // where the file's bytes begin in the body
+
+  // The body's pieces; they point into this request, which must outlive them.
+  std::array<std::span<const std::uint8_t>, 3> Body() const {
+    return {AsBytes(head), data, AsBytes(tail)};
+  }
+
+ private:
+  static std::span<const std::uint8_t> AsBytes(const Text& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+  }
 };
 
 // The request that stores `data` under `utf8Key` with `token`; its file part
@@ -93,20 +109,20 @@ FormRequest ComposeForm(const Text& uploadHost, const Text& token, const Text& u
   head = Fill(head, "<token>", token);
   head = Fill(head, "<fileType>", fileType);
   head = Fill(head, "<boundary>", boundary);
-  const Text tail = Fill(kMultipartTail, "<boundary>", boundary);
+  Text tail = Fill(kMultipartTail, "<boundary>", boundary);
 
   FormRequest request;
   request.url = address.baseUrl + "/";
-  request.body.reserve(head.size() + data.size() + tail.size());
-  request.body.insert(request.body.end(), head.begin(), head.end());
-  request.body.insert(request.body.end(), data.begin(), data.end());
-  request.body.insert(request.body.end(), tail.begin(), tail.end());
-  request.dataAt = head.size();
+  request.head = std::move(head);
+  request.data = data;
+  request.tail = std::move(tail);
+  request.dataAt = request.head.size();
 
   request.headers = Fill(kFormHeaders, "<boundary>", boundary);
   request.headers = Fill(request.headers, "<host>", address.host);
   request.headers =
-      Fill(request.headers, "<multipartContentLength>", std::to_string(request.body.size()));
+      Fill(request.headers, "<multipartContentLength>",
+           std::to_string(request.head.size() + request.data.size() + request.tail.size()));
   return request;
 }
 
@@ -153,8 +169,9 @@ ServiceResult QiniuClient::FormUploadResult(const Text& token, const Text& key,
   const Text utf8Key = Utf8Form(key);
   const FormRequest request =
       ComposeForm(uploadHost_, token, utf8Key, utf8Key, kFixedFileType, data);
-  ServiceResult result = PostToService(connection_, request.url, request.headers, request.body,
-                                       ReplyForm::kFromUtf8, nullptr, keptConnection());
+  const auto body = request.Body();
+  ServiceResult result = PostPiecesToService(connection_, request.url, request.headers, body,
+                                             ReplyForm::kFromUtf8, nullptr, keptConnection());
   result.done = result.status == 200;
   // A form upload whose answer was lost, or that was cut off by a stop, may
   // have stored the file.
@@ -176,11 +193,12 @@ ServiceResult QiniuClient::FormUploadBytesResult(const Bytes& data, const Text& 
   // stop that came before it sends nothing, so there is nothing to settle.
   auto send = [&](const Text& token) {
     const FormRequest request = ComposeForm(uploadHost_, token, utf8Key, filename, fileType, data);
+    const auto body = request.Body();
     const bool stoppedBefore = connection_.Cancelled();
     ReplyMembers members;
-    ServiceResult result = PostToService(connection_, request.url, request.headers, request.body,
-                                         ReplyForm::kFromUtf8, &members, keptConnection(),
-                                         RequiredReply::kJsonObject, told.ForBody(request.dataAt));
+    ServiceResult result = PostPiecesToService(
+        connection_, request.url, request.headers, body, ReplyForm::kFromUtf8, &members,
+        keptConnection(), RequiredReply::kJsonObject, told.ForBody(request.dataAt));
     result.done = result.status == 200 && members.isObject && !members.hasError;
     // The etag is worked out only when the stat is asked.
     if (!stoppedBefore && OutcomeUnclear(result)) {

@@ -20,16 +20,15 @@ Text HostOfUrl(const Text& url) {
 
 // One exchange of the request, read back into a result and its members.
 ServiceResult SendOnce(int method, const ConnectionOptions& connection, const Text& url,
-                       const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
-                       ReplyMembers* members, HttpRequestObject* kept,
-                       const SentCallback& sent = nullptr) {
+                       const Text& headers, BodyPieces body, ReplyForm form, ReplyMembers* members,
+                       HttpRequestObject* kept, const SentCallback& sent = nullptr) {
   WebRequestParams params;
   params.onSent = sent;
   params.requestObject = kept;
   params.url = url;
   params.method = method;
   params.headers = headers;
-  params.bodyBytes = body;
+  params.bodyPieces = body;
   params.stop = connection.stop;
   params.timeoutSeconds = connection.timeoutSeconds;
   // A redirect would carry the token and the body to a host nobody chose.
@@ -79,8 +78,8 @@ bool Garbled(const ServiceResult& result, const ReplyMembers& members, RequiredR
 
 // The request, tried again while it fails in passing.
 ServiceResult SendWithRetries(int method, const ConnectionOptions& connection, const Text& url,
-                              const Text& headers, std::span<const std::uint8_t> body,
-                              ReplyForm form, ReplyMembers* members, HttpRequestObject* kept,
+                              const Text& headers, BodyPieces body, ReplyForm form,
+                              ReplyMembers* members, HttpRequestObject* kept,
                               RequiredReply required, const SentCallback& sent) {
   ReplyMembers read;
   ServiceResult result = SendOnce(method, connection, url, headers, body, form, &read, kept, sent);
@@ -104,6 +103,15 @@ ServiceResult PostToService(const ConnectionOptions& connection, const Text& url
                             const Text& headers, std::span<const std::uint8_t> body, ReplyForm form,
                             ReplyMembers* members, HttpRequestObject* kept, RequiredReply required,
                             const SentCallback& sent) {
+  const std::span<const std::uint8_t> one[] = {body};
+  return SendWithRetries(kHttpPost, connection, url, headers, one, form, members, kept, required,
+                         sent);
+}
+
+ServiceResult PostPiecesToService(const ConnectionOptions& connection, const Text& url,
+                                  const Text& headers, BodyPieces body, ReplyForm form,
+                                  ReplyMembers* members, HttpRequestObject* kept,
+                                  RequiredReply required, const SentCallback& sent) {
   return SendWithRetries(kHttpPost, connection, url, headers, body, form, members, kept, required,
                          sent);
 }

@@ -14,6 +14,7 @@
 
 #include "codec/text.h"
 #include "http/request_object.h"
+#include "http/web_request.h"
 #include "storage/connection_options.h"
 #include "storage/service_result.h"
 
@@ -72,6 +73,13 @@ ServiceResult PostToService(const ConnectionOptions& connection, const Text& url
                             ReplyMembers* members = nullptr, HttpRequestObject* kept = nullptr,
                             RequiredReply required = RequiredReply::kAnything,
                             const SentCallback& sent = nullptr);
+// The same with a body given as pieces sent one after another (see BodyPieces).
+ServiceResult PostPiecesToService(const ConnectionOptions& connection, const Text& url,
+                                  const Text& headers, BodyPieces body, ReplyForm form,
+                                  ReplyMembers* members = nullptr,
+                                  HttpRequestObject* kept = nullptr,
+                                  RequiredReply required = RequiredReply::kAnything,
+                                  const SentCallback& sent = nullptr);
 
 // One GET without a body (no Content-Type is sent), read back as above but
 // never tried again: its one caller, the region query, has a fall-back of its

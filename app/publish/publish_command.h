@@ -84,7 +84,7 @@ inline constexpr std::int64_t kSendBeforeCheckFromPixels = 4'000'000;
 
 struct PublishJob {
   int jobs = 1;        // uploads at once, 1..kMaxPublishJobs (1: one after the other)
-  int heldStrips = 0;  // encoded strips held at most; 0: jobs + 2
+  int heldStrips = 0;  // encoded strips held at most; 0: jobs, the strips in flight
   int encoders = 0;    // threads that encode strips; 0: one per processor
   // The strips of a picture of at least this many pixels, read as it is
   // sliced, do not wait for the check that it is whole: those ready before it

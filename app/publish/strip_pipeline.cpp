@@ -52,7 +52,7 @@ PipelineResult RunStripPipeline(const Bytes& picture, const std::vector<StripRec
                                 const std::function<void(const PipelineState&)>& tick,
                                 const StripFormat& format) {
   const int jobs = std::max(1, limits.jobs);
-  const int bound = limits.heldStrips > 0 ? limits.heldStrips : jobs + 2;
+  const int bound = limits.heldStrips > 0 ? limits.heldStrips : jobs;
   const int count = static_cast<int>(layout.size());
   Board board;
   StripSample sample;  // written by the slicer, read once it has ended

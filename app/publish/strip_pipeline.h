@@ -28,7 +28,7 @@ namespace tessellon {
 
 struct PipelineLimits {
   int jobs = 1;        // upload workers (at least 1)
-  int heldStrips = 0;  // encoded strips held at most; 0 or less: jobs + 2
+  int heldStrips = 0;  // encoded strips held at most; 0 or less: jobs, the strips in flight
   int encoders = 0;    // encoding threads; 0: one per processor
   // The workers take the strips strictly in layout order, each waiting for the
   // next one to be encoded (one worker: one strip after the other, in order).

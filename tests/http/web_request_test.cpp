@@ -482,6 +482,47 @@ TEST_F(WebRequestTest, ProxyVariablesOfTheEnvironmentAreIgnored) {
   EXPECT_EQ(RequestLine(echoed), "GET /echo HTTP/1.1");
 }
 
+// A body in pieces goes out as the pieces joined, whatever their sizes: empty
+// ones, and ones far larger than what libcurl reads at a time, so that reads
+// end inside pieces and across them. It wins over bytes and text, and is told
+// as it goes out as a body in one piece is.
+TEST_F(WebRequestTest, BodyPiecesGoOutJoined) {
+  const std::string head = "--head\r\n";
+  Bytes middle(700 * 1024 + 13);
+  for (size_t i = 0; i < middle.size(); ++i) middle[i] = static_cast<uint8_t>(i * 13 + 5);
+  const std::string tail = "\r\n--tail--";
+  auto bytesOf = [](const std::string& text) {
+    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                         text.size());
+  };
+  const std::vector<std::vector<std::span<const std::uint8_t>>> cases = {
+      {bytesOf(head), middle, bytesOf(tail)},
+      {{}, bytesOf(head), {}, middle, {}},
+      {middle, middle},
+      {bytesOf(tail)},
+  };
+  const Bytes ignored = {'x'};
+  for (const auto& pieces : cases) {
+    std::string joined;
+    for (const auto& piece : pieces) joined.append(piece.begin(), piece.end());
+    SCOPED_TRACE(joined.size());
+    std::int64_t lastTold = 0;
+    WebRequestParams p;
+    p.url = Url("/echo");
+    p.method = kHttpPost;
+    p.bodyText = "text";
+    p.bodyBytes = ignored;
+    p.bodyPieces = pieces;
+    p.onSent = [&lastTold](std::int64_t sent, std::int64_t) { lastTold = sent; };
+    const std::string echoed = AsString(WebRequest(p));
+    ASSERT_EQ(p.status, 200);
+    EXPECT_TRUE(EchoedBody(echoed) == joined);
+    EXPECT_TRUE(HasLine(HeaderLines(echoed), "Content-Length: " + std::to_string(joined.size())));
+    EXPECT_FALSE(HasLine(HeaderLines(echoed), "Transfer-Encoding: chunked"));
+    EXPECT_EQ(lastTold, static_cast<std::int64_t>(joined.size()));
+  }
+}
+
 TEST_F(WebRequestTest, ReusedRequestObjectKeepsItsConnection) {
   HttpRequestObject object;
   ASSERT_TRUE(object.valid());
