@@ -46,6 +46,8 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 zip
   # libjpeg-turbo's SIMD code for Windows is assembled with nasm, as Debian's own build does
   nasm
+  # SQLite's amalgamation (sqlite3.c) is made from its Debian source by its own Tcl script
+  tcl
 )
 
 # Packages that installed packages provide count as installed: a nodejs package of
