@@ -115,10 +115,9 @@ const char* UnicodeEncodingOf(const std::string& content) {
   return nullptr;
 }
 
-// Reads at most kSettingsFileLimit + 1 bytes of the open file `fd` into
-// `content`. False, with errno set, when a read fails.
 #ifdef _WIN32
-// Up to one byte past the limit of `in`; false when reading fails.
+// Reads at most kSettingsFileLimit + 1 bytes of `in` into `content`. False
+// when a read fails.
 bool ReadBounded(std::ifstream& in, std::string& content) {
   char buffer[4096];
   while (content.size() <= kSettingsFileLimit) {
@@ -131,6 +130,8 @@ bool ReadBounded(std::ifstream& in, std::string& content) {
   return true;
 }
 #else
+// Reads at most kSettingsFileLimit + 1 bytes of the open file `fd` into
+// `content`. False, with errno set, when a read fails.
 bool ReadBounded(int fd, std::string& content) {
   char buffer[4096];
   while (content.size() <= kSettingsFileLimit) {
