@@ -55,14 +55,18 @@ packages=(
 provided=$(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
   sed -n 's/^ii *|//p' | tr ',' '\n' | sed 's/([^)]*)//; s/:any//; s/^ *//; s/ *$//')
 
-# The Windows build cross-compiles its libraries from Debian's source packages: apt needs
-# a deb-src entry for this release (its point releases carry the security fixes; the
-# security archive's sources are not reachable from every machine). Written once, beside the release's own entries, only when
-# no source entry is there yet; apt's lists are read again after it.
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+
+# The Windows build cross-compiles its libraries from Debian's source packages: apt needs a
+# deb-src entry for this release (its point releases carry the security fixes; the security
+# archive's sources are not reachable from every machine). Written once, beside the release's
+# own entries, only when apt reads no source entry for bookworm yet; apt's lists are then read
+# again.
 need_update=0
-if ! grep -rqsE '^[[:space:]]*(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  sudo=""
-  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+source_lists=$(grep -lsE '^[[:space:]]*(deb-src|Types:.*deb-src)' /etc/apt/sources.list \
+  /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources || true)
+if [[ -z "$source_lists" ]] || ! grep -qs bookworm $source_lists; then
   $sudo tee /etc/apt/sources.list.d/tessellon-debian-src.sources >/dev/null <<'SOURCES'
 Types: deb-src
 URIs: http://deb.debian.org/debian
@@ -79,10 +83,8 @@ for p in "${packages[@]}"; do
   [[ "$status" == "install ok installed" ]] || grep -qxF "$p" <<<"$provided" || missing+=("$p")
 done
 
+export DEBIAN_FRONTEND=noninteractive
 if ((${#missing[@]} > 0 || need_update)); then
-  sudo=""
-  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
 fi
 if ((${#missing[@]} > 0)); then
