@@ -230,8 +230,11 @@ fi
 
 log "tessellon for Windows into build-windows/"
 project_started=$SECONDS
+# Optimised as the Linux build is (-O2): at -O3 GCC 12 warns wrongly about the standard
+# library's string copies.
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DTESSELLON_MINGW_PREFIX="$prefix" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTESSELLON_MINGW_PREFIX="$prefix" \
   -DTESSELLON_BUILD_WINDOW=$window -DTESSELLON_BUILD_TESTS=OFF
 cmake --build build-windows -j "$jobs" --target tessellon-cli
 log "the programs took $((SECONDS - project_started)) s"
