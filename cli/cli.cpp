@@ -6,6 +6,7 @@
 #include "app/config/trusted_certificates.h"
 #include "app/present/config_text.h"
 #include "codec/encoding.h"
+#include "platform/utf8_path.h"
 #include "storage/region_cache.h"
 #include "tessellon_version.h"
 
@@ -107,8 +108,7 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& pr
   context.command = command;
   const bool configGiven = global.Has("--config");
   const AppPaths paths = ResolveAppPaths(programFolder);
-  context.settingsPath =
-      configGiven ? std::filesystem::path(global.Text("--config")) : paths.settingsFile;
+  context.settingsPath = configGiven ? PathFromUtf8(global.Text("--config")) : paths.settingsFile;
   // Answers about one account's buckets stay beside that account's settings.
   context.regionCacheFile = configGiven ? context.settingsPath.parent_path() / kRegionCacheFileName
                                         : paths.regionCacheFile;
@@ -125,14 +125,14 @@ int RunCli(const std::vector<std::string>& args, const std::filesystem::path& pr
   }
   context.settingsFileFound = loaded.found;
   if (configGiven && !context.settingsFileFound) {
-    err << kProgram << ": 找不到设置文件 " << context.settingsPath.string() << "\n";
+    err << kProgram << ": 找不到设置文件 " << Utf8FromPath(context.settingsPath) << "\n";
     return kExitFailure;
   }
   context.settings = loaded.settings;
   if (const char* caption = FieldWithLineBreak(context.settings)) {
     // Never sent as a header nor written into a link.
     err << kProgram << ": " << LineBreakInFieldMessage(caption) << "（"
-        << context.settingsPath.string() << "）\n";
+        << Utf8FromPath(context.settingsPath) << "）\n";
     return kExitFailure;
   }
 

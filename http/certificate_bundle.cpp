@@ -1,10 +1,15 @@
 #include "http/certificate_bundle.h"
 
 #include <curl/curl.h>
+#ifdef _WIN32
+#include <wincrypt.h>
+#include <windows.h>
+#else
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -80,6 +85,31 @@ bool IsCertificateLabel(std::string_view label) {
   return label == "CERTIFICATE" || label == "X509 CERTIFICATE" || label == "TRUSTED CERTIFICATE";
 }
 
+#ifdef _WIN32
+// True when the system's PEM reader decodes the whole block: its base64 under
+// the header, and a certificate block as a certificate.
+bool Decodes(const PemBlock& block) {
+  if (!block.ended || block.text.size() > static_cast<size_t>(INT_MAX)) return false;
+  const DWORD textLength = static_cast<DWORD>(block.text.size());
+  DWORD size = 0;
+  if (!::CryptStringToBinaryA(block.text.data(), textLength, CRYPT_STRING_BASE64HEADER, nullptr,
+                              &size, nullptr, nullptr) ||
+      size == 0) {
+    return false;
+  }
+  std::vector<BYTE> der(size);
+  if (!::CryptStringToBinaryA(block.text.data(), textLength, CRYPT_STRING_BASE64HEADER, der.data(),
+                              &size, nullptr, nullptr)) {
+    return false;
+  }
+  if (!IsCertificateLabel(block.label)) return true;
+  PCCERT_CONTEXT certificate =
+      ::CertCreateCertificateContext(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, der.data(), size);
+  if (certificate == nullptr) return false;
+  ::CertFreeCertificateContext(certificate);
+  return true;
+}
+#else
 // True when OpenSSL's PEM reader decodes the whole block: a certificate block
 // as a certificate, any other block as base64 under its header.
 bool Decodes(const PemBlock& block) {
@@ -107,6 +137,7 @@ bool Decodes(const PemBlock& block) {
   ERR_clear_error();
   return decoded;
 }
+#endif
 
 // The certificate blocks of `pem`, each ending its last line, or the fault
 // that keeps the file from being used.

@@ -17,6 +17,7 @@
 #include "imaging/png_coding_choice.h"
 #include "imaging/png_encoder.h"
 #include "platform/file_io.h"
+#include "platform/utf8_path.h"
 
 namespace tessellon {
 
@@ -43,7 +44,7 @@ std::optional<Bytes> ReadNamedFile(const Bytes& bytes) {
   }
   std::optional<std::string> utf8 = AnsiToUtf8Checked(name);
   if (!utf8) return std::nullopt;
-  return ReadFile(std::filesystem::path(*utf8), kMaxNamedFileBytes);
+  return ReadFile(PathFromUtf8(*utf8), kMaxNamedFileBytes);
 }
 
 }  // namespace

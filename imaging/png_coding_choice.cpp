@@ -38,9 +38,10 @@ std::vector<RowBlock> SampleBlocks(int height, std::size_t rowBytes) {
   return result;
 }
 
-std::size_t DeflatedSize(const std::vector<std::uint8_t>& data, int level) {
+std::size_t DeflatedSize(LibdeflateCompressor& compressor, const std::vector<std::uint8_t>& data,
+                         int level) {
   std::vector<std::uint8_t> out;
-  return DeflateWithLibdeflate(data.data(), data.size(), level, out) ? out.size() : ~std::size_t{0};
+  return compressor.Deflate(data.data(), data.size(), level, out) ? out.size() : ~std::size_t{0};
 }
 
 }  // namespace
@@ -73,7 +74,7 @@ std::optional<PngCoding> PngCodingMemo::Find(const Entry& sample) const {
 
 PngCoding ChoosePngCoding(const ArgbPixels& picture, const PngColourPlan& plan,
                           const PaletteIndex* index, const PngOptions& options,
-                          const PngCodingShare& share) {
+                          LibdeflateCompressor& compressor, const PngCodingShare& share) {
   const bool measureFilter = options.filter == PngFilter::kMeasured;
   const bool measureCompressor = options.compressor == PngCompressor::kMeasured;
   PngCoding coding;
@@ -157,7 +158,7 @@ PngCoding ChoosePngCoding(const ArgbPixels& picture, const PngColourPlan& plan,
   std::size_t smallest =
       options.compressor == PngCompressor::kDeflate ? ~std::size_t{0} : bestEstimate;
   auto consider = [&](const std::vector<std::uint8_t>& sample, int filter) {
-    const std::size_t size = DeflatedSize(sample, options.level);
+    const std::size_t size = DeflatedSize(compressor, sample, options.level);
     if (size < smallest) {
       smallest = size;
       coding.filter = filter;

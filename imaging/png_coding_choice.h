@@ -31,6 +31,7 @@
 
 #include "imaging/argb_pixels.h"
 #include "imaging/png_colours.h"
+#include "imaging/png_deflate.h"
 #include "imaging/png_encoder.h"
 
 namespace tessellon {
@@ -84,10 +85,10 @@ struct PngCodingShare {
 // The coding for `picture` in the layout `plan` (`index` for palettes). A fixed
 // filter or compressor in `options` is kept; only what is kMeasured is tried.
 // With a `share`, the reference keeps its choice and another strip alike it
-// takes that choice without the compression trials.
+// takes that choice without the compression trials, which run on `compressor`.
 PngCoding ChoosePngCoding(const ArgbPixels& picture, const PngColourPlan& plan,
                           const PaletteIndex* index, const PngOptions& options,
-                          const PngCodingShare& share = {});
+                          LibdeflateCompressor& compressor, const PngCodingShare& share = {});
 
 }  // namespace tessellon
 

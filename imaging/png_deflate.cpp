@@ -9,38 +9,25 @@
 
 namespace tessellon {
 
-namespace {
+LibdeflateCompressor::~LibdeflateCompressor() {
+  if (compressor_ != nullptr) libdeflate_free_compressor(compressor_);
+}
 
-// The thread's compressor, made when first needed and made again when another
-// level is asked for (the coding choice and the encoding of a picture both use
-// the level of its options, so that is seldom).
-struct CompressorCache {
-  libdeflate_compressor* compressor = nullptr;
-  int level = -1;
-  ~CompressorCache() {
-    if (compressor != nullptr) libdeflate_free_compressor(compressor);
-  }
-};
-
-}  // namespace
-
-bool DeflateWithLibdeflate(const std::uint8_t* data, std::size_t size, int level,
-                           std::vector<std::uint8_t>& out) {
-  thread_local CompressorCache cache;
+bool LibdeflateCompressor::Deflate(const std::uint8_t* data, std::size_t size, int level,
+                                   std::vector<std::uint8_t>& out) {
   level = std::clamp(level, 0, 12);
-  if (cache.compressor != nullptr && cache.level != level) {
-    libdeflate_free_compressor(cache.compressor);
-    cache.compressor = nullptr;
+  if (compressor_ != nullptr && level_ != level) {
+    libdeflate_free_compressor(compressor_);
+    compressor_ = nullptr;
   }
-  if (cache.compressor == nullptr) {
-    cache.compressor = libdeflate_alloc_compressor(level);
-    if (cache.compressor == nullptr) return false;
-    cache.level = level;
+  if (compressor_ == nullptr) {
+    compressor_ = libdeflate_alloc_compressor(level);
+    if (compressor_ == nullptr) return false;
+    level_ = level;
   }
-  libdeflate_compressor* compressor = cache.compressor;
-  out.resize(libdeflate_zlib_compress_bound(compressor, size));
+  out.resize(libdeflate_zlib_compress_bound(compressor_, size));
   const std::size_t length =
-      libdeflate_zlib_compress(compressor, data, size, out.data(), out.size());
+      libdeflate_zlib_compress(compressor_, data, size, out.data(), out.size());
   out.resize(length);
   return length > 0;
 }

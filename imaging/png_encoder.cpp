@@ -146,7 +146,9 @@ void PutChunk(Bytes& out, const char* type, const std::uint8_t* data, std::size_
 Bytes EncodeWithLibdeflate(const ArgbPixels& picture, const PngColourPlan& plan,
                            const PaletteIndex* index, const PngOptions& options,
                            const PngCodingShare& share) {
-  const PngCoding coding = ChoosePngCoding(picture, plan, index, options, share);
+  // One compressor for the trials and the picture, freed when the encoding ends.
+  LibdeflateCompressor compressor;
+  const PngCoding coding = ChoosePngCoding(picture, plan, index, options, compressor, share);
   const std::size_t rowBytes = plan.RowBytes(picture.width);
   const std::size_t step = plan.FilterStep();
   const std::size_t filteredSize = (rowBytes + 1) * static_cast<std::size_t>(picture.height);
@@ -170,7 +172,7 @@ Bytes EncodeWithLibdeflate(const ArgbPixels& picture, const PngColourPlan& plan,
   const bool done =
       coding.huffmanOnly
           ? DeflateHuffmanOnly(filtered.data(), filteredSize, compressed)
-          : DeflateWithLibdeflate(filtered.data(), filteredSize, options.level, compressed);
+          : compressor.Deflate(filtered.data(), filteredSize, options.level, compressed);
   if (!done) return {};
   filtered = std::vector<std::uint8_t>();
 

@@ -166,7 +166,9 @@ LibraryStatus PageLibrary::Open(const fs::path& file, const Options& options,
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (options.create ? SQLITE_OPEN_CREATE : 0) |
                     SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-  const int rc = sqlite3_open_v2(file.string().c_str(), &db, flags, nullptr);
+  // SQLite takes the name in UTF-8 on every system.
+  const std::u8string name = file.u8string();
+  const int rc = sqlite3_open_v2(reinterpret_cast<const char*>(name.c_str()), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     status = StatusOf(db, rc);
     sqlite3_close(db);

@@ -11,9 +11,12 @@ std::string LocalIsoTime(std::int64_t unixSeconds) {
   std::tm local{};
 #ifdef _WIN32
   if (localtime_s(&local, &moment) != 0) return {};
-  long offsetSeconds = 0;
-  _get_timezone(&offsetSeconds);  // seconds west of UTC, without daylight saving
-  long offset = -offsetSeconds + (local.tm_isdst > 0 ? 3600 : 0);
+  // The local fields read as UTC, less the moment: seconds east of UTC, daylight
+  // saving included (MinGW's C library has no _get_timezone).
+  std::tm fields = local;
+  const std::time_t asUtc = _mkgmtime(&fields);
+  if (asUtc == static_cast<std::time_t>(-1)) return {};
+  const long offset = static_cast<long>(asUtc - moment);
 #else
   if (localtime_r(&moment, &local) == nullptr) return {};
   const long offset = local.tm_gmtoff;  // seconds east of UTC, daylight saving included

@@ -15,7 +15,8 @@ std::filesystem::path RunDirectory(const char* argv0 = nullptr);
 bool IsWritableFolder(const std::filesystem::path& folder);
 
 // The user's configuration and cache folders: $XDG_CONFIG_HOME and
-// $XDG_CACHE_HOME, else ~/.config and ~/.cache. Empty when neither is known.
+// $XDG_CACHE_HOME, else ~/.config and ~/.cache; on Windows %APPDATA% and
+// %LOCALAPPDATA%. Empty when neither is known.
 std::filesystem::path UserConfigFolder();
 std::filesystem::path UserCacheFolder();
 

@@ -6,7 +6,8 @@
 // named after it in the user's runtime folder (RuntimeFolder), which no other
 // user can write into: another user can neither hold the lock first nor put a
 // socket of theirs where the hand-over looks. Call from the main thread at
-// start-up.
+// start-up. On Windows the lock is a named mutex of the user's session
+// (single_instance_windows.cpp) and `folder` is not used.
 
 #ifndef TESSELLON_PLATFORM_SINGLE_INSTANCE_H_
 #define TESSELLON_PLATFORM_SINGLE_INSTANCE_H_
@@ -41,7 +42,11 @@ class SingleInstanceLock {
   static std::filesystem::path RuntimeFolder();
 
  private:
+#ifdef _WIN32
+  void* handle_ = nullptr;  // the mutex
+#else
   int fd_ = -1;
+#endif
   bool first_ = true;
 };
 

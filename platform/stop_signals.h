@@ -11,6 +11,11 @@
 // was made stays ignored. The handlers in force before are restored when the
 // object goes.
 //
+// On Windows the console's control events stand for the two signals: Ctrl+C and
+// Ctrl+Break for SIGINT, closing the console, logging off and shutting down for
+// SIGTERM (stop_signals_windows.cpp); the system calls the handler on a thread of
+// its own, which requests the stop itself.
+//
 // One object at a time in a process, made and destroyed on one thread (the
 // token may be used on any). It cannot be copied.
 
@@ -44,7 +49,7 @@ class StopSignals {
 
  private:
   std::stop_source stop_;
-  std::thread watcher_;  // requests stop_ when the handler has written to the pipe
+  std::thread watcher_;  // requests stop_ when the handler has written to the pipe (POSIX)
 };
 
 }  // namespace tessellon

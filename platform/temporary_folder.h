@@ -2,9 +2,9 @@
 // everything in it when the object goes. The CLI's publish works in one, and the
 // tests keep their files in one.
 //
-// The folder is made with a name no other caller gets (mkdtemp), so objects in
-// several threads or processes never share one. One object belongs to one
-// thread; it cannot be copied.
+// The folder is made with a name no other caller gets (mkdtemp; on Windows a random name the folder
+// is made under only when none was there), so objects in several threads or processes never share
+// one. One object belongs to one thread; it cannot be copied.
 
 #ifndef TESSELLON_PLATFORM_TEMPORARY_FOLDER_H_
 #define TESSELLON_PLATFORM_TEMPORARY_FOLDER_H_

@@ -40,6 +40,14 @@ packages=(
   desktop-file-utils dpkg-dev file
   # the storage emulator's conformance test with the service's Node.js SDK
   nodejs npm
+  # the Windows build (scripts/build-windows.sh): MinGW-w64 with POSIX threads (std::thread),
+  # Wine to run the program and its tests, zip for the package; dpkg-dev (above) unpacks the
+  # dependencies' Debian source packages (apt-get source), which need a deb-src entry (below)
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 zip
+  # libjpeg-turbo's SIMD code for Windows is assembled with nasm, as Debian's own build does
+  nasm
+  # SQLite's amalgamation (sqlite3.c) is made from its Debian source by its own Tcl script
+  tcl
 )
 
 # Packages that installed packages provide count as installed: a nodejs package of
@@ -47,17 +55,39 @@ packages=(
 provided=$(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null |
   sed -n 's/^ii *|//p' | tr ',' '\n' | sed 's/([^)]*)//; s/:any//; s/^ *//; s/ *$//')
 
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+
+# The Windows build cross-compiles its libraries from Debian's source packages: apt needs a
+# deb-src entry for this release (its point releases carry the security fixes; the security
+# archive's sources are not reachable from every machine). Written once, beside the release's
+# own entries, only when apt reads no source entry for bookworm yet; apt's lists are then read
+# again.
+need_update=0
+source_lists=$(grep -lsE '^[[:space:]]*(deb-src|Types:.*deb-src)' /etc/apt/sources.list \
+  /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources || true)
+if [[ -z "$source_lists" ]] || ! grep -qs bookworm $source_lists; then
+  $sudo tee /etc/apt/sources.list.d/tessellon-debian-src.sources >/dev/null <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  need_update=1
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || grep -qxF "$p" <<<"$provided" || missing+=("$p")
 done
 
-if ((${#missing[@]} > 0)); then
-  sudo=""
-  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
+export DEBIAN_FRONTEND=noninteractive
+if ((${#missing[@]} > 0 || need_update)); then
   $sudo apt-get update -qq
+fi
+if ((${#missing[@]} > 0)); then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 

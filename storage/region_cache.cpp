@@ -1,6 +1,11 @@
 #include "storage/region_cache.h"
 
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -28,12 +33,11 @@ std::vector<Entry> ReadEntries(const fs::path& file) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return {};
   std::string content;
-  if (std::FILE* stream = std::fopen(file.c_str(), "rb")) {
+  if (std::ifstream stream{file, std::ios::binary}) {
     char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;) {
-      content.append(buffer, n);
+    while (stream.read(buffer, sizeof buffer) || stream.gcount() > 0) {
+      content.append(buffer, static_cast<std::size_t>(stream.gcount()));
     }
-    std::fclose(stream);
   }
   JsonDocument document;
   if (!document.Parse(content) || document.TypeOf("regions") != kJsonArray) return {};

@@ -1,15 +1,22 @@
 #include "app/config/settings_file.h"
 
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "platform/utf8_path.h"
 
 namespace tessellon {
 namespace fs = std::filesystem;
@@ -55,7 +62,7 @@ namespace {
 Reason FileFailure(const fs::path& path, int error) {
   Reason reason;
   reason.code = ReasonCode::kDisk;
-  reason.subject = path.string();
+  reason.subject = Utf8FromPath(path);
   reason.systemError = error;
   return reason;
 }
@@ -64,11 +71,12 @@ Reason FileFailure(const fs::path& path, int error) {
 Reason NotAFile(const fs::path& path, fs::file_type type) {
   Reason reason;
   reason.code = ReasonCode::kNotAFile;
-  reason.subject = path.string();
+  reason.subject = Utf8FromPath(path);
   reason.fileType = type;
   return reason;
 }
 
+#ifndef _WIN32
 fs::file_type TypeOf(mode_t mode) {
   if (S_ISREG(mode)) return fs::file_type::regular;
   if (S_ISDIR(mode)) return fs::file_type::directory;
@@ -78,11 +86,12 @@ fs::file_type TypeOf(mode_t mode) {
   if (S_ISCHR(mode)) return fs::file_type::character;
   return fs::file_type::unknown;
 }
+#endif
 
 Reason TooLarge(const fs::path& path, std::uintmax_t size) {
   Reason reason;
   reason.code = ReasonCode::kTooLarge;
-  reason.subject = path.string();
+  reason.subject = Utf8FromPath(path);
   reason.size = static_cast<std::int64_t>(size);
   reason.limit = static_cast<std::int64_t>(kSettingsFileLimit);
   return reason;
@@ -106,6 +115,21 @@ const char* UnicodeEncodingOf(const std::string& content) {
   return nullptr;
 }
 
+#ifdef _WIN32
+// Reads at most kSettingsFileLimit + 1 bytes of `in` into `content`. False
+// when a read fails.
+bool ReadBounded(std::ifstream& in, std::string& content) {
+  char buffer[4096];
+  while (content.size() <= kSettingsFileLimit) {
+    const size_t want = std::min(sizeof buffer, kSettingsFileLimit + 1 - content.size());
+    in.read(buffer, static_cast<std::streamsize>(want));
+    content.append(buffer, static_cast<size_t>(in.gcount()));
+    if (in.bad()) return false;
+    if (!in) break;
+  }
+  return true;
+}
+#else
 // Reads at most kSettingsFileLimit + 1 bytes of the open file `fd` into
 // `content`. False, with errno set, when a read fails.
 bool ReadBounded(int fd, std::string& content) {
@@ -122,6 +146,7 @@ bool ReadBounded(int fd, std::string& content) {
   }
   return true;
 }
+#endif
 
 }  // namespace
 
@@ -140,6 +165,24 @@ LoadedSettings ReadSettingsFile(const fs::path& path) {
     loaded.refusal = NotAFile(path, status.type());
     return loaded;
   }
+#ifdef _WIN32
+  // No named pipes or devices live among Windows' files: the type above holds.
+  std::ifstream in(path, std::ios::binary);
+  std::string content;
+  if (!in.is_open()) {
+    loaded.refusal = FileFailure(path, errno != 0 ? errno : EACCES);
+    return loaded;
+  }
+  if (!ReadBounded(in, content)) {
+    loaded.refusal = FileFailure(path, EIO);
+  } else if (content.size() > kSettingsFileLimit) {
+    loaded.refusal = TooLarge(path, content.size());
+  } else if (const char* encoding = UnicodeEncodingOf(content)) {
+    loaded.refusal.code = ReasonCode::kEncoding;
+    loaded.refusal.subject = Utf8FromPath(path);
+    loaded.refusal.detail = encoding;
+  }
+#else
   // Opened without waiting, in case something else was put there meanwhile;
   // what was opened is looked at again before anything is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -162,10 +205,11 @@ LoadedSettings ReadSettingsFile(const fs::path& path) {
     loaded.refusal = TooLarge(path, content.size());
   } else if (const char* encoding = UnicodeEncodingOf(content)) {
     loaded.refusal.code = ReasonCode::kEncoding;
-    loaded.refusal.subject = path.string();
+    loaded.refusal.subject = Utf8FromPath(path);
     loaded.refusal.detail = encoding;
   }
   ::close(fd);
+#endif
   if (!loaded.refusal.ok()) return loaded;
   loaded.found = true;
   loaded.settings = ParseSettings(content);
@@ -174,6 +218,7 @@ LoadedSettings ReadSettingsFile(const fs::path& path) {
 
 namespace {
 
+#ifndef _WIN32
 bool WriteAll(int fd, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
@@ -186,6 +231,7 @@ bool WriteAll(int fd, const std::string& data) {
   }
   return true;
 }
+#endif
 
 // The file `path` names in the end: `path` itself unless it is a symbolic link,
 // else the target of the link, followed through further links (relative targets
@@ -233,6 +279,23 @@ bool SaveSettingsFile(const fs::path& path, const Settings& settings, Reason* er
   }
   const fs::path& target = *linkTarget;
   fs::path temp = target;
+#ifdef _WIN32
+  temp += ".tmp-" + std::to_string(::_getpid());
+  bool ok = false;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    ok = out.is_open() && out.write(content.data(), static_cast<std::streamsize>(content.size())) &&
+         out.flush();
+  }
+  std::error_code ec;
+  if (ok) fs::rename(temp, target, ec);
+  if (!ok || ec) {
+    fs::remove(temp, ec);
+    if (error) *error = FileFailure(path, ec ? ec.value() : EIO);
+    return false;
+  }
+  return true;
+#else
   temp += ".tmp-" + std::to_string(::getpid());
 
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -252,6 +315,7 @@ bool SaveSettingsFile(const fs::path& path, const Settings& settings, Reason* er
     if (error) *error = FileFailure(path, savedErrno);
   }
   return ok;
+#endif
 }
 
 }  // namespace tessellon

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "http/certificate_bundle.h"
+#include "platform/utf8_path.h"
 
 namespace tessellon {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 // Why `file` cannot be used, as a reason naming it.
 Reason CertificateFileReason(const std::filesystem::path& file, const BundleFault& fault) {
   Reason reason;
-  reason.subject = file.string();
+  reason.subject = Utf8FromPath(file);
   switch (fault.problem) {
     case BundleProblem::kMissing:
       reason.code = ReasonCode::kNotAFile;

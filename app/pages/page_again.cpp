@@ -4,6 +4,7 @@
 #include "app/workspace/drop_command.h"
 #include "codec/encoding.h"
 #include "platform/file_io.h"
+#include "platform/utf8_path.h"
 
 namespace tessellon {
 
@@ -27,7 +28,7 @@ KeptPageChoices ChoicesOfPage(const PageRecord& page) {
 
 std::optional<std::filesystem::path> PagePictureFile(const PageRecord& page) {
   if (page.picturePath.empty()) return std::nullopt;
-  return std::filesystem::path(std::u8string(page.picturePath.begin(), page.picturePath.end()));
+  return PathFromUtf8(page.picturePath);
 }
 
 PagePicture ReadPagePicture(const PageRecord& page, std::stop_token stop) {

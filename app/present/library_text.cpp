@@ -4,6 +4,7 @@
 #include "app/present/service_failure.h"
 #include "library/page_library.h"
 #include "platform/local_time.h"
+#include "platform/utf8_path.h"
 
 namespace tessellon {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 // The file as the user typed or the program chose it, between full-width
 // brackets.
 std::string InBrackets(const std::filesystem::path& file) {
-  return "（" + EscapeControls(file.string()) + "）";
+  return "（" + EscapeControls(Utf8FromPath(file)) + "）";
 }
 
 std::string IdText(std::int64_t id) { return std::to_string(id); }
@@ -156,7 +157,7 @@ std::string PagePictureText(PagePictureState state, const std::filesystem::path&
 std::string PublishAgainRefusedText() { return "正在上传，上传结束后再发布"; }
 
 std::string PublishAgainText(const std::filesystem::path& file) {
-  return "已在主窗口按这一页的选项重新发布 " + EscapeControls(file.filename().string());
+  return "已在主窗口按这一页的选项重新发布 " + EscapeControls(Utf8FromPath(file.filename()));
 }
 
 }  // namespace tessellon

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/present/command_messages.h"
+#include "platform/utf8_path.h"
 
 namespace tessellon {
 namespace {
@@ -31,17 +32,17 @@ const char* SkippedReason(const Reason& reason) {
 std::string PageNoteText(const PageNote& note) {
   switch (note.kind) {
     case PageNote::Kind::kHeading:
-      return messages::kPageHeadingBefore + note.file.filename().string() +
+      return messages::kPageHeadingBefore + Utf8FromPath(note.file.filename()) +
              messages::kPageHeadingAfter;
     case PageNote::Kind::kSkipped:
       if (note.reason.ok() && !note.notice.empty()) return note.notice;
       return SkippedReason(note.reason) + std::string(messages::kPageSkipped) +
-             note.file.filename().string() + "\r\n";
+             Utf8FromPath(note.file.filename()) + "\r\n";
     case PageNote::Kind::kNotStarted: {
       std::string text = messages::kPagesNotStarted;
       for (std::size_t i = 0; i < note.files.size(); ++i) {
         if (i > 0) text += messages::kKeySeparator;
-        text += note.files[i].filename().string();
+        text += Utf8FromPath(note.files[i].filename());
       }
       return text + "\r\n";
     }

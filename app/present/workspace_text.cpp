@@ -1,6 +1,7 @@
 #include "app/present/workspace_text.h"
 
 #include "app/present/command_messages.h"
+#include "platform/utf8_path.h"
 
 namespace tessellon {
 
@@ -9,10 +10,10 @@ namespace {
 // The notice of `outcome`'s own file: DropText without the files refused
 // before it.
 std::string OneFileText(const DropOutcome& outcome) {
-  const std::string name = outcome.file.filename().string();
+  const std::string name = Utf8FromPath(outcome.file.filename());
   switch (outcome.notice.code) {
     case ReasonCode::kUnusableName:
-      return messages::kUnusableFileName + outcome.file.string() + "\r\n";
+      return messages::kUnusableFileName + Utf8FromPath(outcome.file) + "\r\n";
     case ReasonCode::kDisk:
       if (outcome.pasted) return messages::kPasteWriteFailed + outcome.notice.subject + "\r\n";
       break;
@@ -29,7 +30,7 @@ std::string OneFileText(const DropOutcome& outcome) {
         text += messages::kMoreNotNamed;
         break;
       }
-      text += messages::kKeySeparator + outcome.queued[i].filename().string();
+      text += messages::kKeySeparator + Utf8FromPath(outcome.queued[i].filename());
     }
     text += "\r\n";
   }
@@ -70,11 +71,11 @@ std::string DropText(const DropOutcome& outcome) {
 }
 
 std::string DamagedOnDropText(const std::filesystem::path& file) {
-  return messages::kDamagedOnDrop + file.filename().string() + "\r\n";
+  return messages::kDamagedOnDrop + Utf8FromPath(file.filename()) + "\r\n";
 }
 
 std::string ReadingPictureStatus(const std::filesystem::path& file) {
-  return messages::kReadingPicture + file.filename().string();
+  return messages::kReadingPicture + Utf8FromPath(file.filename());
 }
 
 std::string DropStatus(const DropOutcome& outcome) {

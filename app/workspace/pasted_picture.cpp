@@ -2,6 +2,7 @@
 
 #include "app/workspace/working_folder.h"
 #include "platform/file_io.h"
+#include "platform/utf8_path.h"
 
 namespace tessellon {
 namespace fs = std::filesystem;
@@ -14,7 +15,7 @@ std::optional<DropOutcome> WritePastedPicture(const Bytes& png, const fs::path& 
   refused.file = file;
   refused.pasted = true;
   refused.notice.code = ReasonCode::kDisk;
-  refused.notice.subject = fileName.string();
+  refused.notice.subject = Utf8FromPath(fileName);
   return refused;
 }
 

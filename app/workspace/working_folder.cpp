@@ -1,5 +1,7 @@
 #include "app/workspace/working_folder.h"
 
+#include "platform/utf8_path.h"
+
 namespace tessellon {
 namespace fs = std::filesystem;
 
@@ -50,7 +52,7 @@ bool EnsureFolderPath(const fs::path& path, std::error_code& error) {
 }
 
 void EmptyFolder(const fs::path& path) {
-  if (!IsSafeFolderPath(path.string(), true)) return;
+  if (!IsSafeFolderPath(Utf8FromPath(path), true)) return;
 
   // Work on the folder itself, not on what a trailing separator would resolve to.
   fs::path folder = path;

@@ -2,15 +2,14 @@
 
 #include "codec/encoding.h"
 #include "imaging/cut_profile.h"
+#include "platform/utf8_path.h"
 
 namespace tessellon {
 
-std::filesystem::path TextToPath(const Text& text) {
-  return std::filesystem::path(AnsiToUtf8(text));
-}
+std::filesystem::path TextToPath(const Text& text) { return PathFromUtf8(AnsiToUtf8(text)); }
 
 bool PathToText(const std::filesystem::path& path, Text* text) {
-  std::optional<Text> converted = Utf8ToAnsiChecked(path.string());
+  std::optional<Text> converted = Utf8ToAnsiChecked(Utf8FromPath(path));
   if (!converted) return false;
   *text = *converted;
   return true;

@@ -3,6 +3,7 @@
 #include "app/config/account_fields.h"
 #include "app/present/config_text.h"
 #include "app/present/service_failure.h"
+#include "platform/utf8_path.h"
 
 namespace tessellon {
 
@@ -12,7 +13,7 @@ bool CheckAccount(CliContext& context, const char* commandName, bool needBucket)
       {client.accessKey(), client.secretKey(), client.bucket(), ""}, needBucket));
   if (missing.empty()) return true;
   context.err << "tessellon-cli " << commandName << ": 账号设置不完整，" << missing << "（"
-              << context.settingsPath.string() << "）\n";
+              << Utf8FromPath(context.settingsPath) << "）\n";
   return false;
 }
 

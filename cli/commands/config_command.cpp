@@ -6,6 +6,7 @@
 
 #include "app/present/console_text.h"
 #include "cli/commands/commands.h"
+#include "platform/utf8_path.h"
 #include "storage/upload_host_choice.h"
 
 namespace tessellon {
@@ -38,7 +39,7 @@ int RunConfigCommand(CliContext& context, const ParsedArguments&) {
               << "secretKey: " << (s.secretKey.empty() ? "" : "********") << "\n"
               << "bucket: " << Shown(s.bucket) << "\n"
               << "site: " << Shown(s.site) << "\n"
-              << "settingsFile: " << EscapeControls(context.settingsPath.string())
+              << "settingsFile: " << EscapeControls(Utf8FromPath(context.settingsPath))
               << (context.settingsFileFound ? "" : " (文件不存在)") << "\n";
   UploadHostChooser hosts(context.client, context.regionCacheFile);
   const UploadHostChoice& choice = hosts.Choose();

@@ -6,17 +6,18 @@
 #include "app/present/command_messages.h"
 #include "cli/commands/commands.h"
 #include "platform/file_io.h"
+#include "platform/utf8_path.h"
 
 namespace tessellon {
 
 bool ReadPictureFile(CliContext& context, const char* command, const std::string& path,
                      Bytes& contents) {
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) {
+  if (!std::filesystem::is_regular_file(PathFromUtf8(path), error)) {
     context.err << "tessellon-cli " << command << ": 找不到文件 " << path << "\n";
     return false;
   }
-  std::optional<Bytes> read = ReadFile(path);
+  std::optional<Bytes> read = ReadFile(PathFromUtf8(path));
   if (!read) {
     context.err << "tessellon-cli " << command << ": 无法读取文件 " << path << "\n";
     return false;
@@ -28,7 +29,7 @@ bool ReadPictureFile(CliContext& context, const char* command, const std::string
 bool WritePictureFile(CliContext& context, const char* command, const std::string& path,
                       const Bytes& contents) {
   std::error_code error;
-  if (!WriteWholeFile(path, contents, error)) {
+  if (!WriteWholeFile(PathFromUtf8(path), contents, error)) {
     context.err << "tessellon-cli " << command << ": "
                 << (error == std::errc::filename_too_long ? "文件名太长，" : "") << "无法写入文件 "
                 << path << "\n";

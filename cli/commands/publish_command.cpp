@@ -56,6 +56,7 @@
 #include "cli/commands/publish_pages_command.h"
 #include "cli/commands/strip_format_options.h"
 #include "platform/temporary_folder.h"
+#include "platform/utf8_path.h"
 
 namespace tessellon {
 namespace fs = std::filesystem;
@@ -148,7 +149,7 @@ int Publish(CliContext& context, const ParsedArguments& args, std::stop_token st
   }
   const fs::path workingFolder = scratch.path() / "temp";
 
-  DropOutcome dropped = DropPicture({fs::path(picturePath)}, workingFolder);
+  DropOutcome dropped = DropPicture({PathFromUtf8(picturePath)}, workingFolder);
   if (dropped.notice.code == ReasonCode::kNotAPicture) {
     context.err << "tessellon-cli publish: " << picturePath << " 不是能识别的图片\n";
     return kExitFailure;

@@ -15,6 +15,7 @@
 #include "cli/commands/command_support.h"
 #include "cli/commands/commands.h"
 #include "platform/temporary_folder.h"
+#include "platform/utf8_path.h"
 
 namespace tessellon {
 namespace fs = std::filesystem;
@@ -49,9 +50,9 @@ int DescribePages(CliContext& context, const std::vector<std::string>& pictures,
   bool allPlanned = true;
   for (const std::string& path : pictures) {
     PageNote heading;
-    heading.file = fs::path(path);
+    heading.file = PathFromUtf8(path);
     context.out << ConsoleText(PageNoteText(heading));
-    DropOutcome taken = ReadDroppedPicture({fs::path(path)});
+    DropOutcome taken = ReadDroppedPicture({PathFromUtf8(path)});
     std::string notice;
     std::optional<PublishPlan> plan;
     if (taken.picture && !taken.damaged()) {
@@ -89,7 +90,7 @@ int PublishPictures(CliContext& context, const std::vector<std::string>& picture
   std::vector<PageSource> sources;
   for (const std::string& path : pictures) {
     PageSource source;
-    source.file = fs::path(path);
+    source.file = PathFromUtf8(path);
     sources.push_back(std::move(source));
   }
   const Text site = context.settings.site;
@@ -123,7 +124,7 @@ int PublishPictures(CliContext& context, const std::vector<std::string>& picture
   bool libraryTold = false;
   observer.pageEnded = [&](const WorkingPicture& picture, const PageResult& page) {
     if (page.outcome.sizes && (progressShown || page.plan.format)) {
-      sizes += page.file.filename().string() + "：" + StripSizeSummary(*page.outcome.sizes);
+      sizes += Utf8FromPath(page.file.filename()) + "：" + StripSizeSummary(*page.outcome.sizes);
     }
     std::int64_t id = 0;
     const LibraryStatus recorded =

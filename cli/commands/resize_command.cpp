@@ -7,6 +7,7 @@
 #include "cli/commands/picture_file.h"
 #include "imaging/picture_limits.h"
 #include "imaging/resize_pipeline.h"
+#include "platform/utf8_path.h"
 
 namespace tessellon {
 
@@ -26,7 +27,7 @@ int RunResizeCommand(CliContext& context, const ParsedArguments& args) {
   // picture's BMP runs to tens of megabytes.
   ResizeFailure failure = ResizeFailure::kNotAPicture;
   if (!ResizePictureToFile(picture, width, height, nearest ? kResizeNearest : kResizeAverage,
-                           std::filesystem::path(target), &failure)) {
+                           PathFromUtf8(target), &failure)) {
     switch (failure) {
       case ResizeFailure::kDamaged:
         return ReportDamagedPicture(context, "resize", source);

@@ -2,6 +2,7 @@
 
 #include "app/workspace/working_folder.h"
 #include "platform/file_io.h"
+#include "platform/utf8_path.h"
 
 namespace tessellon {
 
@@ -19,7 +20,7 @@ const char* TooLong(const std::error_code& error) {
 }  // namespace
 
 SliceOutput::SliceOutput(const std::string& folder, const std::string& extension)
-    : folderText_(folder), folder_(folder), extension_(extension) {}
+    : folderText_(folder), folder_(PathFromUtf8(folder)), extension_(extension) {}
 
 SliceOutput::~SliceOutput() {
   if (!work_.empty()) Discard();
@@ -96,7 +97,7 @@ int SliceOutput::Report(CliContext& context) const {
   std::lock_guard<std::mutex> lock(mutex_);
   context.err << "tessellon-cli slice: " << TooLong(failure_)
               << (failedOnFolder_ ? "无法创建目录 " + folderText_
-                                  : "无法写入文件 " + failedPath_.string())
+                                  : "无法写入文件 " + Utf8FromPath(failedPath_))
               << "\n";
   return kExitFailure;
 }
@@ -107,13 +108,13 @@ bool SliceOutput::Finish(CliContext& context, int count) {
     fs::rename(Working(i), Named(i), error);
     if (error) {
       context.err << "tessellon-cli slice: " << TooLong(error) << "无法写入文件 "
-                  << Named(i).string() << "\n";
+                  << Utf8FromPath(Named(i)) << "\n";
       // The strips named so far stay; the folders made for them too.
       if (i > 0) created_.clear();
       Discard();
       return false;
     }
-    context.out << Named(i).string() << "\n";
+    context.out << Utf8FromPath(Named(i)) << "\n";
   }
   std::error_code ignored;
   fs::remove(work_, ignored);

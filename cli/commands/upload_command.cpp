@@ -13,6 +13,7 @@
 #include "cli/commands/command_support.h"
 #include "cli/commands/commands.h"
 #include "platform/file_io.h"
+#include "platform/utf8_path.h"
 #include "storage/upload_host_choice.h"
 
 namespace tessellon {
@@ -41,7 +42,8 @@ int UploadForm(CliContext& context, QiniuClient& client, const std::filesystem::
                const Text& key, ExistingKey existing) {
   std::optional<Bytes> data = ReadFile(nativePath);
   if (!data) {
-    context.err << "tessellon-cli " << kName << ": 无法读取文件 " << nativePath.string() << "\n";
+    context.err << "tessellon-cli " << kName << ": 无法读取文件 " << Utf8FromPath(nativePath)
+                << "\n";
     return kExitFailure;
   }
   const ProgressCallback progress = TerminalProgress(context);
@@ -63,8 +65,8 @@ int Upload(CliContext& context, const ParsedArguments& args, std::stop_token sto
   const std::optional<Text> key = ArgumentToText(args.Text("KEY"));
   if (!key || key->empty()) return UsageError(context, "KEY 为空或含有无法识别的字符");
 
-  // Arguments arrive in UTF-8, which is the native form of a path here.
-  const std::filesystem::path nativePath(file);
+  // Arguments arrive in UTF-8.
+  const std::filesystem::path nativePath = PathFromUtf8(file);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(nativePath, ec)) {
     context.err << "tessellon-cli " << kName << ": 找不到文件 " << file << "\n";
