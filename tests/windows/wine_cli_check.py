@@ -3,8 +3,10 @@
 compares what they do.
 
 Usage:
-  wine_cli_check.py --linux-cli PATH --windows-cli PATH.exe [--keep] [--no-wine]
+  wine_cli_check.py --linux-cli PATH --windows-cli PATH.exe|PATH.zip [--keep] [--no-wine]
                     [--wine-locale LOCALE]
+(a zip is the Windows package: it is unpacked into the scratch folder and its
+tessellon-cli.exe is run).
 
 Both programs work on their own copy of the same small pictures, in folders of their own
 under one scratch folder, and are given the same relative file names, so that their
@@ -41,6 +43,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EMULATOR = os.path.join(HERE, "..", "..", "tools", "storage_emulator.py")
@@ -479,11 +482,22 @@ def check_refusals(check, programs, emulator):
 # ----------------------------------------------------------------------------- main
 
 
+def unpack(package, folder):
+    """The package's tessellon-cli.exe, unpacked with everything beside it into folder."""
+    with zipfile.ZipFile(package) as z:
+        z.extractall(folder)
+    for root, _, names in os.walk(folder):
+        if "tessellon-cli.exe" in names:
+            return os.path.join(root, "tessellon-cli.exe")
+    sys.exit("no tessellon-cli.exe in %s" % package)
+
+
 def main():
     parser = argparse.ArgumentParser(
         description="Compares the Windows CLI under Wine with the Linux CLI.")
     parser.add_argument("--linux-cli", required=True, help="the Linux tessellon-cli")
-    parser.add_argument("--windows-cli", required=True, help="tessellon-cli.exe, its DLLs beside it")
+    parser.add_argument("--windows-cli", required=True,
+                        help="tessellon-cli.exe with its DLLs beside it, or the zip holding them")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder and say where")
     parser.add_argument("--no-wine", action="store_true",
                         help="run --windows-cli directly (a dry run with the Linux CLI twice)")
@@ -500,10 +514,13 @@ def main():
     check = Check()
     try:
         make_pictures(os.path.join(scratch, "pictures"))
+        windows_cli = os.path.abspath(args.windows_cli)
+        if windows_cli.lower().endswith(".zip"):
+            windows_cli = unpack(windows_cli, os.path.join(scratch, "package"))
         wine_env = None if args.no_wine else prepare_wine(args.wine_locale)
         programs = [
             Program("linux", os.path.abspath(args.linux_cli), os.path.join(scratch, "linux")),
-            Program("windows", os.path.abspath(args.windows_cli), os.path.join(scratch, "windows"),
+            Program("windows", windows_cli, os.path.join(scratch, "windows"),
                     wine_env),
         ]
         emulator = Emulator(os.path.join(scratch, "emulator.log"))
