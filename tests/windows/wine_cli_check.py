@@ -13,11 +13,14 @@ under one scratch folder, and are given the same relative file names, so that th
 messages can be compared word for word. The cases:
   measure   every picture format, and a picture with a Chinese name: same output;
   slice     equal and smart cuts of a GIF, a progressive JPEG, a PNG, a TIFF, a picture with
-            a Chinese name into a folder with a Chinese name, and JPEG and WebP strips: the
-            same file names in the output folder and every strip byte for byte the same;
+            a Chinese name into a folder with a Chinese name, JPEG and WebP strips, and
+            absolute paths (a drive letter on Windows): the same file names in the output
+            folder and every strip byte for byte the same;
+  resize    smaller, larger and nearest: the same BMP byte for byte;
   upload    resumable (one block, and more than one) and form uploads to the storage
-            emulator: the emulator holds the same objects (key, size, hash, type) after each
-            program's run and was sent the same kinds of requests;
+            emulator, also with the settings file in a folder with a Chinese name: the
+            emulator holds the same objects (key, size, hash, type) after each program's run
+            and was sent the same kinds of requests;
   publish   cut and uploaded, also with content names: same stored objects, same lines;
   refusal   a missing file and a file that is no picture: same message and exit status.
 Each case prints "PASS name" or "FAIL name: why", and the run ends with the line
@@ -191,6 +194,12 @@ class Program:
     def __init__(self, name, cli, folder, wine_env=None):
         self.name, self.cli, self.folder, self.wine_env = name, cli, folder, wine_env
 
+    def windows_path(self, path):
+        """The name Wine gives a Unix path (Z:\\...)."""
+        done = subprocess.run(["winepath", "-w", path], env=dict(clean_env(), **self.wine_env),
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True)
+        return decode(done.stdout).strip()
+
     def run(self, args, env=None):
         command = [self.cli] + args
         full_env = clean_env()
@@ -199,13 +208,21 @@ class Program:
             full_env.update(self.wine_env)
         if env:
             full_env.update(env)
-        try:
-            done = subprocess.run(command, cwd=self.folder, env=full_env, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                  timeout=RUN_TIMEOUT)
-        except subprocess.TimeoutExpired:
-            return Result("hung (%d s)" % RUN_TIMEOUT, "", "")
-        return Result(done.returncode, decode(done.stdout), decode(done.stderr))
+        # The output goes to files, not pipes: Wine's server and services, started by the
+        # first program that needs them, inherit its handles and would hold a pipe open
+        # for seconds after the program has ended.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            try:
+                done = subprocess.run(command, cwd=self.folder, env=full_env,
+                                      stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                      timeout=RUN_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                return Result("hung (%d s)" % RUN_TIMEOUT, "", "")
+            except OSError as e:
+                return Result("not started (%s)" % e, "", "")
+            out.seek(0)
+            err.seek(0)
+            return Result(done.returncode, decode(out.read()), decode(err.read()))
 
 
 def clean_env():
@@ -259,6 +276,13 @@ def prepare_wine(locale):
         subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d",
                         "win10", "/f"], env=full, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, check=True)
+    # Wine's server otherwise stops a moment after each program, and the next one waits
+    # for a new server and its services; this one stays until 30 s after the last program.
+    full = dict(clean_env(), **env)
+    subprocess.run(["wineserver", "-p30"], env=full, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    subprocess.run(["wine", "cmd", "/c", "exit"], env=full, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
     return env
 
 
@@ -376,6 +400,60 @@ def check_slice(check, programs):
         check.report(name, why)
 
 
+RESIZES = [
+    # (picture, width, height, output, options)
+    ("page.png", "170", "637", "smaller.bmp", []),
+    ("progressive.jpg", "333", "1249", "larger.bmp", []),
+    ("alpha.png", "97", "300", "nearest.bmp", ["--nearest"]),
+    (CHINESE_PICTURE, "150", "550", "缩小 图.bmp", []),
+]
+
+
+def check_resize(check, programs):
+    names = [p.name for p in programs]
+    for picture, width, height, output, options in RESIZES:
+        name = "resize %s %s %s %s%s" % (picture, width, height, output,
+                                        "".join(" " + o for o in options))
+        results = [p.run(["resize", picture, width, height, output] + options) for p in programs]
+        why = same_result(*results, names, slash_paths)
+        if why is None and results[0].status != 0:
+            why = "both failed: " + results[0].show()
+        if why is None:
+            pictures = []
+            for p in programs:
+                path = os.path.join(p.folder, output)
+                pictures.append(open(path, "rb").read() if os.path.isfile(path) else None)
+            if None in pictures:
+                why = "no %s from %s" % (output, names[pictures.index(None)])
+            elif pictures[0] != pictures[1]:
+                why = "the pictures differ in bytes (%d and %d bytes)" % tuple(map(len, pictures))
+        check.report(name, why)
+
+
+def check_absolute_paths(check, programs):
+    """A picture and an output folder named by absolute paths (a drive letter on Windows),
+    both under a folder with a Chinese name."""
+    results, trees = [], []
+    for p in programs:
+        folder = os.path.join(p.folder, "绝对 路径")
+        os.makedirs(folder)
+        shutil.copy(os.path.join(p.folder, CHINESE_PICTURE), folder)
+        picture, out = os.path.join(folder, CHINESE_PICTURE), os.path.join(folder, "条")
+        if p.wine_env is not None:
+            picture, out = p.windows_path(picture), p.windows_path(out)
+        result = p.run(["slice", picture, "3", out])
+        for text in (out, folder):
+            result.out = result.out.replace(text, "FOLDER")
+        results.append(result)
+        trees.append(tree(os.path.join(folder, "条")))
+    why = same_result(*results, [p.name for p in programs], slash_paths)
+    if why is None and results[0].status != 0:
+        why = "both failed: " + results[0].show()
+    if why is None and (trees[0] is None or trees[0] != trees[1] or len(trees[0]) != 3):
+        why = "different strips: %s; %s" % (sorted(trees[0] or []), sorted(trees[1] or []))
+    check.report("slice with absolute paths", why)
+
+
 def global_options(emulator, settings="qnconfig.ini"):
     options = ["--config", settings, "--library", "pages.sqlite"]
     for option in ("--upload-host", "--rs-host", "--rsf-host", "--uc-host"):
@@ -383,19 +461,31 @@ def global_options(emulator, settings="qnconfig.ini"):
     return options
 
 
+SETTINGS_ELSEWHERE = "设置 文件夹/qnconfig.ini"
+
+
 def write_settings(program, emulator):
     # The settings file is code page 936 text, as the Windows program has always kept it.
-    with open(os.path.join(program.folder, "qnconfig.ini"), "wb") as f:
-        f.write(("%s|%s|%s|%s" % (AK, SK, BUCKET, emulator.host)).encode("gbk"))
+    for settings in ("qnconfig.ini", SETTINGS_ELSEWHERE):
+        path = os.path.join(program.folder, settings)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(("%s|%s|%s|%s" % (AK, SK, BUCKET, emulator.host)).encode("gbk"))
 
 
 def run_against_emulator(programs, emulator, commands, env=None):
     """Runs the commands with each program in turn on an emptied emulator; per program the
-    results, the objects stored and the kinds of requests sent."""
+    results, the objects stored and the kinds of requests sent. A command may start with
+    its own global options."""
     outcomes = []
     for program in programs:
         emulator.empty()
-        results = [program.run(global_options(emulator) + c, env) for c in commands]
+        results = []
+        for c in commands:
+            settings = "qnconfig.ini"
+            if c[0] == "--config":
+                settings, c = c[1], c[2:]
+            results.append(program.run(global_options(emulator, settings) + c, env))
         outcomes.append((results, emulator.objects(), emulator.request_kinds()))
     return outcomes
 
@@ -431,6 +521,8 @@ UPLOADS = [
     ("upload --form", [["upload", "page.gif", "表单 上传.gif", "--form"],
                        ["upload", "progressive.jpg", "p.jpg", "--form"]]),
     ("upload of a Chinese file name", [["upload", CHINESE_PICTURE, CHINESE_PICTURE]]),
+    ("upload with the settings in a Chinese folder",
+     [["--config", SETTINGS_ELSEWHERE, "upload", "page.bmp", "设置/page.bmp"]]),
 ]
 
 PUBLISHES = [
@@ -482,6 +574,17 @@ def check_refusals(check, programs, emulator):
 # ----------------------------------------------------------------------------- main
 
 
+def copy_with_dlls(program, folder):
+    """A copy of the program in folder with the DLLs beside it (not the rest of a build)."""
+    os.makedirs(folder)
+    source = os.path.dirname(os.path.abspath(program))
+    for name in os.listdir(source):
+        if name.lower().endswith(".dll") and os.path.isfile(os.path.join(source, name)):
+            shutil.copy2(os.path.join(source, name), folder)
+    shutil.copy2(program, folder)
+    return os.path.join(folder, os.path.basename(program))
+
+
 def unpack(package, folder):
     """The package's tessellon-cli.exe, unpacked with everything beside it into folder."""
     with zipfile.ZipFile(package) as z:
@@ -514,12 +617,18 @@ def main():
     check = Check()
     try:
         make_pictures(os.path.join(scratch, "pictures"))
-        windows_cli = os.path.abspath(args.windows_cli)
-        if windows_cli.lower().endswith(".zip"):
-            windows_cli = unpack(windows_cli, os.path.join(scratch, "package"))
+        # Copies of the programs, so that a build finishing elsewhere meanwhile changes
+        # neither of them halfway through the run.
+        linux_cli = os.path.join(scratch, "linux-cli", "tessellon-cli")
+        os.makedirs(os.path.dirname(linux_cli))
+        shutil.copy2(args.linux_cli, linux_cli)
+        if args.windows_cli.lower().endswith(".zip"):
+            windows_cli = unpack(args.windows_cli, os.path.join(scratch, "package"))
+        else:
+            windows_cli = copy_with_dlls(args.windows_cli, os.path.join(scratch, "package"))
         wine_env = None if args.no_wine else prepare_wine(args.wine_locale)
         programs = [
-            Program("linux", os.path.abspath(args.linux_cli), os.path.join(scratch, "linux")),
+            Program("linux", linux_cli, os.path.join(scratch, "linux")),
             Program("windows", windows_cli, os.path.join(scratch, "windows"),
                     wine_env),
         ]
@@ -527,9 +636,14 @@ def main():
         for program in programs:
             shutil.copytree(os.path.join(scratch, "pictures"), program.folder)
             write_settings(program, emulator)
+            probe = program.run(["--version"])
+            if probe.status != 0:
+                sys.exit("the %s program does not run: %s" % (program.name, probe.show()))
 
         check_measure(check, programs)
         check_slice(check, programs)
+        check_absolute_paths(check, programs)
+        check_resize(check, programs)
         check_storage(check, programs, emulator)
         check_refusals(check, programs, emulator)
     finally:
