@@ -21,8 +21,10 @@ messages can be compared word for word. The cases:
             emulator, also with the settings file in a folder with a Chinese name: the
             emulator holds the same objects (key, size, hash, type) after each program's run
             and was sent the same kinds of requests;
-  publish   cut and uploaded, also with content names: same stored objects, same lines;
-  refusal   a missing file and a file that is no picture: same message and exit status.
+  publish   cut and uploaded, also resized, with content names, and two pictures at once:
+            same stored objects, same lines;
+  refusal   a missing file, a file that is no picture, a cut-short picture and a name code
+            page 936 cannot hold: same message and exit status.
 Each case prints "PASS name" or "FAIL name: why", and the run ends with the line
 "N passed, M failed"; the exit status is 0 only when nothing failed.
 
@@ -66,6 +68,8 @@ except ImportError:
 CHINESE_PICTURE = "长图 副本.png"
 CHINESE_FOLDER = "切片 一"
 NOT_A_PICTURE = "说明.png"
+# Code page 936 has no emoji: a name the program must refuse rather than send mangled.
+BEYOND_936 = "图😀.png"
 
 
 def draw_page(width, height, seed):
@@ -102,6 +106,12 @@ def make_pictures(folder):
     rgba.putalpha(Image.linear_gradient("L").resize((200, 700)))
     rgba.save(os.path.join(folder, "alpha.png"))
     draw_page(300, 1100, 3).save(os.path.join(folder, CHINESE_PICTURE))
+    shutil.copy(os.path.join(folder, "page.png"), os.path.join(folder, BEYOND_936))
+    for whole, cut in (("page.png", "cut.png"), ("progressive.jpg", "cut.jpg")):
+        with open(os.path.join(folder, whole), "rb") as f:
+            data = f.read()
+        with open(os.path.join(folder, cut), "wb") as f:
+            f.write(data[:len(data) // 3])
     with open(os.path.join(folder, NOT_A_PICTURE), "wb") as f:
         f.write("这不是图片，只是一行字。\n".encode("utf-8"))
     # More than one 4 MB block of the resumable upload; it need not be a picture.
@@ -533,6 +543,7 @@ PUBLISHES = [
     ("publish --cuts smart --format webp --names content",
      [["publish", "page.gif", "--parts", "4", "--cuts", "smart", "--format", "webp",
        "--names", "content"]]),
+    ("publish --width 170 --parts 2", [["publish", "page.png", "--width", "170", "--parts", "2"]]),
     ("publish of two pictures", [["publish", "page.tif", "alpha.png", "--parts", "2"]]),
 ]
 
@@ -553,6 +564,12 @@ REFUSALS = [
     ("upload of a missing file", ["upload", "missing.png", "missing.png"]),
     ("publish of a missing file", ["publish", "missing.png", "--parts", "2"]),
     ("publish of a file that is no picture", ["publish", NOT_A_PICTURE, "--parts", "2"]),
+    ("measure of a cut-short JPEG", ["measure", "cut.jpg"]),
+    ("slice of a cut-short PNG", ["slice", "cut.png", "2", "refused-out"]),
+    ("publish of a cut-short PNG", ["publish", "cut.png", "--parts", "2"]),
+    ("publish of a name code page 936 cannot hold", ["publish", BEYOND_936, "--parts", "2"]),
+    ("upload of a name code page 936 cannot hold", ["upload", BEYOND_936, "a.png"]),
+    ("upload to a key code page 936 cannot hold", ["upload", "page.png", BEYOND_936]),
 ]
 
 
