@@ -68,13 +68,15 @@ except ImportError:
 CHINESE_PICTURE = "长图 副本.png"
 CHINESE_FOLDER = "切片 一"
 NOT_A_PICTURE = "说明.png"
-# Code page 936 has no emoji: a name the program must refuse rather than send mangled.
+# Code page 936 has no emoji: such a picture is read and cut like any other, but its name
+# is refused as a file to upload or a key rather than sent mangled.
 BEYOND_936 = "图😀.png"
 
 
 def draw_page(width, height, seed):
-    """A small long page: bands of colour with gaps between them, a gradient and some
-    noise, so that smart cuts have blank rows to find and every encoder has work to do."""
+    """A small long page: bands of colour with lines across them and white gaps between
+    them, and some noise, so that smart cuts have blank rows to find and every encoder has
+    work to do."""
     rng = random.Random(seed)
     picture = Image.new("RGB", (width, height), "white")
     draw = ImageDraw.Draw(picture)
