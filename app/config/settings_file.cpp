@@ -173,15 +173,7 @@ LoadedSettings ReadSettingsFile(const fs::path& path) {
     loaded.refusal = FileFailure(path, errno != 0 ? errno : EACCES);
     return loaded;
   }
-  if (!ReadBounded(in, content)) {
-    loaded.refusal = FileFailure(path, EIO);
-  } else if (content.size() > kSettingsFileLimit) {
-    loaded.refusal = TooLarge(path, content.size());
-  } else if (const char* encoding = UnicodeEncodingOf(content)) {
-    loaded.refusal.code = ReasonCode::kEncoding;
-    loaded.refusal.subject = Utf8FromPath(path);
-    loaded.refusal.detail = encoding;
-  }
+  if (!ReadBounded(in, content)) loaded.refusal = FileFailure(path, EIO);
 #else
   // Opened without waiting, in case something else was put there meanwhile;
   // what was opened is looked at again before anything is read.
@@ -200,17 +192,21 @@ LoadedSettings ReadSettingsFile(const fs::path& path) {
     loaded.refusal = TooLarge(path, static_cast<std::uintmax_t>(opened.st_size));
   } else if (!ReadBounded(fd, content)) {
     loaded.refusal = FileFailure(path, errno);
-  } else if (content.size() > kSettingsFileLimit) {
-    // It grew while it was read.
-    loaded.refusal = TooLarge(path, content.size());
-  } else if (const char* encoding = UnicodeEncodingOf(content)) {
-    loaded.refusal.code = ReasonCode::kEncoding;
-    loaded.refusal.subject = Utf8FromPath(path);
-    loaded.refusal.detail = encoding;
   }
   ::close(fd);
 #endif
   if (!loaded.refusal.ok()) return loaded;
+  if (content.size() > kSettingsFileLimit) {
+    // It grew while it was read (or, on Windows, was never measured first).
+    loaded.refusal = TooLarge(path, content.size());
+    return loaded;
+  }
+  if (const char* encoding = UnicodeEncodingOf(content)) {
+    loaded.refusal.code = ReasonCode::kEncoding;
+    loaded.refusal.subject = Utf8FromPath(path);
+    loaded.refusal.detail = encoding;
+    return loaded;
+  }
   loaded.found = true;
   loaded.settings = ParseSettings(content);
   return loaded;
