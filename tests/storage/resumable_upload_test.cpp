@@ -162,7 +162,9 @@ TEST_F(ResumableUploadTest, AJoinGateDecidesWhetherTheBlocksSentAreStored) {
     EXPECT_EQ(OfKind(Log(), "mkfile").size(), join ? 1u : 0u);
     std::string stored;
     EXPECT_EQ(emulator_->Fetch("gated.bin", &stored), join);
-    if (join) EXPECT_TRUE(stored == AsString(data));
+    if (join) {
+      EXPECT_TRUE(stored == AsString(data));
+    }
   }
 }
 
