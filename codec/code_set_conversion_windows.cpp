@@ -6,6 +6,16 @@
 // end are told apart and treated as the iconv engine treats them on Linux:
 // the same replacements, the same number of them, the same bytes skipped. A
 // text the system converts whole without a loss is converted in one call.
+//
+// The one place the two tables differ: the system maps the user-defined areas
+// of code page 936 (lead bytes 0xAA-0xAF and 0xF8-0xFE with trail bytes
+// 0xA1-0xFE, 0xA1-0xA7 with 0x40-0xA0), the free places among its symbols and
+// at the end (0xA6 0xD9, 0xD7 0xFA, 0xFE 0x50, ...; 2149 pairs in all) and the
+// single byte 0xFF to private-use characters, U+E000-U+F8FF, which the C
+// library's table does not have. Those characters mean nothing outside the
+// machine that defined them, so both builds treat such bytes as input the
+// source does not allow, and a private-use character as one code page 936
+// cannot hold.
 
 #include <windows.h>
 
@@ -28,6 +38,9 @@ CodeSet Named(const char* name) {
 }
 
 constexpr UINT kCodePage936 = 936;
+
+// A character of the private-use area, which code page 936 is taken not to have.
+bool PrivateUse(unsigned unit) { return unit >= 0xE000 && unit <= 0xF8FF; }
 
 // How reading one character ended: read (its units and length set), input the
 // source does not allow, or input that ends inside the character.
@@ -113,7 +126,7 @@ Read ReadCp936(const char* in, std::size_t left, std::u16string& units, std::siz
   wchar_t wide[2];
   const int got = ::MultiByteToWideChar(kCodePage936, MB_ERR_INVALID_CHARS, in,
                                         static_cast<int>(length), wide, 2);
-  if (got != 1) return Read::kInvalid;
+  if (got != 1 || PrivateUse(wide[0])) return Read::kInvalid;
   units = {static_cast<char16_t>(wide[0])};
   return Read::kCharacter;
 }
@@ -168,6 +181,7 @@ bool WriteCharacter(CodeSet to, const std::u16string& units, std::string& out) {
     if (units.size() == 1) out += '\0';  // the zero unit is a character too
     return units.size() == 1;
   }
+  if (PrivateUse(units[0])) return false;
   const wchar_t wide = static_cast<wchar_t>(units[0]);
   char bytes[4];
   BOOL usedDefault = FALSE;
@@ -194,8 +208,8 @@ std::optional<std::string> ConvertWhole(CodeSet from, CodeSet to, const char* da
     out.reserve(wide.size() * 2);
     for (wchar_t unit : wide) {
       // The system's decoder takes a few bytes iconv refuses (lone lead bytes
-      // among them); those go the careful way.
-      if (unit == 0xFFFD) return std::nullopt;
+      // among them, and the user-defined areas); those go the careful way.
+      if (unit == 0xFFFD || PrivateUse(unit)) return std::nullopt;
       out += static_cast<char>(unit & 0xFF);
       out += static_cast<char>(unit >> 8);
     }
@@ -206,6 +220,7 @@ std::optional<std::string> ConvertWhole(CodeSet from, CodeSet to, const char* da
     for (std::size_t i = 0; i < wide.size(); ++i) {
       wide[i] = static_cast<wchar_t>(Byte(data, 2 * i) | Byte(data, 2 * i + 1) << 8);
       if (wide[i] >= 0xD800 && wide[i] < 0xE000) return std::nullopt;
+      if (PrivateUse(wide[i])) return std::nullopt;
     }
     const int units = static_cast<int>(wide.size());
     BOOL usedDefault = FALSE;

@@ -9,8 +9,12 @@
 # stamp per library records it). Then the project is configured with
 # cmake/mingw-w64-x86_64.cmake into build-windows/ and built.
 #
-# Usage: scripts/build-windows.sh [--cli-only]
+# Usage: scripts/build-windows.sh [--cli-only] [--tests]
 #   --cli-only   tessellon-cli.exe only (no Qt, no window): what CI builds
+#   --tests      then also GoogleTest (from Debian's source package, cached as the other
+#                libraries) and the unit tests that need no server or child process,
+#                run under Wine by CTest (tests/windows/wine_setup.py); the last line
+#                says "N passed, M failed" (CTest tests: one per suite)
 # Environment:
 #   TESSELLON_MINGW_CACHE   the cache folder (default ${XDG_CACHE_HOME:-$HOME/.cache}/tessellon-mingw)
 #   TESSELLON_MINGW_JOBS    parallel compile jobs (default 2)
@@ -22,9 +26,11 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 cli_only=0
+tests=0
 for arg in "$@"; do
   case "$arg" in
     --cli-only) cli_only=1 ;;
+    --tests) tests=1 ;; # the unit tests under Wine: see the section at the end
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option: $arg (see --help)" >&2; exit 2 ;;
   esac
@@ -189,6 +195,12 @@ build_curl() {
     -DZLIB_INCLUDE_DIR="$prefix/include"
 }
 
+# GoogleTest and GoogleMock, for the unit tests (--tests only). Windows' own threads
+# rather than MinGW's POSIX threads, as GoogleTest is built for Windows elsewhere.
+build_gtest() {
+  cmake_library -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=ON
+}
+
 build_sqlite() {
   local amalgamation
   amalgamation=$(find . -name sqlite3.c -print -quit)
@@ -269,3 +281,34 @@ fi
 (cd "$package" && zip -qr ../tessellon-windows-x64.zip Tessellon)
 log "build-windows/tessellon-windows-x64.zip: $(stat -c %s build-windows/tessellon-windows-x64.zip) bytes"
 log "the whole build took $((SECONDS - started)) s"
+
+# ---- the unit tests under Wine (--tests) ----
+# GoogleTest cross-built into the prefix like the libraries above; then the Windows build
+# is configured again with the tests (the ones that need no server or child process: see
+# tests/CMakeLists.txt), built, and run by CTest under Wine in the prefix and locale of
+# tests/windows/wine_cli_check.py. Every suite is one CTest test; the last line is
+# "N passed, M failed" over them, and the status is not 0 when one failed.
+if ((tests)); then
+  tests_started=$SECONDS
+  library googletest gtest
+  python=$(command -v python3)
+  "$python" tests/windows/wine_setup.py prepare
+  log "the unit tests for Windows into build-windows/"
+  cmake -S . -B build-windows -DTESSELLON_BUILD_TESTS=ON \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$python;$root/tests/windows/wine_setup.py;run;--"
+  cmake --build build-windows -j "$jobs"
+  log "the unit tests under Wine"
+  ctest_status=0
+  ctest --test-dir build-windows -j "$jobs" --output-on-failure | tee build-windows/ctest.log ||
+    ctest_status=$?
+  log "the unit tests took $((SECONDS - tests_started)) s"
+  counts=$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' \
+    build-windows/ctest.log)
+  if [[ -z "$counts" ]]; then
+    echo "0 passed, 1 failed"
+    exit 1
+  fi
+  read -r failed total <<<"$counts"
+  echo "$((total - failed)) passed, $failed failed"
+  if ((ctest_status != 0 || failed != 0)); then exit 1; fi
+fi

@@ -7,6 +7,8 @@
 # CTest's summary, and --output-on-failure shows GoogleTest's report of the test that
 # failed. The suites are listed when the program is linked, as gtest_discover_tests
 # does for single tests. EXCLUDE leaves suites out (for runs registered by hand).
+# A cross-built program is listed and run through CMAKE_CROSSCOMPILING_EMULATOR (Wine
+# for the Windows build).
 
 set(TESSELLON_LIST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/list_gtest_suites.cmake")
 
@@ -14,6 +16,7 @@ function(tessellon_add_suites target)
   cmake_parse_arguments(S "" "TIMEOUT" "EXCLUDE;ARGS" ${ARGN})
   list(JOIN S_EXCLUDE "|" exclude)
   list(JOIN S_ARGS "|" args)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" emulator)
   set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND "${CMAKE_COMMAND}"
@@ -22,6 +25,7 @@ function(tessellon_add_suites target)
       -D "OUTPUT=${suites_file}"
       -D "EXCLUDE=${exclude}"
       -D "ARGS=${args}"
+      -D "EMULATOR=${emulator}"
       -D "TIMEOUT=${S_TIMEOUT}"
       -D "LIST_TIMEOUT=60"
       -P "${TESSELLON_LIST_SUITES_SCRIPT}"

@@ -5,19 +5,25 @@
 # Variables: EXECUTABLE (the test program), PREFIX (the CTest names' first part),
 # OUTPUT (the file written), EXCLUDE (suites left out) and ARGS (more arguments for
 # every run), both separated by "|", TIMEOUT (seconds a suite may take; empty:
-# CTest's default), and LIST_TIMEOUT (seconds the listing may take).
+# CTest's default), LIST_TIMEOUT (seconds the listing may take), and EMULATOR (the
+# command, separated by "|", that runs a cross-built program; empty: none).
 
 cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "|" ";" EXCLUDE "${EXCLUDE}")
 string(REPLACE "|" ";" ARGS "${ARGS}")
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 set(quoted_args "")
 foreach(arg IN LISTS ARGS)
   string(APPEND quoted_args " [=[${arg}]=]")
 endforeach()
+set(quoted_emulator "")
+foreach(word IN LISTS EMULATOR)
+  string(APPEND quoted_emulator "[=[${word}]=] ")
+endforeach()
 
 execute_process(
-  COMMAND "${EXECUTABLE}" --gtest_list_tests
+  COMMAND ${EMULATOR} "${EXECUTABLE}" --gtest_list_tests
   OUTPUT_VARIABLE listing
   ERROR_VARIABLE errors
   RESULT_VARIABLE result
@@ -39,7 +45,8 @@ foreach(line IN LISTS lines)
       continue()
     endif()
     string(APPEND script
-      "add_test([=[${PREFIX}.${suite}]=] [=[${EXECUTABLE}]=] [=[--gtest_filter=${suite}.*]=]"
+      "add_test([=[${PREFIX}.${suite}]=] ${quoted_emulator}[=[${EXECUTABLE}]=] "
+      "[=[--gtest_filter=${suite}.*]=]"
       "${quoted_args})\n")
     if(TIMEOUT)
       string(APPEND script

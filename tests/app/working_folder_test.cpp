@@ -11,6 +11,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// MinGW's std::filesystem cannot make symbolic links: the Windows build's tests
+// skip the cases built on them.
+#ifdef _WIN32
+constexpr bool kCanLink = false;
+#else
+constexpr bool kCanLink = true;
+#endif
+constexpr char kNoLinks[] = "std::filesystem makes no symbolic links in this build";
+
 TEST(IsSafeFolderPathTest, AcceptsOnlyAbsoluteFoldersBelowARoot) {
   struct Case {
     const char* path;
@@ -47,6 +56,7 @@ void WriteFile(const fs::path& path, const std::string& content) {
 }
 
 TEST(EmptyFolderTest, DeletesEverythingInsideButNothingALinkPointsTo) {
+  if (!kCanLink) GTEST_SKIP() << kNoLinks;
   TemporaryFolder dir;
   fs::path outside = dir.path() / "outside";
   fs::create_directories(outside / "nested");
@@ -69,6 +79,7 @@ TEST(EmptyFolderTest, DeletesEverythingInsideButNothingALinkPointsTo) {
 }
 
 TEST(EmptyFolderTest, FolderThatIsALinkIsReplacedNotFollowed) {
+  if (!kCanLink) GTEST_SKIP() << kNoLinks;
   TemporaryFolder dir;
   fs::path outside = dir.path() / "outside";
   fs::create_directory(outside);
@@ -125,7 +136,12 @@ TEST(EnsureFolderPathTest, SaysWhyAFolderIsNotThere) {
   EXPECT_TRUE(EnsureFolderPath(dir.path() / std::string(255, 'n'), error));
   EXPECT_FALSE(error);
   EXPECT_FALSE(EnsureFolderPath(dir.path() / std::string(256, 'n') / "inner", error));
+#ifdef _WIN32
+  // Windows reports such a name as a missing file.
+  EXPECT_TRUE(error);
+#else
   EXPECT_EQ(error, std::errc::filename_too_long);
+#endif
   EXPECT_FALSE(EnsureFolderPath(dir.path() / "file", error));
   EXPECT_TRUE(error);
   EXPECT_NE(error, std::errc::filename_too_long);

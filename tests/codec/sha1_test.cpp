@@ -195,6 +195,7 @@ TEST(HmacSha1Test, Base64FormAndCodePage936Bytes) {
   EXPECT_EQ(HmacSha1Base64("key", "\xE4\xB8\xAD\xE6\x96\x87"), "FEm/04NnTNaUDcXCRwRT8nhEVP8=");
 }
 
+#ifndef _WIN32
 // Runs python3's hashlib and hmac over the given inputs (one hex line each) and
 // returns their hex digests, one per line: a second, independent implementation.
 std::vector<std::string> PythonDigests(const std::string& mode,
@@ -234,8 +235,13 @@ std::vector<std::string> PythonDigests(const std::string& mode,
   std::filesystem::remove(scriptPath);
   return lines;
 }
+#endif
 
 TEST(HmacSha1Test, AgreesWithPythonOnRandomInputs) {
+#ifdef _WIN32
+  GTEST_SKIP() << "python3 is a program of the build machine: the Windows build's tests, run "
+                  "under Wine, cannot start it through popen";
+#else
   std::mt19937 random(20240601);
   // Lengths around the block edges, keys around 64 bytes, and some long ones.
   const size_t edgeLengths[] = {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 127, 128, 1000, 5000};
@@ -261,6 +267,7 @@ TEST(HmacSha1Test, AgreesWithPythonOnRandomInputs) {
         << "key " << key.size() << " bytes, message " << message.size() << " bytes";
     EXPECT_EQ(Hex(Sha1(message)), hashes[i]) << "message " << message.size() << " bytes";
   }
+#endif
 }
 
 }  // namespace

@@ -17,6 +17,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Windows gives other reasons for two of the refusals below (a name too long for
+// the file system comes back as a missing file or an I/O error, a folder written
+// to as access denied): there only the refusal itself is checked for them.
+#ifdef _WIN32
+constexpr bool kLinuxReasons = false;
+#else
+constexpr bool kLinuxReasons = true;
+#endif
+
+// Whether `error` is the reason `expected`, where the system gives that reason.
+bool SaysWhy(std::error_code error, std::errc expected) {
+  if (!kLinuxReasons &&
+      (expected == std::errc::filename_too_long || expected == std::errc::is_a_directory)) {
+    return static_cast<bool>(error);
+  }
+  return error == expected;
+}
+
 TEST(FileIo, RoundTripLimitAndUnreadablePaths) {
   TemporaryFolder temporary;
   const fs::path& folder = temporary.path();
@@ -72,7 +90,7 @@ TEST(FileIo, AFailedWriteSaysWhy) {
   for (const Case& c : cases) {
     std::error_code error;
     EXPECT_FALSE(WriteWholeFile(c.path, bytes, error)) << c.path;
-    EXPECT_EQ(error, c.expected) << c.path << ": " << error.message();
+    EXPECT_TRUE(SaysWhy(error, c.expected)) << c.path << ": " << error.message();
   }
   std::error_code error = std::make_error_code(std::errc::io_error);
   EXPECT_TRUE(WriteWholeFile(folder / std::string(255, 'n'), bytes, error));
@@ -125,7 +143,7 @@ TEST(FileIo, ReplacingAFileLeavesItWholeOrAsItWas) {
       EXPECT_FALSE(error);
       EXPECT_EQ(ReadWholeFile(here / c.name), bytes);
     } else {
-      EXPECT_EQ(error, c.expected) << error.message();
+      EXPECT_TRUE(SaysWhy(error, c.expected)) << error.message();
     }
     std::vector<std::string> names = Names(here);
     std::sort(names.begin(), names.end());

@@ -20,6 +20,15 @@ namespace {
 const char kReturnBody[] =
     "\"returnBody\":\"{\\\"name\\\":\\\"$(fname)\\\",\\\"hash\\\":\\\"$(etag)\\\"}\"";
 
+// The checker below is python3, a program of the build machine: the Windows build's
+// tests, run under Wine, cannot start it through popen, and skip the checks that need it.
+#ifdef _WIN32
+constexpr bool kPythonRuns = false;
+#else
+constexpr bool kPythonRuns = true;
+#endif
+constexpr char kNoPython[] = "python3 cannot be started from a Windows test program under Wine";
+
 // Runs the Python checker once on a table of tokens: for each, whether Python's
 // HMAC agrees with the signature, and the policy the token carries. One process
 // for the whole table, so a table costs one interpreter start.
@@ -70,6 +79,7 @@ QiniuClient MakeClient() {
 }
 
 TEST(UploadTokenTest, PolicyAndSignatureCheckOut) {
+  if (!kPythonRuns) GTEST_SKIP() << kNoPython;
   struct Case {
     Text key;
     std::string scope;  // as it appears in the policy JSON
@@ -102,6 +112,7 @@ TEST(UploadTokenTest, PolicyAndSignatureCheckOut) {
 // bucket alone the resumable interface would otherwise replace a key holding
 // other content. One allowed to replace carries no insertOnly.
 TEST(UploadTokenTest, AnUploadThatMustNotReplaceIsInsertOnly) {
+  if (!kPythonRuns) GTEST_SKIP() << kNoPython;
   QiniuClient client = MakeClient();
   const struct {
     Text key;
@@ -141,6 +152,7 @@ TEST(UploadTokenTest, DeadlineIsAnHourFromTheUnixTime) {
   EXPECT_GE(now, before);
   EXPECT_LE(now, after);
 
+  if (!kPythonRuns) GTEST_SKIP() << kNoPython;
   Checked checked = CheckWithPython(client.secretKey(), token);
   EXPECT_TRUE(checked.signatureOk);
   const std::string prefix = "{\"scope\":\"img\",\"deadline\":";
@@ -151,6 +163,10 @@ TEST(UploadTokenTest, DeadlineIsAnHourFromTheUnixTime) {
 }
 
 TEST(UploadTokenTest, DeadlineIgnoresTheTimeZone) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the time zones are named as in the tz database, which Windows' C runtime "
+                  "does not read";
+#else
   QiniuClient client = MakeClient();
   const char* old = std::getenv("TZ");
   std::string saved = old ? old : "";
@@ -167,6 +183,7 @@ TEST(UploadTokenTest, DeadlineIgnoresTheTimeZone) {
   }
   tzset();
   EXPECT_LE(eastern - western, 1);
+#endif
 }
 
 TEST(UploadTokenTest, UrlSafeBase64) {

@@ -31,7 +31,7 @@ Each case prints "PASS name" or "FAIL name: why", and the run ends with the line
 Wine runs in its own prefix (WINEPREFIX, else ${XDG_CACHE_HOME:-~/.cache}/tessellon-wine-test,
 made on first use as Windows 10) under a Chinese locale, so that the Windows program sees code
 page 936 as on the shops' machines (the locale is compiled into the cache folder when the
-system lacks it). --no-wine runs the second program directly, for a dry run
+system lacks it); wine_setup.py beside this file sets it up. --no-wine runs the second program directly, for a dry run
 of this check with the Linux program on both sides.
 
 Python 3 standard library and Pillow (python3-pil, for the pictures) only.
@@ -49,6 +49,8 @@ import sys
 import tempfile
 import time
 import zipfile
+
+from wine_setup import clean_env, prepare_wine
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EMULATOR = os.path.join(HERE, "..", "..", "tools", "storage_emulator.py")
@@ -235,67 +237,6 @@ class Program:
             out.seek(0)
             err.seek(0)
             return Result(done.returncode, decode(out.read()), decode(err.read()))
-
-
-def clean_env():
-    """The environment without the program's own variables, so that only the options given
-    choose hosts, settings and page library."""
-    return {k: v for k, v in os.environ.items() if not k.startswith("TESSELLON_")}
-
-
-def cache_folder():
-    return os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
-
-
-def wine_prefix():
-    return os.environ.get("WINEPREFIX") or os.path.join(cache_folder(), "tessellon-wine-test")
-
-
-def locale_env(locale):
-    """What makes the C library know the locale. Wine takes the Windows code page from the
-    locale's name, but converts file names and the command line with the C library's
-    character set: without the locale installed that is ASCII, and a Chinese file name
-    reaches the program mangled. A missing locale is compiled once into a folder of our own
-    (LOCPATH), which needs no change to the system."""
-    probe = [sys.executable, "-c", "import locale; locale.setlocale(locale.LC_ALL, '')"]
-    env = dict(clean_env(), LC_ALL=locale)
-    if subprocess.run(probe, env=env, stderr=subprocess.DEVNULL).returncode == 0:
-        return {}
-    folder = os.path.join(cache_folder(), "tessellon-wine-locales")
-    env["LOCPATH"] = folder
-    if subprocess.run(probe, env=env, stderr=subprocess.DEVNULL).returncode != 0:
-        name, _, charset = locale.partition(".")
-        os.makedirs(folder, exist_ok=True)
-        subprocess.run(["localedef", "-i", name, "-f", charset or "UTF-8",
-                        os.path.join(folder, locale)], stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        if subprocess.run(probe, env=env, stderr=subprocess.DEVNULL).returncode != 0:
-            sys.exit("the locale %s is missing and localedef could not make it" % locale)
-    return {"LOCPATH": folder}
-
-
-def prepare_wine(locale):
-    """The environment of every Wine run; the prefix is made on first use (a minute or so)."""
-    if shutil.which("wine") is None:
-        sys.exit("wine is not installed")
-    env = {"WINEPREFIX": wine_prefix(), "WINEDEBUG": "-all", "LANG": locale, "LC_ALL": locale}
-    env.update(locale_env(locale))
-    if not os.path.isfile(os.path.join(env["WINEPREFIX"], "system.reg")):
-        print("(making the Wine prefix %s)" % env["WINEPREFIX"], flush=True)
-        full = dict(clean_env(), **env)
-        subprocess.run(["wineboot", "-i"], env=full, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=True)
-        subprocess.run(["wine", "reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d",
-                        "win10", "/f"], env=full, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, check=True)
-    # Wine's server otherwise stops a moment after each program, and the next one waits
-    # for a new server and its services; this one stays until 30 s after the last program.
-    full = dict(clean_env(), **env)
-    subprocess.run(["wineserver", "-p30"], env=full, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
-    subprocess.run(["wine", "cmd", "/c", "exit"], env=full, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
-    return env
 
 
 # ----------------------------------------------------------------------------- the cases
