@@ -230,6 +230,11 @@ build_qt() {
       "source package qt6-base $(debian_version qt6-base): run scripts/install-deps.sh" >&2
     return 1
   fi
+  # Qt 6.4's Windows plugin uses the DirectWrite font database whenever DirectWrite 3 is
+  # there, but Qt Gui builds that database only with Direct2D, which is left out: the
+  # plugin then falls back to its GDI font database, as Gui's own condition says.
+  sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+    src/plugins/platforms/windows/qwindowsintegration.cpp
   cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=ON \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
@@ -293,7 +298,7 @@ for target in "${targets[@]}"; do cp "build-windows/$target.exe" "$folder/"; don
 # The README in Chinese, with a byte-order mark and CRLF line ends for Notepad.
 cp data/windows/README.txt "$folder/README.txt"
 
-windows_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|ws2_32|crypt32|bcrypt|secur32|normaliz|wldap32|iphlpapi|msvcrt|ucrtbase|api-ms-win-.*|shlwapi|version|winmm|imm32|dwmapi|uxtheme|dwrite|d3d11|dxgi|d3d9|opengl32|setupapi|netapi32|userenv|wtsapi32|winspool|rpcrt4|mpr|authz|ntdll|dnsapi|shcore)\.dll$'
+windows_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|ws2_32|crypt32|bcrypt|secur32|normaliz|wldap32|iphlpapi|msvcrt|ucrtbase|api-ms-win-.*|shlwapi|version|winmm|imm32|dwmapi|uxtheme|dwrite|d3d11|dxgi|d3d9|opengl32|setupapi|netapi32|userenv|wtsapi32|winspool|rpcrt4|mpr|authz|ntdll|dnsapi|shcore|winhttp)\.dll$'
 
 # The DLLs `binary` imports that are neither Windows' own nor in the package yet.
 unshipped_imports() {
