@@ -7,7 +7,8 @@
 // user can write into: another user can neither hold the lock first nor put a
 // socket of theirs where the hand-over looks. Call from the main thread at
 // start-up. On Windows the lock is a named mutex of the user's session
-// (single_instance_windows.cpp) and `folder` is not used.
+// (single_instance_windows.cpp), the hand-over a named pipe (HandoverPipeName)
+// and `folder` is not used.
 
 #ifndef TESSELLON_PLATFORM_SINGLE_INSTANCE_H_
 #define TESSELLON_PLATFORM_SINGLE_INSTANCE_H_
@@ -53,8 +54,19 @@ class SingleInstanceLock {
 // True when the process at the other end of the connected local socket
 // `descriptor` runs as this process's user (SO_PEERCRED); false when it runs
 // as another user or cannot be asked. Both ends of the hand-over check it, so
-// a path is neither taken from nor given to another user's program.
+// a path is neither taken from nor given to another user's program. On Windows
+// `descriptor` is either end of a named pipe, and the user is the one of the
+// other end's process token (its SID).
 bool SocketPeerIsThisUser(std::intptr_t descriptor);
+
+#ifdef _WIN32
+// The name the hand-over of the lock `name` listens under on Windows, where a
+// local server is a named pipe: a plain name (no folder), with the number of
+// this logon session in it. The pipes' namespace is the machine's, unlike the
+// lock's: the session's number keeps a second session of the same user to its
+// own window, and the peer check keeps other users' programs out.
+std::string HandoverPipeName(const std::string& name);
+#endif
 
 }  // namespace tessellon
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tessellon for 64-bit Windows on this Debian machine and packs it:
-#   build-windows/tessellon-windows-x64.zip   the programs, a README in Chinese
+#   build-windows/tessellon-windows-x64.zip   the programs, a README in Chinese and, with
+#                                             the window, Qt's DLLs, plugins and texts
 #
 # The libraries come from Debian's source packages of this release (apt-get source;
 # scripts/install-deps.sh writes the deb-src entry and installs MinGW-w64, Wine and zip),
@@ -9,12 +10,15 @@
 # stamp per library records it). Then the project is configured with
 # cmake/mingw-w64-x86_64.cmake into build-windows/ and built.
 #
-# Usage: scripts/build-windows.sh [--cli-only] [--tests]
+# Usage: scripts/build-windows.sh [--cli-only] [--tests] [--smoke]
 #   --cli-only   tessellon-cli.exe only (no Qt, no window): what CI builds
 #   --tests      then also GoogleTest (from Debian's source package, cached as the other
 #                libraries) and the unit tests that need no server or child process,
 #                run under Wine by CTest (tests/windows/wine_setup.py); the last line
 #                says "N passed, M failed" (CTest tests: one per suite)
+#   --smoke      then runs the window's smoke test under Wine (tests/windows/window_smoke.py:
+#                Xvfb, the storage emulator, a click on 上传, a hand-over) and keeps a
+#                picture of the window in build-windows/smoke.png
 # Environment:
 #   TESSELLON_MINGW_CACHE   the cache folder (default ${XDG_CACHE_HOME:-$HOME/.cache}/tessellon-mingw)
 #   TESSELLON_MINGW_JOBS    parallel compile jobs (default 2)
@@ -27,14 +31,20 @@ root=$PWD
 
 cli_only=0
 tests=0
+smoke=0
 for arg in "$@"; do
   case "$arg" in
     --cli-only) cli_only=1 ;;
     --tests) tests=1 ;; # the unit tests under Wine: see the section at the end
+    --smoke) smoke=1 ;;
     -h | --help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "unknown option: $arg (see --help)" >&2; exit 2 ;;
   esac
 done
+if ((smoke && cli_only)); then
+  echo "--smoke tries the window, which --cli-only leaves out" >&2
+  exit 2
+fi
 
 host=x86_64-w64-mingw32
 cache=${TESSELLON_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tessellon-mingw}
@@ -217,6 +227,41 @@ build_sqlite() {
   install -m 644 "$folder/sqlite3.h" "$prefix/include/"
 }
 
+# Qt's base modules (Core, Gui, Widgets, Network and the Windows platform plugin) as
+# DLLs, from the same Debian version as the build machine's Qt: the cross build uses
+# that Qt's host tools (moc, rcc, uic), which must match it. Debian's source leaves out
+# the tablet library (src/3rdparty/wintab), so tablet events are off. Everything the
+# window does not use is left out to shorten the build; Qt's own copies of zlib, libpng,
+# PCRE2, HarfBuzz and double-conversion are built into its DLLs (none of the static
+# libraries above).
+build_qt() {
+  local host_version
+  host_version=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null || true)
+  if [[ "$host_version" != "$(debian_version qt6-base)" ]]; then
+    echo "the host's Qt (qt6-base-dev ${host_version:-not installed}) differs from the" \
+      "source package qt6-base $(debian_version qt6-base): run scripts/install-deps.sh" >&2
+    return 1
+  fi
+  # Qt 6.4's Windows plugin uses the DirectWrite font database whenever DirectWrite 3 is
+  # there, but Qt Gui builds that database only with Direct2D, which is left out: the
+  # plugin then falls back to its GDI font database, as Gui's own condition says.
+  sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONFIG(direct2d)/' \
+    src/plugins/platforms/windows/qwindowsintegration.cpp
+  cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=ON \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DFEATURE_tabletevent=OFF -DFEATURE_sql=OFF -DFEATURE_dbus=OFF -DFEATURE_opengl=OFF \
+    -DINPUT_opengl=no -DFEATURE_printsupport=OFF -DFEATURE_testlib=OFF -DFEATURE_xml=OFF \
+    -DFEATURE_concurrent=OFF -DFEATURE_direct2d=OFF -DFEATURE_vulkan=OFF \
+    -DFEATURE_openssl=OFF -DINPUT_openssl=no -DFEATURE_icu=OFF -DFEATURE_freetype=OFF \
+    -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_sql_sqlite=OFF \
+    -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_pcre2=OFF \
+    -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_doubleconversion=OFF
+  cmake --build build-mingw -j "$jobs"
+  cmake --install build-mingw
+}
+
 started=$SECONDS
 log "libraries into $prefix"
 library zlib zlib
@@ -232,46 +277,104 @@ library sqlite3 sqlite
 log "libraries took $((SECONDS - started)) s"
 
 # ---- the window ----
-# Qt 6 cross-built from Debian's qt6-base source package goes here, into the same
-# prefix, as one more `library` line; then TESSELLON_BUILD_WINDOW follows --cli-only.
-# Until then the window is not built for Windows.
+# Qt from Debian's qt6-base source package, into the same prefix (about 40 minutes with
+# two jobs the first time; cached afterwards). --cli-only leaves it out.
 window=OFF
 if ((!cli_only)); then
-  echo "The window (Qt) is not built for Windows yet: building tessellon-cli.exe only." >&2
+  library qt6-base qt
+  window=ON
 fi
 
 log "tessellon for Windows into build-windows/"
 project_started=$SECONDS
 # Optimised as the Linux build is (-O2): at -O3 GCC 12 warns wrongly about the standard
 # library's string copies.
+# The window's Qt is found in the prefix; its build tools (moc, uic) are the host's.
 cmake -S . -B build-windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTESSELLON_MINGW_PREFIX="$prefix" \
-  -DTESSELLON_BUILD_WINDOW=$window -DTESSELLON_BUILD_TESTS=OFF
-cmake --build build-windows -j "$jobs" --target tessellon-cli
+  -DTESSELLON_BUILD_WINDOW=$window -DTESSELLON_BUILD_TESTS=OFF \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+targets=(tessellon-cli)
+if [[ $window == ON ]]; then targets+=(tessellon); fi
+cmake --build build-windows -j "$jobs" --target "${targets[@]}"
 log "the programs took $((SECONDS - project_started)) s"
 
 # ---- the package ----
 package=build-windows/package
 rm -rf "$package" build-windows/tessellon-windows-x64.zip
-mkdir -p "$package/Tessellon"
-programs=(build-windows/tessellon-cli.exe)
-cp "${programs[@]}" "$package/Tessellon/"
-"$host-strip" "$package/Tessellon/"*.exe
+folder=$package/Tessellon
+mkdir -p "$folder"
+for target in "${targets[@]}"; do cp "build-windows/$target.exe" "$folder/"; done
+"$host-strip" "$folder/"*.exe
 # The README in Chinese, with a byte-order mark and CRLF line ends for Notepad.
-cp data/windows/README.txt "$package/Tessellon/README.txt"
+cp data/windows/README.txt "$folder/README.txt"
 
-# Every DLL a program or a shipped DLL imports is shipped or Windows' own.
-windows_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|ws2_32|crypt32|bcrypt|secur32|normaliz|wldap32|iphlpapi|msvcrt|ucrtbase|api-ms-win-.*|shlwapi|version|winmm|imm32|dwmapi|uxtheme|dwrite|d3d11|dxgi|d3d9|opengl32|setupapi|netapi32|userenv|wtsapi32|winspool|rpcrt4|mpr|authz|ntdll)\.dll$'
-missing=()
-for binary in "$package/Tessellon/"*.exe "$package/Tessellon/"*.dll; do
-  [[ -e "$binary" ]] || continue
+windows_dlls='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|ws2_32|crypt32|bcrypt|secur32|normaliz|wldap32|iphlpapi|msvcrt|ucrtbase|api-ms-win-.*|shlwapi|version|winmm|imm32|dwmapi|uxtheme|dwrite|d3d11|dxgi|d3d9|opengl32|setupapi|netapi32|userenv|wtsapi32|winspool|rpcrt4|mpr|authz|ntdll|dnsapi|shcore|winhttp)\.dll$'
+
+# The DLLs `binary` imports that are neither Windows' own nor in the package yet.
+unshipped_imports() {
+  local dll
   while read -r dll; do
-    lower=${dll,,}
-    if [[ -e "$package/Tessellon/$dll" ]] || [[ "$lower" =~ $windows_dlls ]]; then continue; fi
-    missing+=("$(basename "$binary") needs $dll")
-  done < <("$host-objdump" -p "$binary" | sed -n 's/^\s*DLL Name: //p')
-done
+    if [[ -e "$folder/$dll" ]] || [[ "${dll,,}" =~ $windows_dlls ]]; then continue; fi
+    echo "$dll"
+  done < <("$host-objdump" -p "$1" | sed -n 's/^\s*DLL Name: //p')
+}
+
+# The file of DLL $1 among Qt's (the prefix) and MinGW's runtime (libstdc++, libgcc,
+# winpthread, which Qt's DLLs link to); nothing when neither has it.
+dll_file() {
+  local file
+  for file in "$prefix/bin/$1" "$("$host-g++-posix" -print-file-name="$1")" \
+    "/usr/$host/lib/$1"; do
+    if [[ -f "$file" ]]; then
+      echo "$file"
+      return
+    fi
+  done
+}
+
+if [[ $window == ON ]]; then
+  # What windeployqt does on Windows (Debian's Qt has none): the platform plugin and
+  # the styles beside the program, then every DLL the programs and those plugins
+  # import, and what those import in turn.
+  mkdir -p "$folder/platforms" "$folder/translations"
+  cp "$prefix/plugins/platforms/qwindows.dll" "$folder/platforms/"
+  if compgen -G "$prefix/plugins/styles/*.dll" >/dev/null; then
+    mkdir -p "$folder/styles"
+    cp "$prefix/plugins/styles/"*.dll "$folder/styles/"
+  fi
+  # Qt finds its plugins and the translations through qt.conf beside the program.
+  printf '[Paths]\r\nPrefix = .\r\nPlugins = .\r\nTranslations = translations\r\n' \
+    >"$folder/qt.conf"
+  # Qt's own texts (buttons of its dialogs) in Chinese, as the Linux window has them.
+  translation=/usr/share/qt6/translations/qtbase_zh_CN.qm
+  [[ -f $translation ]] || { echo "$translation is missing: run scripts/install-deps.sh" >&2; exit 1; }
+  cp "$translation" "$folder/translations/"
+  for ((round = 0; round < 8; round++)); do
+    added=0
+    while read -r binary; do
+      while read -r dll; do
+        [[ -e "$folder/$dll" ]] && continue
+        file=$(dll_file "$dll")
+        [[ -n "$file" ]] || continue  # reported by the check below
+        cp "$file" "$folder/$dll"
+        added=1
+      done < <(unshipped_imports "$binary")
+    done < <(find "$folder" -name '*.exe' -o -name '*.dll')
+    ((added)) || break
+  done
+  "$host-strip" --strip-unneeded "$folder/"*.dll "$folder/"*/*.dll
+fi
+
+# Every DLL a program or a shipped DLL imports is shipped (beside the programs) or
+# Windows' own.
+missing=()
+while read -r binary; do
+  while read -r dll; do
+    missing+=("${binary#"$folder/"} needs $dll")
+  done < <(unshipped_imports "$binary")
+done < <(find "$folder" -name '*.exe' -o -name '*.dll')
 if ((${#missing[@]} > 0)); then
   printf '%s\n' "${missing[@]}" >&2
   echo "the package would need DLLs that are neither shipped nor Windows' own" >&2
@@ -280,7 +383,18 @@ fi
 
 (cd "$package" && zip -qr ../tessellon-windows-x64.zip Tessellon)
 log "build-windows/tessellon-windows-x64.zip: $(stat -c %s build-windows/tessellon-windows-x64.zip) bytes"
+for program in "$folder/"*.exe; do
+  log "$(basename "$program"): $(stat -c %s "$program") bytes"
+done
 log "the whole build took $((SECONDS - started)) s"
+
+if ((smoke)); then
+  log "the window's smoke test under Wine"
+  # A Wine prefix of the test's own: it ends the Wine processes of its prefix when done.
+  /usr/bin/python3 tests/windows/window_smoke.py --zip build-windows/tessellon-windows-x64.zip \
+    --emulator tools/storage_emulator.py --wineprefix "$cache/wine-window" \
+    --screenshot build-windows/smoke.png
+fi
 
 # ---- the unit tests under Wine (--tests) ----
 # GoogleTest cross-built into the prefix like the libraries above; then the Windows build

@@ -5,12 +5,15 @@
 //
 // Nothing waits for the service: the call goes out and its answer comes back
 // through the event loop. Without a session bus nothing is even tried: the
-// flash comes at once. GUI thread only.
+// flash comes at once. Windows has no session bus: there the flash is all.
+// GUI thread only.
 
 #ifndef TESSELLON_WINDOW_JOB_NOTIFIER_H_
 #define TESSELLON_WINDOW_JOB_NOTIFIER_H_
 
+#ifndef _WIN32
 #include <QDBusConnection>
+#endif
 #include <QString>
 #include <functional>
 
@@ -20,6 +23,8 @@ class QObject;
 class QWidget;
 
 namespace tessellon {
+
+#ifndef _WIN32
 
 // The session bus, when the environment names one (DBUS_SESSION_BUS_ADDRESS,
 // or the socket "bus" in the user's runtime folder); a connection that is not
@@ -33,9 +38,12 @@ QDBusConnection SessionBusIfAny();
 void SendDesktopNotification(const QDBusConnection& bus, const QString& title, const QString& body,
                              QObject* owner, std::function<void(bool shown)> done);
 
+#endif  // _WIN32
+
 // The window's announcement (WindowEnvironment::announceJob): the words of
 // FinishedJobNotice on the session bus, or the taskbar flash for `window`
-// when they cannot be shown.
+// when they cannot be shown. On Windows (no session bus) the flash alone
+// (job_notifier_windows.cpp).
 void AnnounceFinishedJob(QWidget* window, const FinishedJob& job);
 
 }  // namespace tessellon

@@ -106,7 +106,7 @@ std::vector<std::filesystem::path> LocalFiles(const QMimeData* data) {
   std::vector<std::filesystem::path> files;
   if (data == nullptr) return files;
   for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
+    if (url.isLocalFile()) files.push_back(PathFromQString(url.toLocalFile()));
   }
   return files;
 }
@@ -737,7 +737,7 @@ void MainWindow::OnOpenTriggered() {
   std::vector<std::filesystem::path> files;
   for (const QString& file :
        environment_.chooseFiles(QString::fromUtf8(kOpenCaption), QString::fromUtf8(kOpenFilter))) {
-    if (!file.isEmpty()) files.emplace_back(file.toStdString());
+    if (!file.isEmpty()) files.push_back(PathFromQString(file));
   }
   if (!files.empty()) OnFileDropped(files);
 }
@@ -789,7 +789,7 @@ void MainWindow::OnPasteTriggered() {
                        QStringLiteral(".png");
   // Written here, read like a drop: the bytes are in memory already, and the
   // working folder is touched on this thread alone.
-  const std::filesystem::path fileName(name.toStdString());
+  const std::filesystem::path fileName = PathFromQString(name);
   if (std::optional<DropOutcome> refused = WritePastedPicture(
           Bytes(png.begin(), png.end()), fileName, environment_.paths.workingFolder)) {
     TakeDroppedPicture(std::move(*refused));
@@ -801,7 +801,7 @@ void MainWindow::OnPasteTriggered() {
 
 void MainWindow::OpenFromCommandLine(const QStringList& files) {
   std::vector<std::filesystem::path> paths;
-  for (const QString& file : AbsoluteNames(files)) paths.emplace_back(file.toStdString());
+  for (const QString& file : AbsoluteNames(files)) paths.push_back(PathFromQString(file));
   if (paths.empty()) return;
   QTimer::singleShot(0, this, [this, paths] { OnFileDropped(paths); });
 }
@@ -828,8 +828,7 @@ PictureHandover::Answer MainWindow::OnPictureHandedOver(const QString& path) {
     return why == HandoverBusy::kUploading ? PictureHandover::Answer::kBusyUploading
                                            : PictureHandover::Answer::kBusyDialog;
   }
-  QTimer::singleShot(
-      0, this, [this, file = std::filesystem::path(path.toStdString())] { OnFileDropped({file}); });
+  QTimer::singleShot(0, this, [this, file = PathFromQString(path)] { OnFileDropped({file}); });
   return PictureHandover::Answer::kTaken;
 }
 

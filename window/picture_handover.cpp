@@ -9,6 +9,7 @@
 #include <QtEndian>
 
 #include "platform/single_instance.h"
+#include "platform/utf8_path.h"
 
 namespace tessellon {
 namespace {
@@ -50,10 +51,16 @@ PictureHandover::~PictureHandover() { Close(); }
 
 QString PictureHandover::SocketPath(const std::string& lockName,
                                     const std::filesystem::path& folder) {
+#ifdef _WIN32
+  // A named pipe: QLocalServer takes a plain name there, and pipes live in no folder.
+  (void)folder;
+  return QString::fromStdString(HandoverPipeName(lockName));
+#else
   const std::filesystem::path dir = folder.empty() ? SingleInstanceLock::RuntimeFolder() : folder;
   // Without a folder of the user's own there is no hand-over.
   if (dir.empty()) return QString();
-  return QString::fromStdString((dir / (lockName + ".socket")).string());
+  return QString::fromStdString(Utf8FromPath(dir / (lockName + ".socket")));
+#endif
 }
 
 bool PictureHandover::Listen(const QString& socketPath) {

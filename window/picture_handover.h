@@ -4,7 +4,8 @@
 // running window and ends, instead of losing it.
 //
 // The running copy listens on a local socket beside its single-instance lock
-// file (SocketPath), open to the user only. A new copy connects and sends one
+// file (SocketPath), open to the user only; on Windows on a named pipe of the
+// user's session. A new copy connects and sends one
 // message: the length of the path in bytes (4 bytes, big-endian), then the
 // picture's absolute path in UTF-8, at most kMaxPathBytes. The running copy
 // answers one byte, '1' when its window took the path as a drop, and closes
@@ -65,7 +66,8 @@ class PictureHandover : public QObject {
   PictureHandover& operator=(const PictureHandover&) = delete;
 
   // The socket that belongs to the lock `lockName` in `folder` (empty: the
-  // runtime folder): "<folder>/<lockName>.socket".
+  // runtime folder): "<folder>/<lockName>.socket". On Windows the name of a
+  // pipe of this session's (HandoverPipeName); `folder` is not used there.
   static QString SocketPath(const std::string& lockName, const std::filesystem::path& folder);
 
   // Listens at `socketPath`, first removing a socket file a copy left behind

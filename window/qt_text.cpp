@@ -1,6 +1,7 @@
 #include "window/qt_text.h"
 
 #include "codec/encoding.h"
+#include "platform/utf8_path.h"
 
 namespace tessellon {
 
@@ -8,6 +9,10 @@ QString TextToQString(const Text& text) { return QString::fromStdString(AnsiToUt
 
 std::optional<Text> QStringToText(const QString& string) {
   return Utf8ToAnsiChecked(string.toStdString());
+}
+
+std::filesystem::path PathFromQString(const QString& name) {
+  return PathFromUtf8(name.toStdString());
 }
 
 }  // namespace tessellon

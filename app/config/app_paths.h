@@ -3,7 +3,8 @@
 // Both live beside the program's own file, as a program run from its build or
 // unpacked folder expects. When that folder cannot be written (a copy installed
 // system-wide), they live in the user's folders instead:
-// $XDG_CONFIG_HOME/tessellon/qnconfig.ini and $XDG_CACHE_HOME/tessellon/temp.
+// $XDG_CONFIG_HOME/tessellon/qnconfig.ini and $XDG_CACHE_HOME/tessellon/temp
+// (on Windows %APPDATA%\tessellon and %LOCALAPPDATA%\tessellon).
 // The answers of the bucket's region query are kept beside the settings file,
 // or in $XDG_CACHE_HOME/tessellon when the settings live in the user's folders.
 // The page library is kept beside the settings file, wherever that is.
