@@ -1158,7 +1158,11 @@ void MainWindow::ShowJobProgress(const PagesProgress& pages) {
   // Scaled rather than divided, so that a job of a few small strips still ends
   // full.
   const std::int64_t sent = std::clamp<std::int64_t>(progress.bytesSent, 0, all);
-  jobProgress_->setValue(all > 0 ? static_cast<int>(sent * maximum / all) : 0);
+  int value = all > 0 ? static_cast<int>(sent * maximum / all) : 0;
+  // Until every strip is encoded the whole grows under the bytes sent, which
+  // would move the bar back: on the same scale it holds where it was instead.
+  if (maximum == jobProgress_->maximum()) value = std::max(value, jobProgress_->value());
+  jobProgress_->setValue(value);
   jobProgress_->setFormat(QStringLiteral("%1/%2").arg(progress.stripsDone).arg(progress.strips));
 }
 
