@@ -112,7 +112,7 @@ struct PieceReader {
     while (given < room && piece < pieces.size()) {
       const std::span<const std::uint8_t> from = pieces[piece];
       const std::size_t n = std::min(room - given, from.size() - at);
-      std::memcpy(into + given, from.data() + at, n);
+      if (n > 0) std::memcpy(into + given, from.data() + at, n);  // an empty piece may have no data
       given += n;
       at += n;
       if (at == from.size()) {
